@@ -1,0 +1,44 @@
+#pragma once
+
+#include "wide.h"
+
+#include <string>
+#include <string_view>
+
+namespace voltrane {
+
+// Reading and writing the numbers of the edit fields. The decimal separator is
+// always passed in: it is the user's locale setting, one Unicode character.
+
+// Reads a field text with the field grammar:
+//   [blanks] [+|-] digits [sep digits] [(E|e) [+|-] digits] [blanks]
+// where blanks are U+0020 only, digit runs may be empty but the mantissa may
+// not be wholly absent ("," alone is 0, "" and "-" are not numbers), and
+// exponent digits are taken only while the exponent stays below 500. The
+// whole text must match. A rejected text, or a value beyond the wide format's
+// range, throws CalcError naming the whole text. Values below the wide
+// format's smallest normal read as zero of their sign.
+Wide parseFieldWide(std::u32string_view text, char32_t separator);
+
+// parseFieldWide() stored as a double: a value past the double range fails
+// with the overflow error, not the parse error.
+double ParseFieldNumber(std::u32string_view text, char32_t separator);
+
+// A result as the user sees it: fixed point with exactly three decimals, no
+// grouping, "-" only when the shown value is not zero, at least one digit
+// before the separator.
+//
+// The value is first rounded to 18 significant digits (ties to even), then
+// that decimal string is rounded to three decimals with halves going away
+// from zero, so 0.0625 shows as 0.063 and 0.0004999999999999999999 as 0.001.
+//
+// Where the 18-digit string reaches 10^18 there are no three meaningful
+// decimals left, and the value is written in exponent form instead: four
+// significant digits rounded the same way, "E", the exponent's sign and at
+// least two digits, with the same separator: 1234567890123456789 shows as
+// "1,235E+18" where the separator is the comma.
+//
+// An infinity or a NaN is never shown: it throws the CalcError of its cause.
+std::u32string FormatResult(Wide value, char32_t separator);
+
+}  // namespace voltrane

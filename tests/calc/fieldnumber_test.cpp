@@ -1,0 +1,246 @@
+#include "calcerror.h"
+#include "fieldnumber.h"
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+using voltrane::CalcError;
+using voltrane::FormatResult;
+using voltrane::ParseFieldNumber;
+using voltrane::Wide;
+using voltrane::toUtf8;
+using voltrane::test::u32;
+
+namespace {
+
+constexpr char32_t kComma = U',';
+constexpr char32_t kPoint = U'.';
+constexpr char32_t kArabic = U'\u066B';  // ARABIC DECIMAL SEPARATOR
+
+// What ParseFieldNumber made of a text: the value, or the error message.
+struct Parsed {
+    bool ok;
+    double value;
+    std::string message;
+};
+
+Parsed parse(const std::u32string &text, char32_t sep)
+{
+    try {
+        return {true, ParseFieldNumber(text, sep), {}};
+    } catch (const CalcError &e) {
+        return {false, 0, e.what()};
+    }
+}
+
+std::string invalidMessage(const std::string &text)
+{
+    return "'" + text + "' is not a valid floating point value";
+}
+
+struct ParseCase {
+    const char *name;
+    const char *text;  // UTF-8
+    char32_t sep;
+    bool ok;
+    double value;       // when ok
+    const char *error;  // when not ok; nullptr means the parse message
+};
+
+// Test listings show the case by its name.
+std::ostream &operator<<(std::ostream &os, const ParseCase &c) { return os << c.name; }
+
+class ParseTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, GivesValueOrMessage)
+{
+    const ParseCase &c = GetParam();
+    const Parsed got = parse(u32(c.text), c.sep);
+    if (c.ok) {
+        ASSERT_TRUE(got.ok) << got.message;
+        EXPECT_EQ(got.value, c.value);
+        EXPECT_EQ(std::signbit(got.value), std::signbit(c.value));
+    } else {
+        ASSERT_FALSE(got.ok) << "parsed as " << got.value;
+        EXPECT_EQ(got.message, c.error ? std::string(c.error) : invalidMessage(c.text));
+    }
+}
+
+const char *const kOverflow = "Floating point overflow";
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(Grammar, ParseTest, testing::Values(
+    ParseCase{"Integer", "24", kComma, true, 24, nullptr},
+    ParseCase{"BlanksAround", " 12 ", kComma, true, 12, nullptr},
+    ParseCase{"ManyBlanksAround", "     12      ", kComma, true, 12, nullptr},
+    ParseCase{"BlankInside", "1 2", kComma, false, kNaN, nullptr},
+    ParseCase{"CommaFraction", "12,5", kComma, true, 12.5, nullptr},
+    ParseCase{"CommaWherePointIsSeparator", "12,5", kPoint, false, kNaN, nullptr},
+    ParseCase{"PointFraction", "12.5", kPoint, true, 12.5, nullptr},
+    ParseCase{"PointWhereCommaIsSeparator", "12.5", kComma, false, kNaN, nullptr},
+    ParseCase{"TwoSeparators", "1,2,5", kComma, false, kNaN, nullptr},
+    ParseCase{"LoneSeparator", ",", kComma, true, 0, nullptr},
+    ParseCase{"TrailingSeparator", "5,", kComma, true, 5, nullptr},
+    ParseCase{"LeadingSeparator", ",5", kComma, true, 0.5, nullptr},
+    ParseCase{"SignedLeadingSeparator", "-,5", kComma, true, -0.5, nullptr},
+    ParseCase{"Exponent", "1e3", kComma, true, 1000, nullptr},
+    ParseCase{"UpperExponentSigned", "25E-2", kComma, true, 0.25, nullptr},
+    ParseCase{"EmptyExponent", "5E", kComma, true, 5, nullptr},
+    ParseCase{"SignOnlyExponent", "5e+", kComma, true, 5, nullptr},
+    ParseCase{"ExponentWithoutMantissa", "E5", kComma, false, kNaN, nullptr},
+    ParseCase{"ExponentThenFraction", "1E2,5", kComma, false, kNaN, nullptr},
+    ParseCase{"Minus", "-4", kComma, true, -4, nullptr},
+    ParseCase{"Plus", "+4", kComma, true, 4, nullptr},
+    ParseCase{"NegativeZero", "-0", kComma, true, -0.0, nullptr},
+    ParseCase{"TwoSigns", "--4", kComma, false, kNaN, nullptr},
+    ParseCase{"BlankAfterSign", "- 4", kComma, false, kNaN, nullptr},
+    ParseCase{"Empty", "", kComma, false, kNaN, nullptr},
+    ParseCase{"OnlyBlanks", "   ", kComma, false, kNaN, nullptr},
+    ParseCase{"LoneSign", "-", kComma, false, kNaN, nullptr},
+    ParseCase{"LeadingTab", "\t5", kComma, false, kNaN, nullptr},
+    ParseCase{"TrailingTab", "5\t", kComma, false, kNaN, nullptr},
+    ParseCase{"NoBreakSpace", "5\u00A0", kComma, false, kNaN, nullptr},
+    ParseCase{"DigitGrouping", "1 000,5", kComma, false, kNaN, nullptr},
+    ParseCase{"Letters", "12V", kComma, false, kNaN, nullptr},
+    ParseCase{"Hexadecimal", "0x10", kComma, false, kNaN, nullptr},
+    ParseCase{"Infinity", "inf", kComma, false, kNaN, nullptr},
+    ParseCase{"NaN", "nan", kComma, false, kNaN, nullptr},
+    ParseCase{"ArabicIndicDigits", "\u0661\u0662", kComma, false, kNaN, nullptr},
+    ParseCase{"FullwidthDigit", "\uFF15", kComma, false, kNaN, nullptr},
+    ParseCase{"Cyrillic", "пять", kComma, false, kNaN, nullptr},
+    ParseCase{"NonAsciiSeparator", "12\u066B5", kArabic, true, 12.5, nullptr},
+    ParseCase{"AsciiSeparatorWhereNonAscii", "12,5", kArabic, false, kNaN, nullptr},
+    ParseCase{"Exponent499Overflows", "1E499", kComma, false, kNaN, kOverflow},
+    ParseCase{"Exponent500Overflows", "1E500", kComma, false, kNaN, kOverflow},
+    ParseCase{"NegativeExponent500Overflows", "-1E500", kComma, false, kNaN, kOverflow},
+    ParseCase{"ExponentLeadingZeros", "1E0500", kComma, false, kNaN, kOverflow},
+    ParseCase{"ExponentDigitPast500", "1E5000", kComma, false, kNaN, nullptr},
+    ParseCase{"NegativeExponentDigitPast500", "1E-5000", kComma, false, kNaN, nullptr},
+    ParseCase{"BeyondWideRange", "1E4999", kComma, false, kNaN, nullptr},
+    ParseCase{"ManyDigitsBeyondWideRange", "1E499000000", kComma, false, kNaN, nullptr},
+    ParseCase{"JustAboveDouble", "1,8E308", kComma, false, kNaN, kOverflow},
+    ParseCase{"LargestDouble", "1,7976931348623157E308", kComma, true,
+              std::numeric_limits<double>::max(), nullptr},
+    ParseCase{"SubnormalProceeds", "1E-320", kComma, true, 1e-320, nullptr},
+    ParseCase{"UnderflowIsZero", "1E-400", kComma, true, 0, nullptr},
+    ParseCase{"NegativeUnderflowIsNegativeZero", "-1E-499", kComma, true, -0.0, nullptr},
+    ParseCase{"ExponentShiftsFraction", "0,00001E5", kComma, true, 1, nullptr},
+    ParseCase{"NearestDouble", "0,1", kComma, true, 0.1, nullptr},
+    ParseCase{"SeventeenDigits", "2,2250738585072014E-308", kComma, true, 2.2250738585072014e-308, nullptr}
+), [](const testing::TestParamInfo<ParseCase> &info) { return std::string(info.param.name); });
+
+TEST(ParseFieldNumber, MessageCarriesTheWholeTextUnchanged)
+{
+    const std::string text = "  1,2,5 мм\u00A0";
+    EXPECT_EQ(parse(u32(text), kComma).message, invalidMessage(text));
+    EXPECT_EQ(parse(U"", kComma).message, "'' is not a valid floating point value");
+}
+
+TEST(ParseFieldNumber, LongTextsAreReadInFull)
+{
+    // A million digits: the value is exact where it fits, and a number past
+    // the wide range is rejected rather than taking forever.
+    const std::u32string million(1000000, U'0');
+    EXPECT_EQ(parse(U"1" + million, kComma).message, invalidMessage("1" + toUtf8(million)));
+    EXPECT_EQ(parse(million + U"7" + U"," + million, kComma).value, 7);
+    EXPECT_EQ(parse(U"," + million + U"1", kComma).value, 0);
+    EXPECT_EQ(parse(U"," + million + U"1E500", kComma).value, 0);
+    // 0.5 + 2^-60 written out: a digit far down decides the rounding.
+    const std::u32string justAboveHalf = U"0,5" + million + U"1";
+    EXPECT_EQ(parse(justAboveHalf, kComma).value, 0.5);
+    const std::u32string nines = U"0," + std::u32string(5000, U'9');
+    EXPECT_EQ(parse(nines, kComma).value, 1.0);
+}
+
+TEST(ParseFieldNumber, StrayCharactersAnywhereAreRejected)
+{
+    const std::u32string strays[] = {std::u32string(1, U'\0'), U"\t", U"\n", U"\u066B", U"\uFFFD",
+                                     U"\U0001F600", U"\u2212", U"\uFF0C"};
+    for (const std::u32string &stray : strays) {
+        for (const std::u32string &base : {U"12,5" + stray + U"1", stray + U"1,5" + stray}) {
+            EXPECT_FALSE(parse(base, kComma).ok) << toUtf8(base);
+        }
+    }
+}
+
+struct FormatCase {
+    const char *name;
+    Wide value;
+    const char *comma;  // with the comma as separator
+};
+
+std::ostream &operator<<(std::ostream &os, const FormatCase &c) { return os << c.name; }
+
+class FormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatTest, ShowsThreeDecimals)
+{
+    const FormatCase &c = GetParam();
+    EXPECT_EQ(toUtf8(FormatResult(c.value, kComma)), c.comma);
+    std::string point = c.comma;
+    for (char &ch : point)
+        if (ch == ',')
+            ch = '.';
+    EXPECT_EQ(toUtf8(FormatResult(c.value, kPoint)), point);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounding, FormatTest, testing::Values(
+    FormatCase{"Zero", 0.0, "0,000"},
+    FormatCase{"NegativeZero", -0.0, "0,000"},
+    FormatCase{"Repeating", 2000.0L / 9, "222,222"},
+    FormatCase{"NegativeHalf", -0.5, "-0,500"},
+    FormatCase{"NegativeRoundsToZero", -0.0004, "0,000"},
+    FormatCase{"NegativeRoundsAway", -0.0006, "-0,001"},
+    FormatCase{"ExactHalfGoesAway", 0.0625, "0,063"},
+    FormatCase{"NegativeExactHalfGoesAway", -0.0625, "-0,063"},
+    FormatCase{"BelowHalfThousandth", 0.00049, "0,000"},
+    FormatCase{"HalfThousandth", 0.0005, "0,001"},
+    FormatCase{"CarryIntoInteger", 0.9999, "1,000"},
+    FormatCase{"CarryThroughNines", 999.9996, "1000,000"},
+    // The double nearest 0.1245 lies below it, 0.12449999999999999955..., but
+    // its 18 significant digits are 0.124500000000000000: the half goes away.
+    FormatCase{"HalfJudgedOnEighteenDigits", 0.1245, "0,125"},
+    FormatCase{"HalfJudgedOnEighteenDigitsNegative", -0.1245, "-0,125"},
+    FormatCase{"HalfJudgedOnEighteenDigitsSmall", 0.0195, "0,020"},
+    // 1.0005 is stored as 1.00049999999999994...: below the half at 18 digits too.
+    FormatCase{"BelowHalfOnEighteenDigits", 1.0005, "1,000"},
+    FormatCase{"Tiny", 1e-300, "0,000"},
+    FormatCase{"Subnormal", 4.9e-324, "0,000"},
+    FormatCase{"NoGrouping", 1234567.125, "1234567,125"},
+    FormatCase{"SeventeenIntegerDigits", 12345678901234567.0L, "12345678901234567,000"},
+    FormatCase{"BelowExponentForm", 999999999999999999.0L, "999999999999999999,000"},
+    FormatCase{"RoundsUpToExponentForm", 999999999999999999.9375L, "1,000E+18"},
+    FormatCase{"ExponentForm", 1234567890123456789.0L, "1,235E+18"},
+    FormatCase{"ExponentFormNegative", -2.5e30L, "-2,500E+30"},
+    FormatCase{"ExponentMantissaCarry", 9.9995e20L, "1,000E+21"},
+    FormatCase{"HugeExponent", 1.5e4000L, "1,500E+4000"}
+), [](const testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.name); });
+
+TEST(FormatResult, UsesTheSeparatorGiven)
+{
+    EXPECT_EQ(FormatResult(12.5, kArabic), U"12\u066B500");
+    EXPECT_EQ(FormatResult(3e20L, kArabic), U"3\u066B000E+20");
+}
+
+TEST(FormatResult, NeverShowsInfinityOrNaN)
+{
+    const auto kindOf = [](Wide v) {
+        try {
+            FormatResult(v, kComma);
+        } catch (const CalcError &e) {
+            return e.kind();
+        }
+        ADD_FAILURE() << "formatted a non-finite value";
+        return CalcError::Kind::InvalidNumber;
+    };
+    EXPECT_EQ(kindOf(std::numeric_limits<Wide>::infinity()), CalcError::Kind::Overflow);
+    EXPECT_EQ(kindOf(-std::numeric_limits<Wide>::infinity()), CalcError::Kind::Overflow);
+    EXPECT_EQ(kindOf(std::numeric_limits<Wide>::quiet_NaN()), CalcError::Kind::InvalidOperation);
+}
+
+}  // namespace
