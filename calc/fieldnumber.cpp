@@ -179,13 +179,8 @@ std::u32string FormatResult(Wide value, char32_t separator)
     if (std::isinf(value))
         throw CalcError::overflow();
 
-    std::u32string out;
-    if (value == 0) {
-        out = U"0";
-        out += separator;
-        out += U"000";
-        return out;
-    }
+    if (value == 0)
+        return {U'0', separator, U'0', U'0', U'0'};
 
     // d.ddddddddddddddddde±X: the 18 significant digits, rounded to nearest
     // with ties to even on the exact binary value.
@@ -198,6 +193,7 @@ std::u32string FormatResult(Wide value, char32_t separator)
     long exponent = std::stol(sci.substr(ePos + 1));
     const bool negative = std::signbit(value);
 
+    std::u32string out;
     const auto appendAscii = [&out](const std::string &s) {
         for (char c : s)
             out += static_cast<char32_t>(c);

@@ -1,6 +1,7 @@
 #include "calculation.h"
 #include "calcerror.h"
 #include "testutil.h"
+#include "wide.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ struct ConverterCase {
     char32_t sep;
     Outputs expected;  // Edit13 Iripple, Edit10 Ipeak, Edit11 D, Edit5 L, Edit6 C
     const char *error;
+    bool needsExtended = false;  // an intermediate is past the double range
 };
 
 Outputs converterOutputs(std::vector<const char *> texts)
@@ -71,6 +73,8 @@ class ConverterTest : public testing::TestWithParam<ConverterCase> {};
 TEST_P(ConverterTest, WritesResultsInOrderUntilAStepFails)
 {
     const ConverterCase &c = GetParam();
+    if (c.needsExtended && !voltrane::kWideIsWiderThanDouble)
+        GTEST_SKIP() << "the wide format is a double here";
     const ConverterTexts texts{u32(c.vin), u32(c.vout), u32(c.iout), u32(c.lir), u32(c.f), u32(c.ripple)};
     const Delivered got = run(voltrane::calcConverter, texts, c.sep);
     EXPECT_EQ(got.outputs, c.expected);
@@ -118,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterTest, testing::Values(
                   converterOutputs({"1,800", "6,900", "0,500", "222,222"}), kDivZero},
     ConverterCase{"InputPastDoubleRange", "24", "12", "6", "30", "1E500", "200", U',', {}, kOverflow},
     ConverterCase{"UnitConversionBringsIntoRange", "24", "12", "6", "30", "15", "1E310", U',',
-                  converterOutputs({"1,800", "6,900", "0,500", "222,222", "0,000"}), ""},
+                  converterOutputs({"1,800", "6,900", "0,500", "222,222", "0,000"}), "", true},
     ConverterCase{"ProductPastDoubleRange", "24", "12", "1E300", "1E300", "15", "200", U',', {}, kOverflow},
     ConverterCase{"HugeInductanceInExponentForm", "24", "12", "6", "30", "1E-300", "200", U',',
-                  converterOutputs({"1,800", "6,900", "0,500", "3,333E+303", "1,125E+303"}), ""},
+                  converterOutputs({"1,800", "6,900", "0,500", "3,333E+303", "1,125E+303"}), "", true},
     ConverterCase{"CapacitanceOverflowsAtLastStep", "24", "12", "6", "30", "15", "1E-311", U',',
                   converterOutputs({"1,800", "6,900", "0,500", "222,222"}), kOverflow}
 ), [](const testing::TestParamInfo<ConverterCase> &info) { return std::string(info.param.name); });

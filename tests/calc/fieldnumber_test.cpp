@@ -170,8 +170,9 @@ TEST(ParseFieldNumber, StrayCharactersAnywhereAreRejected)
 
 struct FormatCase {
     const char *name;
-    Wide value;
+    long double value;
     const char *comma;  // with the comma as separator
+    bool needsExtended = false;  // the value is not a double
 };
 
 std::ostream &operator<<(std::ostream &os, const FormatCase &c) { return os << c.name; }
@@ -181,12 +182,14 @@ class FormatTest : public testing::TestWithParam<FormatCase> {};
 TEST_P(FormatTest, ShowsThreeDecimals)
 {
     const FormatCase &c = GetParam();
-    EXPECT_EQ(toUtf8(FormatResult(c.value, kComma)), c.comma);
+    if (c.needsExtended && !voltrane::kWideIsWiderThanDouble)
+        GTEST_SKIP() << "the wide format is a double here";
+    EXPECT_EQ(toUtf8(FormatResult(static_cast<Wide>(c.value), kComma)), c.comma);
     std::string point = c.comma;
     for (char &ch : point)
         if (ch == ',')
             ch = '.';
-    EXPECT_EQ(toUtf8(FormatResult(c.value, kPoint)), point);
+    EXPECT_EQ(toUtf8(FormatResult(static_cast<Wide>(c.value), kPoint)), point);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounding, FormatTest, testing::Values(
@@ -212,19 +215,19 @@ INSTANTIATE_TEST_SUITE_P(Rounding, FormatTest, testing::Values(
     FormatCase{"Tiny", 1e-300, "0,000"},
     FormatCase{"Subnormal", 4.9e-324, "0,000"},
     FormatCase{"NoGrouping", 1234567.125, "1234567,125"},
-    FormatCase{"SeventeenIntegerDigits", 12345678901234567.0L, "12345678901234567,000"},
-    FormatCase{"BelowExponentForm", 999999999999999999.0L, "999999999999999999,000"},
-    FormatCase{"RoundsUpToExponentForm", 999999999999999999.9375L, "1,000E+18"},
+    FormatCase{"SeventeenIntegerDigits", 12345678901234567.0L, "12345678901234567,000", true},
+    FormatCase{"BelowExponentForm", 999999999999999999.0L, "999999999999999999,000", true},
+    FormatCase{"RoundsUpToExponentForm", 999999999999999999.9375L, "1,000E+18", true},
     FormatCase{"ExponentForm", 1234567890123456789.0L, "1,235E+18"},
     FormatCase{"ExponentFormNegative", -2.5e30L, "-2,500E+30"},
     FormatCase{"ExponentMantissaCarry", 9.9995e20L, "1,000E+21"},
-    FormatCase{"HugeExponent", 1.5e4000L, "1,500E+4000"}
+    FormatCase{"HugeExponent", 1.5e4000L, "1,500E+4000", true}
 ), [](const testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.name); });
 
 TEST(FormatResult, UsesTheSeparatorGiven)
 {
     EXPECT_EQ(FormatResult(12.5, kArabic), U"12\u066B500");
-    EXPECT_EQ(FormatResult(3e20L, kArabic), U"3\u066B000E+20");
+    EXPECT_EQ(FormatResult(3e20, kArabic), U"3\u066B000E+20");
 }
 
 TEST(FormatResult, NeverShowsInfinityOrNaN)
