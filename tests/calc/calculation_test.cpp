@@ -35,7 +35,7 @@ Delivered run(Calc calc, const Texts &texts, char32_t sep)
             r.outputs.emplace_back(std::string(field), toUtf8(text));
         });
     } catch (const CalcError &e) {
-        r.error = e.what();
+        r.error = e.message();
     }
     return r;
 }

@@ -34,7 +34,7 @@ Parsed parse(const std::u32string &text, char32_t sep)
     try {
         return {true, ParseFieldNumber(text, sep), {}};
     } catch (const CalcError &e) {
-        return {false, 0, e.what()};
+        return {false, 0, e.message()};
     }
 }
 
@@ -139,6 +139,8 @@ TEST(ParseFieldNumber, MessageCarriesTheWholeTextUnchanged)
     const std::string text = "  1,2,5 мм\u00A0";
     EXPECT_EQ(parse(u32(text), kComma).message, invalidMessage(text));
     EXPECT_EQ(parse(U"", kComma).message, "'' is not a valid floating point value");
+    const std::u32string withNul = {U'1', U'\0', U'2'};
+    EXPECT_EQ(parse(withNul, kComma).message, invalidMessage(std::string("1\0" "2", 3)));
 }
 
 TEST(ParseFieldNumber, LongTextsAreReadInFull)

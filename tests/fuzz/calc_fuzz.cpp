@@ -1,0 +1,242 @@
+// libFuzzer target over everything a user can type or paste into a field.
+//
+// Input layout: byte 0 picks the decimal separator, byte 1 what to run, and
+// the rest is UTF-8 (decoded leniently) split into field texts at 0x1E.
+// Checks real invariants, aborting on the first one broken:
+//  - parsing gives a finite double or the parse/overflow error, never more;
+//  - a result text is the fixed form with exactly three decimals or the
+//    exponent form, and reads back within half a unit of its last digit
+//    (plus the error of the 18 significant digits it is rounded from);
+//  - a calculation delivers its outputs in order and either all of them or a
+//    prefix followed by one of the four messages; a parse failure names one
+//    of its input texts and delivers nothing.
+
+#include "calcerror.h"
+#include "calculation.h"
+#include "fieldnumber.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace voltrane;
+
+namespace {
+
+[[noreturn]] void broken(const char *what, const std::u32string &text = {})
+{
+    std::fprintf(stderr, "invariant broken: %s [%s]\n", what, toUtf8(text).c_str());
+    std::abort();
+}
+
+std::u32string decodeLenient(const std::uint8_t *p, std::size_t n)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t b = p[i];
+        const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > n) {
+            out += static_cast<char32_t>(b);  // a stray byte stands for itself (Latin-1)
+            ++i;
+            continue;
+        }
+        char32_t c = len == 1 ? b : b & (0x7F >> len);
+        for (int k = 1; k < len; ++k)
+            c = (c << 6) | (p[i + k] & 0x3F);
+        out += c;
+        i += len;
+    }
+    return out;
+}
+
+bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// [-]digits sep ddd, no superfluous leading zero
+bool isFixedForm(const std::u32string &t, char32_t sep)
+{
+    std::size_t i = t.size() > 0 && t[0] == U'-' ? 1 : 0;
+    const std::size_t intBegin = i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
+    const std::size_t intLen = i - intBegin;
+    if (intLen == 0 || (intLen > 1 && t[intBegin] == U'0'))
+        return false;
+    if (i + 4 != t.size() || t[i] != sep)
+        return false;
+    return isDigit(t[i + 1]) && isDigit(t[i + 2]) && isDigit(t[i + 3]);
+}
+
+// [-]d sep ddd E+dd[d...], leading digit not 0
+bool isExponentForm(const std::u32string &t, char32_t sep)
+{
+    std::size_t i = t.size() > 0 && t[0] == U'-' ? 1 : 0;
+    if (t.size() < i + 9)
+        return false;
+    if (!isDigit(t[i]) || t[i] == U'0' || t[i + 1] != sep || !isDigit(t[i + 2]) ||
+        !isDigit(t[i + 3]) || !isDigit(t[i + 4]) || t[i + 5] != U'E' || t[i + 6] != U'+')
+        return false;
+    for (std::size_t k = i + 7; k < t.size(); ++k)
+        if (!isDigit(t[k]))
+            return false;
+    return true;
+}
+
+bool isKnownMessage(const CalcError &e)
+{
+    const std::string &m = e.message();
+    switch (e.kind()) {
+    case CalcError::Kind::DivisionByZero: return m == "Floating point division by zero";
+    case CalcError::Kind::InvalidOperation: return m == "Invalid floating point operation";
+    case CalcError::Kind::Overflow: return m == "Floating point overflow";
+    case CalcError::Kind::InvalidNumber: {
+        const std::string tail = "' is not a valid floating point value";
+        return m.size() > tail.size() && m.front() == '\'' &&
+               m.compare(m.size() - tail.size(), tail.size(), tail) == 0;
+    }
+    }
+    return false;
+}
+
+void checkResultText(Wide value, char32_t sep)
+{
+    const std::u32string text = FormatResult(value, sep);
+    const bool fixed = isFixedForm(text, sep);
+    if (!fixed && !isExponentForm(text, sep))
+        broken("result text of neither form", text);
+    const Wide magnitude = std::fabs(value);
+    Wide back;
+    try {
+        back = parseFieldWide(text, sep);
+    } catch (const CalcError &) {
+        // Four significant digits of the wide format's largest values may
+        // round past its range; nothing the calculations show comes near.
+        if (magnitude > std::numeric_limits<Wide>::max() / Wide(1.001))
+            return;
+        broken("result text does not read back", text);
+    }
+    const Wide err = std::fabs(back - value);
+    // 18 significant digits are exact to half a unit of the 18th (5e-18
+    // relative); reading back adds the wide format's own rounding.
+    const Wide digitsErr = magnitude * Wide(6e-18);
+    const Wide allowed = fixed ? Wide(0.0005) * (1 + Wide(1e-15)) + digitsErr
+                               : magnitude * Wide(0.0005) * (1 + Wide(1e-12)) + digitsErr;
+    if (!(err <= allowed))
+        broken("result text does not read back within half its last digit", text);
+    if (fixed && (magnitude >= Wide(1e18)))
+        broken("fixed form past 10^18", text);
+}
+
+void checkParse(const std::u32string &text, char32_t sep)
+{
+    double value;
+    try {
+        value = ParseFieldNumber(text, sep);
+    } catch (const CalcError &e) {
+        if (e.kind() == CalcError::Kind::InvalidNumber) {
+            if (e.message() != CalcError::invalidNumber(text).message())
+                broken("parse message does not carry the whole text", text);
+        } else if (e.kind() != CalcError::Kind::Overflow) {
+            broken("parse failed with a message other than parse or overflow", text);
+        }
+        return;
+    }
+    if (!std::isfinite(value))
+        broken("parse gave a non-finite value", text);
+    checkResultText(value, sep);
+}
+
+template <typename Texts, typename Calc>
+void checkCalculation(Calc calc, const Texts &texts, const std::vector<const char *> &fields,
+                      const std::vector<const std::u32string *> &inputs, char32_t sep)
+{
+    std::size_t delivered = 0;
+    try {
+        calc(texts, sep, [&](std::string_view field, const std::u32string &text) {
+            if (delivered >= fields.size() || field != fields[delivered])
+                broken("output delivered out of order", text);
+            if (!isFixedForm(text, sep) && !isExponentForm(text, sep))
+                broken("output text of neither form", text);
+            ++delivered;
+        });
+    } catch (const CalcError &e) {
+        if (!isKnownMessage(e))
+            broken("calculation stopped with an unknown message");
+        if (e.kind() == CalcError::Kind::InvalidNumber) {
+            if (delivered != 0)
+                broken("outputs written before a parse failure");
+            bool named = false;
+            for (const std::u32string *in : inputs)
+                named = named || e.message() == CalcError::invalidNumber(*in).message();
+            if (!named)
+                broken("parse failure names no input");
+        }
+        return;
+    }
+    if (delivered != fields.size())
+        broken("calculation ended without all its outputs");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    static const char32_t separators[] = {U',', U'.', U'\u066B', U'\u00B7', U'e', U' '};
+    const char32_t sep = separators[data[0] % (sizeof separators / sizeof separators[0])];
+    const int mode = data[1] % 4;
+
+    std::vector<std::u32string> fields;
+    std::size_t start = 2;
+    for (std::size_t i = 2; i <= size; ++i) {
+        if (i == size || data[i] == 0x1E) {
+            fields.push_back(decodeLenient(data + start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.resize(6);
+
+    switch (mode) {
+    case 0:
+        for (const std::u32string &f : fields)
+            checkParse(f, sep);
+        break;
+    case 1: {
+        const ConverterTexts t{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+        checkCalculation(calcConverter, t, {"Edit13", "Edit10", "Edit11", "Edit5", "Edit6"},
+                         {&t.vinMax, &t.vout, &t.ioutMax, &t.lir, &t.frequency, &t.ripple}, sep);
+        break;
+    }
+    case 2: {
+        const ToroidTexts t{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+        checkCalculation(calcToroid, t, {"Edit19", "Edit17"},
+                         {&t.outerDiameter, &t.innerDiameter, &t.height, &t.permeability,
+                          &t.inductance, &t.current}, sep);
+        break;
+    }
+    case 3: {
+        // Raw bit patterns straight into the formatter, the wide ones included.
+        for (std::size_t i = 2; i + sizeof(Wide) <= size; i += sizeof(Wide)) {
+            Wide v;
+            std::memcpy(&v, data + i, sizeof v);
+            if (!std::isfinite(v)) {
+                try {
+                    FormatResult(v, sep);
+                } catch (const CalcError &e) {
+                    continue;
+                }
+                broken("formatted a non-finite value");
+            }
+            checkResultText(v, sep);
+        }
+        break;
+    }
+    }
+    return 0;
+}
