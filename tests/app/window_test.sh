@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Starts the real program under a real window manager and checks its window
+# as the user gets it: the title, the client size, no maximize function, no
+# error box whatever the locale's separator, and a clean exit on close.
+# Usage: window_test.sh PROGRAM
+set -euo pipefail
+program=$1
+source "$(dirname "$0")/xsession.sh"
+
+check_locale() {
+    local locale=$1
+    LC_ALL="$locale" "$program" >"$work/app.log" 2>&1 &
+    local pid=$!
+
+    local id
+    id=$(wait_window Voltrane 20) || fail "[$locale] no window titled Voltrane"
+    sleep 0.5  # an error box, were there one, would be up by now
+    local count
+    count=$(windows_titled Voltrane | wc -l)
+    [ "$count" -eq 1 ] || fail "[$locale] $count windows titled Voltrane (an error box?)"
+
+    xwininfo -id "$id" | grep -q 'Width: 787' || fail "[$locale] client width is not 787"
+    xwininfo -id "$id" | grep -q 'Height: 436' || fail "[$locale] client height is not 436"
+    # Motif hints: functions (2nd field) without maximize (0x10).
+    local functions
+    functions=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -E 's/.*= *[^,]+, *([^,]+),.*/\1/')
+    (( (functions & 0x10) == 0 )) || fail "[$locale] the window can be maximized"
+
+    xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+    local deadline=$((SECONDS + 10))
+    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null && fail "[$locale] still running after its window was closed"
+    wait "$pid" || fail "[$locale] exit code $?"
+    echo "ok: $locale"
+}
+
+check_locale ru_RU.UTF-8
+check_locale en_US.UTF-8

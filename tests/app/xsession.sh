@@ -1,0 +1,51 @@
+# Sourced by the whole-program tests: starts a private X server (Xvfb) with a
+# real window manager (openbox) and tears both down on exit. Sets DISPLAY,
+# XDG_RUNTIME_DIR and $work (a private temporary folder).
+
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+chmod 700 "$work"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd picks a free display number and reports it when ready.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+
+# Top-level windows (as the window manager manages them) titled exactly $1.
+windows_titled() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        [ "$(xprop -id "$id" _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ] && echo "$id"
+    done
+}
+
+# Waits up to $2 seconds for a window titled $1 and prints its id.
+wait_window() {
+    local deadline=$((SECONDS + ${2:-20})) ids
+    while [ $SECONDS -lt $deadline ]; do
+        ids=$(windows_titled "$1")
+        [ -n "$ids" ] && { echo "$ids" | head -n 1; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
