@@ -86,6 +86,7 @@ private slots:
     void everyFieldIsNamedByItsLabel();
     void enterAndEscapePressNoButton();
     void labelsShowTheirWholeText();
+    void staysLightUnderADarkTheme();
 };
 
 void MainFormTest::showFillsAllOutputs_data()
@@ -401,6 +402,32 @@ void MainFormTest::labelsShowTheirWholeText()
         QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 8, qPrintable(b->objectName()));
     for (QGroupBox *g : form.findChildren<QGroupBox *>())
         QVERIFY(g->width() >= g->fontMetrics().horizontalAdvance(g->title()) + 8);
+}
+
+void MainFormTest::staysLightUnderADarkTheme()
+{
+    const QPalette original = QApplication::palette();
+    QPalette dark(QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+    dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+    QApplication::setPalette(dark);
+
+    TMainForm form([] { return U','; });
+    // The theme may change while the program runs, too.
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    for (QWidget *w : form.findChildren<QWidget *>() << &form) {
+        const QPalette &p = w->palette();
+        QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(p.color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(p.color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(p.color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(p.color(QPalette::ButtonText), QColor(Qt::black));
+    }
+    QApplication::setPalette(original);
 }
 
 QTEST_MAIN(MainFormTest)
