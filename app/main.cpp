@@ -1,14 +1,63 @@
+#include "activationserver.h"
 #include "apptitle.h"
+#include "instanceguard.h"
 #include "mainform.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+namespace {
+
+constexpr char kMarkerName[] = "VoltraneMapKelvor";
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/voltrane/icons/voltrane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// Shows the window to the user who just started the program again.
+void bringToFront(QWidget &window, const QByteArray &token)
+{
+    // On Wayland the compositor lets us take the focus with the token the
+    // second copy was started with.
+    if (!token.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", token);
+    window.show();
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromUtf8(voltrane::kAppTitle));
+    using voltrane::InstanceProbe;
+    const InstanceProbe probe = voltrane::FindRunningInstance(voltrane::kAppTitle, kMarkerName);
+    if (probe.state == InstanceProbe::State::HandedOver)
+        return 0;
 
+    QApplication app(argc, argv);
+    const QString title = QString::fromUtf8(voltrane::kAppTitle);
+    QApplication::setApplicationName(title);
+    QGuiApplication::setDesktopFileName(QStringLiteral("voltrane"));
+
+    if (probe.state == InstanceProbe::State::Failed) {
+        QMessageBox box(QMessageBox::NoIcon, title, QString::fromLocal8Bit(probe.errorText.c_str()),
+                        QMessageBox::Ok);
+        box.exec();
+        return 1;  // the program did not start: say so to whoever started it
+    }
+
+    QApplication::setWindowIcon(applicationIcon());
     voltrane::TMainForm mainForm;
+    voltrane::ActivationServer activation(probe.channelFd, QByteArray(voltrane::kAppTitle));
+    QObject::connect(&activation, &voltrane::ActivationServer::activationRequested, &mainForm,
+                     [&mainForm](const QByteArray &token) { bringToFront(mainForm, token); });
     mainForm.show();
     return QApplication::exec();
 }

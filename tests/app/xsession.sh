@@ -12,6 +12,7 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    [ -n "${KEEP_WORK:-}" ] && cp -r "$work" /tmp/xsession-kept
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -27,7 +28,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+for _ in $(seq 200); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.05; done
+sleep 0.2
 
 # Top-level windows (as the window manager manages them) titled exactly $1.
 windows_titled() {

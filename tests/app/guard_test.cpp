@@ -1,0 +1,131 @@
+#include "activationserver.h"
+#include "instanceguard.h"
+
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <future>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using voltrane::ActivationServer;
+using voltrane::FindRunningInstance;
+using voltrane::InstanceProbe;
+
+namespace {
+
+constexpr char kTitle[] = "Voltrane";
+
+// A second copy's probe, run off the event loop the first copy's server needs.
+InstanceProbe::State secondCopy(const char *marker)
+{
+    auto probe = std::async(std::launch::async, [marker] { return FindRunningInstance(kTitle, marker).state; });
+    while (probe.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return probe.get();
+}
+
+}  // namespace
+
+class GuardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(runtime_.isValid());
+        ::chmod(runtime_.path().toLocal8Bit(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+        qputenv("DISPLAY", ":42");
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qunsetenv("DESKTOP_STARTUP_ID");
+    }
+
+    void secondCopyHandsOverWithItsToken()
+    {
+        const InstanceProbe first = FindRunningInstance(kTitle, "HandOver");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        QVERIFY(first.channelFd >= 0);
+        ActivationServer server(first.channelFd, kTitle);
+        QSignalSpy requests(&server, &ActivationServer::activationRequested);
+
+        qputenv("DESKTOP_STARTUP_ID", "launcher-1234_TIME5678");
+        QCOMPARE(secondCopy("HandOver"), InstanceProbe::State::HandedOver);
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.front().front().toByteArray(), QByteArray("launcher-1234_TIME5678"));
+    }
+
+    void unansweredWhenTheFirstCopyDoesNotServe()
+    {
+        // The first copy holds the marker but never runs its event loop.
+        const InstanceProbe first = FindRunningInstance(kTitle, "Hung");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(FindRunningInstance(kTitle, "Hung").state, InstanceProbe::State::Unanswered);
+        QVERIFY(timer.elapsed() >= 900 && timer.elapsed() < 3000);
+    }
+
+    void sessionsAreKeptApart()
+    {
+        QCOMPARE(FindRunningInstance(kTitle, "Apart").state, InstanceProbe::State::First);
+        qputenv("DISPLAY", ":43");
+        QCOMPARE(FindRunningInstance(kTitle, "Apart").state, InstanceProbe::State::First);
+        qputenv("DISPLAY", ":43.0");  // the same session as :43
+        QCOMPARE(voltrane::displayKey(), std::string("x11-_43"));
+    }
+
+    void unsafeRuntimeDirectoryIsNotUsed()
+    {
+        ::chmod(runtime_.path().toLocal8Bit(), 0755);  // open to others
+        const std::string dir = voltrane::markerDirectory();
+        QVERIFY(dir != runtime_.path().toStdString());
+        struct stat st;
+        QCOMPARE(::lstat(dir.c_str(), &st), 0);
+        QCOMPARE(st.st_mode & 077, 0u);
+        QCOMPARE(st.st_uid, ::getuid());
+    }
+
+    void garbageAndFloodsLeaveTheServerResponsive()
+    {
+        const InstanceProbe first = FindRunningInstance(kTitle, "Flood");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        ActivationServer server(first.channelFd, kTitle);
+        QSignalSpy requests(&server, &ActivationServer::activationRequested);
+        const QString path = runtime_.path() + "/Flood-x11-_42.sock";
+
+        QList<QLocalSocket *> clients;
+        const QByteArray endless(64 * 1024, 'x');
+        for (int i = 0; i < 40; ++i) {
+            auto *c = new QLocalSocket(this);
+            c->connectToServer(path);
+            QVERIFY(c->waitForConnected(1000));
+            switch (i % 4) {
+            case 0: c->write("garbage\n"); break;
+            case 1: c->write("Voltrane ACTIVATEx\n"); break;  // not our message
+            case 2: c->write(endless); break;                 // never a newline
+            case 3: break;                                     // says nothing
+            }
+            clients << c;
+            QCoreApplication::processEvents();
+            QVERIFY(server.openConnections() <= ActivationServer::kMaxConnections);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() == 0, 5000);
+        QCOMPARE(requests.count(), 0);
+        qDeleteAll(clients);
+
+        // Still answering the real thing.
+        QCOMPARE(secondCopy("Flood"), InstanceProbe::State::HandedOver);
+        QCOMPARE(requests.count(), 1);
+    }
+
+private:
+    QTemporaryDir runtime_;
+};
+
+QTEST_GUILESS_MAIN(GuardTest)
+#include "guard_test.moc"
