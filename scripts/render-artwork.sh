@@ -12,5 +12,5 @@ for size in 16 32 48 64 128 256; do
     mkdir -p icons
     rsvg-convert -w $size -h $size voltrane.svg -o icons/voltrane-$size.png
 done
-convert icons/voltrane-{16,32,48,64,128,256}.png -define icon:format=bmp voltrane.ico 2>/dev/null ||
-    convert icons/voltrane-{16,32,48,64,128,256}.png voltrane.ico
+convert icons/voltrane-{16,32,48,64,128,256}.png -define icon:format=bmp windows/voltrane.ico 2>/dev/null ||
+    convert icons/voltrane-{16,32,48,64,128,256}.png windows/voltrane.ico
