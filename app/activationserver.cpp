@@ -14,12 +14,18 @@ namespace voltrane {
 
 namespace {
 
-bool peerIsUs(qintptr fd)
+// The process at the other end of a local socket runs as our user.
+bool peerIsUs(int fd)
 {
+#ifdef __linux__
     ucred cred{};
     socklen_t len = sizeof cred;
-    return ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-           cred.uid == ::getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+#else
+    uid_t uid;
+    gid_t gid;
+    return ::getpeereid(fd, &uid, &gid) == 0 && uid == ::getuid();
+#endif
 }
 
 }  // namespace
@@ -36,7 +42,7 @@ ActivationServer::ActivationServer(int listeningFd, const QByteArray &title, QOb
 void ActivationServer::acceptPending()
 {
     while (QLocalSocket *socket = server_.nextPendingConnection()) {
-        if (open_ >= kMaxConnections || !peerIsUs(socket->socketDescriptor())) {
+        if (open_ >= kMaxConnections || !peerIsUs(static_cast<int>(socket->socketDescriptor()))) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace voltrane {
 
 // One running copy per user and graphical session.
 //
-// The marker is an exclusive flock() on a file in the user's runtime
+// On Windows the marker is the named file mapping of the session's local
+// namespace and a second copy raises the first one's window by its title
+// (instanceguard_windows.cpp). Elsewhere the marker is an exclusive flock() on a file in the user's runtime
 // directory, named after the marker name and the display. The kernel holds it
 // for the life of the process and drops it however the process ends (SIGKILL
 // included), so no stale state can block a start, and of two copies started
@@ -35,6 +38,7 @@ struct InstanceProbe {
 // hand-over of its own program from anything else on the channel.
 InstanceProbe FindRunningInstance(const char *title, const char *markerName);
 
+#ifndef _WIN32
 // The folder the marker lives in: $XDG_RUNTIME_DIR when it is a private
 // directory of ours, else a private folder of ours under the temporary
 // directory. Throws std::system_error with the reason when neither is usable.
@@ -49,5 +53,6 @@ std::string displayKey();
 std::string activationMessage(const char *title);
 constexpr std::size_t kMaxMessageSize = 512;
 constexpr char kAnswer[] = "OK\n";
+#endif
 
 }  // namespace voltrane

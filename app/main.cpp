@@ -1,7 +1,10 @@
-#include "activationserver.h"
 #include "apptitle.h"
 #include "instanceguard.h"
 #include "mainform.h"
+
+#ifndef _WIN32
+#include "activationserver.h"
+#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -19,6 +22,7 @@ QIcon applicationIcon()
     return icon;
 }
 
+#ifndef _WIN32
 // Shows the window to the user who just started the program again.
 void bringToFront(QWidget &window, const QByteArray &token)
 {
@@ -31,6 +35,7 @@ void bringToFront(QWidget &window, const QByteArray &token)
     window.raise();
     window.activateWindow();
 }
+#endif
 
 }  // namespace
 
@@ -47,7 +52,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("voltrane"));
 
     if (probe.state == InstanceProbe::State::Failed) {
-        QMessageBox box(QMessageBox::NoIcon, title, QString::fromLocal8Bit(probe.errorText.c_str()),
+        QMessageBox box(QMessageBox::NoIcon, title, QString::fromStdString(probe.errorText),
                         QMessageBox::Ok);
         box.exec();
         return 1;  // the program did not start: say so to whoever started it
@@ -55,9 +60,11 @@ int main(int argc, char *argv[])
 
     QApplication::setWindowIcon(applicationIcon());
     voltrane::TMainForm mainForm;
+#ifndef _WIN32
     voltrane::ActivationServer activation(probe.channelFd, QByteArray(voltrane::kAppTitle));
     QObject::connect(&activation, &voltrane::ActivationServer::activationRequested, &mainForm,
                      [&mainForm](const QByteArray &token) { bringToFront(mainForm, token); });
+#endif
     mainForm.show();
     return QApplication::exec();
 }

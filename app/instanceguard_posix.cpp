@@ -83,11 +83,18 @@ int listenOn(const std::string &path)
     return fd.release();
 }
 
+// The process at the other end of a local socket runs as our user.
 bool peerIsUs(int fd)
 {
+#ifdef __linux__
     ucred cred{};
     socklen_t len = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+#else
+    uid_t uid;
+    gid_t gid;
+    return ::getpeereid(fd, &uid, &gid) == 0 && uid == ::getuid();
+#endif
 }
 
 // One attempt to hand over: connect, send, wait for the answer until deadline.
