@@ -43,5 +43,5 @@ listing=$(dpkg-deb -c "${deb[0]}" | awk '{print $6}')
 for f in "${expected[@]}" "share/metainfo/$(basename "${metainfo[0]}")"; do
     grep -qx "./usr/$f" <<<"$listing" || fail "the .deb lacks /usr/$f"
 done
-dpkg-deb -f "${deb[0]}" Depends | grep -q libqt6widgets6 || fail "the .deb does not depend on Qt"
+grep -q libqt6widgets6 <<<"$(dpkg-deb -f "${deb[0]}" Depends)" || fail "the .deb does not depend on Qt"
 echo "ok: install and .deb hold the program and its desktop files"

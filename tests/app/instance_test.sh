@@ -36,7 +36,10 @@ hand_over() {
 # --- a first copy
 start; first=$started
 win=$(wait_window Voltrane 20) || fail "no window"
-xprop -id "$win" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "the window has no icon"
+# (grep reads xprop's whole picture of the icon: with -q it would stop early
+# and, under pipefail, fail the pipeline on xprop's broken pipe.)
+xprop -id "$win" _NET_WM_ICON | grep -F "_NET_WM_ICON(CARDINAL) = " >/dev/null || fail "the window has no icon"
+xprop -id "$win" _NET_WM_ICON | grep -F "Icon (128 x 128)" >/dev/null || fail "the icon has no large image"
 
 # --- a second start activates the first copy's window, even from under another window
 xmessage -title "Другое окно" -geometry +0+0 "поверх" &

@@ -19,8 +19,10 @@ check_locale() {
     count=$(windows_titled Voltrane | wc -l)
     [ "$count" -eq 1 ] || fail "[$locale] $count windows titled Voltrane (an error box?)"
 
-    xwininfo -id "$id" | grep -q 'Width: 787' || fail "[$locale] client width is not 787"
-    xwininfo -id "$id" | grep -q 'Height: 436' || fail "[$locale] client height is not 436"
+    local info
+    info=$(xwininfo -id "$id")
+    grep -q 'Width: 787' <<<"$info" || fail "[$locale] client width is not 787"
+    grep -q 'Height: 436' <<<"$info" || fail "[$locale] client height is not 436"
     # Motif hints: functions (2nd field) without maximize (0x10).
     local functions
     functions=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -E 's/.*= *[^,]+, *([^,]+),.*/\1/')
