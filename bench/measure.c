@@ -1,0 +1,292 @@
+/* Times one start of a program on the X display in $DISPLAY.
+ *
+ *   measure launch CMD [ARGS...]
+ *       prints "map_ms paint_ms peak_rss_kb": from exec until the program's
+ *       top-level window is mapped, until the first paint into it (reported
+ *       by the DAMAGE extension), and its peak resident memory a moment after
+ *       that paint; then ends the program.
+ *   measure handover CMD [ARGS...]
+ *       starts CMD as a first copy, puts another window on top and activates
+ *       it, then starts CMD again and prints "exit_ms active_ms": from exec of
+ *       the second copy until it exits, and until the first copy's window is
+ *       the active one again.
+ *   measure exit CMD [ARGS...]
+ *       prints "exit_ms": from exec until the program exits.
+ *
+ * A top-level window of the program is one the window manager reparents: the
+ * window manager's own frames are never reparented, so they do not count. */
+#define _GNU_SOURCE
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#define MAX_WINDOWS 256
+#define TIMEOUT_MS 20000
+
+static Display *dpy;
+static int damageEvent, damageError;
+static Window tracked[MAX_WINDOWS];
+static int isClient[MAX_WINDOWS];
+static int trackedCount;
+
+static double now_ms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+static int ignore_errors(Display *d, XErrorEvent *e)
+{
+    (void)d;
+    (void)e;
+    return 0;  /* windows come and go while we look at them */
+}
+
+static int find(Window w)
+{
+    for (int i = 0; i < trackedCount; ++i)
+        if (tracked[i] == w)
+            return i;
+    return -1;
+}
+
+static pid_t spawn(char **argv)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        /* The program's chatter would only get in the way of the table. */
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    return pid;
+}
+
+/* Waits for the next X event up to the deadline; 0 on timeout. */
+static int next_event(XEvent *ev, double deadline)
+{
+    while (!XPending(dpy)) {
+        double left = deadline - now_ms();
+        if (left <= 0)
+            return 0;
+        struct pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, left > 5 ? 5 : (int)left + 1);
+    }
+    XNextEvent(dpy, ev);
+    return 1;
+}
+
+/* Follows new top-level windows until one of them is mapped and painted.
+ * Returns its id, with the times relative to t0. */
+static Window watch_start(double t0, double *mapMs, double *paintMs)
+{
+    Window root = DefaultRootWindow(dpy);
+    Window client = 0;
+    *mapMs = *paintMs = -1;
+    double deadline = now_ms() + TIMEOUT_MS;
+    XEvent ev;
+    while (*paintMs < 0 && next_event(&ev, deadline)) {
+        if (ev.type == CreateNotify && ev.xcreatewindow.parent == root && !ev.xcreatewindow.override_redirect &&
+            trackedCount < MAX_WINDOWS) {
+            Window w = ev.xcreatewindow.window;
+            XSelectInput(dpy, w, StructureNotifyMask);
+            XDamageCreate(dpy, w, XDamageReportNonEmpty);
+            tracked[trackedCount++] = w;
+        } else if (ev.type == ReparentNotify) {
+            int i = find(ev.xreparent.window);
+            if (i >= 0 && ev.xreparent.parent != root)
+                isClient[i] = 1;
+        } else if (ev.type == MapNotify) {
+            int i = find(ev.xmap.window);
+            if (i >= 0 && isClient[i] && *mapMs < 0) {
+                *mapMs = now_ms() - t0;
+                client = ev.xmap.window;
+            }
+        } else if (ev.type == damageEvent + XDamageNotify) {
+            XDamageNotifyEvent *d = (XDamageNotifyEvent *)&ev;
+            XDamageSubtract(dpy, d->damage, None, None);
+            if (client && d->drawable == client)
+                *paintMs = now_ms() - t0;
+        }
+    }
+    return client;
+}
+
+static long peak_rss_kb(pid_t pid)
+{
+    char path[64], line[256];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)pid);
+    FILE *f = fopen(path, "r");
+    long kb = -1;
+    if (!f)
+        return -1;
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    fclose(f);
+    return kb;
+}
+
+static void settle(int ms)
+{
+    double deadline = now_ms() + ms;
+    XEvent ev;
+    while (next_event(&ev, deadline))
+        if (ev.type == damageEvent + XDamageNotify)
+            XDamageSubtract(dpy, ((XDamageNotifyEvent *)&ev)->damage, None, None);
+}
+
+static void end(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid, NULL, WNOHANG) == pid)
+            return;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+}
+
+static Window active_window(void)
+{
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char *data = NULL;
+    Window w = 0;
+    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                           False, XA_WINDOW, &type, &format, &n, &after, &data) == Success && data && n == 1)
+        w = *(Window *)data;
+    if (data)
+        XFree(data);
+    return w;
+}
+
+static void request_activation(Window w)
+{
+    XEvent ev;
+    memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = 2;  /* from a pager: always honoured */
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XFlush(dpy);
+}
+
+static int launch(char **argv)
+{
+    double mapMs, paintMs;
+    double t0 = now_ms();
+    pid_t pid = spawn(argv);
+    Window w = watch_start(t0, &mapMs, &paintMs);
+    settle(300);
+    long rss = peak_rss_kb(pid);
+    end(pid);
+    if (!w || paintMs < 0) {
+        fprintf(stderr, "measure: %s showed no painted window\n", argv[0]);
+        return 1;
+    }
+    printf("%.2f %.2f %ld\n", mapMs, paintMs, rss);
+    return 0;
+}
+
+static int exit_time(char **argv)
+{
+    double t0 = now_ms();
+    pid_t pid = spawn(argv);
+    int status;
+    waitpid(pid, &status, 0);
+    printf("%.2f\n", now_ms() - t0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
+
+static int handover(char **argv)
+{
+    double mapMs, paintMs;
+    pid_t first = spawn(argv);
+    Window client = watch_start(now_ms(), &mapMs, &paintMs);
+    if (!client) {
+        fprintf(stderr, "measure: the first copy showed no window\n");
+        end(first);
+        return 1;
+    }
+    settle(300);
+
+    /* Another window on top, active. */
+    Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 100, 100, 300, 200, 0, 0, 0xFFFFFF);
+    XStoreName(dpy, other, "measure: another window");
+    XMapWindow(dpy, other);
+    XSync(dpy, False);
+    settle(200);
+    request_activation(other);
+    double deadline = now_ms() + 3000;
+    while (active_window() != other && now_ms() < deadline)
+        settle(10);
+    if (active_window() != other) {
+        fprintf(stderr, "measure: could not activate another window\n");
+        end(first);
+        return 1;
+    }
+
+    double t0 = now_ms(), exitMs = -1, activeMs = -1;
+    pid_t second = spawn(argv);
+    deadline = t0 + TIMEOUT_MS;
+    while ((exitMs < 0 || activeMs < 0) && now_ms() < deadline) {
+        int status;
+        if (exitMs < 0 && waitpid(second, &status, WNOHANG) == second)
+            exitMs = now_ms() - t0;
+        if (activeMs < 0 && active_window() == client)
+            activeMs = now_ms() - t0;
+        settle(1);
+    }
+    XDestroyWindow(dpy, other);
+    end(first);
+    if (exitMs < 0 || activeMs < 0) {
+        fprintf(stderr, "measure: the hand-over did not complete\n");
+        return 1;
+    }
+    printf("%.2f %.2f\n", exitMs, activeMs);
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: measure launch|handover|exit CMD [ARGS...]\n");
+        return 2;
+    }
+    if (strcmp(argv[1], "exit") == 0)
+        return exit_time(argv + 2);
+    dpy = XOpenDisplay(NULL);
+    if (!dpy || !XDamageQueryExtension(dpy, &damageEvent, &damageError)) {
+        fprintf(stderr, "measure: no X display with the DAMAGE extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignore_errors);
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask | PropertyChangeMask);
+    if (strcmp(argv[1], "launch") == 0)
+        return launch(argv + 2);
+    if (strcmp(argv[1], "handover") == 0)
+        return handover(argv + 2);
+    fprintf(stderr, "measure: unknown mode %s\n", argv[1]);
+    return 2;
+}
