@@ -419,7 +419,9 @@ void MainFormTest::staysLightUnderADarkTheme()
     // The theme may change while the program runs, too.
     QApplication::setPalette(dark);
     QApplication::processEvents();
-    for (QWidget *w : form.findChildren<QWidget *>() << &form) {
+    QList<QWidget *> widgets = form.findChildren<QWidget *>();
+    widgets << &form;
+    for (QWidget *w : widgets) {
         const QPalette &p = w->palette();
         QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(p.color(QPalette::WindowText), QColor(Qt::black));
