@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
-#  - the core under AddressSanitizer and UndefinedBehaviorSanitizer (clang);
+#  - the program and all its tests under AddressSanitizer and
+#    UndefinedBehaviorSanitizer (clang);
 #  - the core with double intermediates, as where long double is a double;
 #  - the fuzz target over the core for FUZZ_SECONDS (default 60);
 #  - the whole program and all its tests (last, so its summary closes the run).
@@ -13,8 +14,8 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 
 step() { printf '\n==== %s\n' "$*"; }
 
-step "core under sanitizers"
-CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DVOLTRANE_CORE_ONLY=ON -DVOLTRANE_SANITIZE=ON >/dev/null
+step "program and all tests under sanitizers"
+CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DVOLTRANE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize --parallel "$jobs"
 ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs"
 
