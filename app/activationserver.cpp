@@ -2,95 +2,105 @@
 
 #include "instanceguard.h"
 
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include <memory>
+#include <cerrno>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace voltrane {
 
-namespace {
+struct ActivationServer::Connection {
+    int fd;
+    QSocketNotifier *notifier;  // deleted later: drop() may run inside its signal
+    QByteArray received;
 
-// The process at the other end of a local socket runs as our user.
-bool peerIsUs(int fd)
-{
-#ifdef __linux__
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
-#else
-    uid_t uid;
-    gid_t gid;
-    return ::getpeereid(fd, &uid, &gid) == 0 && uid == ::getuid();
-#endif
-}
-
-}  // namespace
+    explicit Connection(int socket) : fd(socket), notifier(new QSocketNotifier(socket, QSocketNotifier::Read)) {}
+    ~Connection()
+    {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        ::close(fd);
+    }
+};
 
 ActivationServer::ActivationServer(int listeningFd, const QByteArray &title, QObject *parent)
-    : QObject(parent), prefix_(title + " ACTIVATE")
+    : QObject(parent), listeningFd_(listeningFd), prefix_(title + " ACTIVATE")
 {
-    server_.setMaxPendingConnections(kMaxConnections);
-    connect(&server_, &QLocalServer::newConnection, this, &ActivationServer::acceptPending);
-    if (listeningFd >= 0)
-        server_.listen(listeningFd);
+    if (listeningFd_ < 0)
+        return;
+    listening_ = new QSocketNotifier(listeningFd_, QSocketNotifier::Read, this);
+    connect(listening_, &QSocketNotifier::activated, this, &ActivationServer::acceptPending);
+}
+
+ActivationServer::~ActivationServer()
+{
+    connections_.clear();
+    if (listeningFd_ >= 0)
+        ::close(listeningFd_);
 }
 
 void ActivationServer::acceptPending()
 {
-    while (QLocalSocket *socket = server_.nextPendingConnection()) {
-        if (open_ >= kMaxConnections || !peerIsUs(static_cast<int>(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(listeningFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;  // EAGAIN: none left; anything else: try on the next wake-up
+        }
+        if (openConnections() >= kMaxConnections || !peerIsSameUser(fd)) {
+            ::close(fd);
             continue;
         }
-        ++open_;
-        connect(socket, &QObject::destroyed, this, [this] { --open_; });
-        const auto drop = [socket] {
-            socket->abort();
-            socket->deleteLater();
-        };
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        socket->setReadBufferSize(kMaxMessageSize);
-        auto *timeout = new QTimer(socket);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, socket, drop);
-        timeout->start(kConnectionTimeoutMs);
-
-        struct Reading {
-            QByteArray data;
-            bool answered = false;
-        };
-        auto reading = std::make_shared<Reading>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reading, drop] {
-            if (reading->answered) {
-                socket->readAll();  // one message per connection; the rest is ignored
-                return;
-            }
-            QByteArray *received = &reading->data;
-            received->append(socket->read(qint64(kMaxMessageSize) - received->size()));
-            const qsizetype end = received->indexOf('\n');
-            if (end < 0) {
-                if (received->size() >= qsizetype(kMaxMessageSize))
-                    drop();  // no message of ours is this long
-                return;
-            }
-            const QByteArray line = received->left(end);
-            if (line != prefix_ && !line.startsWith(prefix_ + ' ')) {
-                drop();
-                return;
-            }
-            reading->answered = true;
-            emit activationRequested(line.mid(prefix_.size() + 1));
-            socket->write(kAnswer);
-            socket->disconnectFromServer();
-        });
-        if (socket->bytesAvailable() > 0)
-            emit socket->readyRead();
+        auto connection = std::make_unique<Connection>(fd);
+        connect(connection->notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
+        QTimer::singleShot(kConnectionTimeoutMs, connection->notifier, [this, fd] { drop(fd); });
+        connections_.emplace(fd, std::move(connection));
+        readFrom(fd);  // it may have written already
     }
+}
+
+void ActivationServer::readFrom(int fd)
+{
+    const auto it = connections_.find(fd);
+    if (it == connections_.end())
+        return;
+    QByteArray &received = it->second->received;
+    char buf[kMaxMessageSize];
+    for (;;) {
+        const auto room = kMaxMessageSize - static_cast<std::size_t>(received.size());
+        const ssize_t n = ::recv(fd, buf, room, 0);
+        if (n > 0) {
+            received.append(buf, n);
+            if (received.contains('\n') || static_cast<std::size_t>(received.size()) >= kMaxMessageSize)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;  // wait for more
+        drop(fd);  // closed before a whole message, or failed
+        return;
+    }
+
+    const qsizetype end = received.indexOf('\n');
+    const QByteArray line = end < 0 ? QByteArray() : received.left(end);
+    if (end < 0 || (line != prefix_ && !line.startsWith(prefix_ + ' '))) {
+        drop(fd);  // not a message of ours
+        return;
+    }
+    ::send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    drop(fd);
+    emit activationRequested(line.mid(prefix_.size() + 1));
+}
+
+void ActivationServer::drop(int fd)
+{
+    connections_.erase(fd);
 }
 
 }  // namespace voltrane

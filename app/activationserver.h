@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QObject>
+
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
 
 namespace voltrane {
 
@@ -12,14 +16,18 @@ namespace voltrane {
 // another user's process, garbage, an endless stream, a crowd of connections —
 // is read within fixed bounds of size, time and number, and dropped: the
 // running copy neither blocks nor grows.
+//
+// Plain sockets watched by the event loop: this needs nothing of Qt beyond
+// its core, so the program loads no networking library at start.
 class ActivationServer : public QObject {
     Q_OBJECT
 
 public:
     ActivationServer(int listeningFd, const QByteArray &title, QObject *parent = nullptr);
+    ~ActivationServer() override;
 
-    bool isListening() const { return server_.isListening(); }
-    int openConnections() const { return open_; }
+    bool isListening() const { return listeningFd_ >= 0; }
+    int openConnections() const { return static_cast<int>(connections_.size()); }
 
     static constexpr int kMaxConnections = 8;
     static constexpr int kConnectionTimeoutMs = 2000;
@@ -30,11 +38,16 @@ signals:
     void activationRequested(const QByteArray &token);
 
 private:
-    void acceptPending();
+    struct Connection;
 
-    QLocalServer server_;
+    void acceptPending();
+    void readFrom(int fd);
+    void drop(int fd);
+
+    int listeningFd_;
+    QSocketNotifier *listening_ = nullptr;
     QByteArray prefix_;
-    int open_ = 0;
+    std::map<int, std::unique_ptr<Connection>> connections_;
 };
 
 }  // namespace voltrane

@@ -52,6 +52,9 @@ std::string displayKey();
 // DESKTOP_STARTUP_ID on X11), reduced to printable ASCII.
 std::string activationMessage(const char *title);
 constexpr std::size_t kMaxMessageSize = 512;
+
+// Whether the process at the other end of a local socket runs as our user.
+bool peerIsSameUser(int fd);
 constexpr char kAnswer[] = "OK\n";
 #endif
 

@@ -83,8 +83,9 @@ int listenOn(const std::string &path)
     return fd.release();
 }
 
-// The process at the other end of a local socket runs as our user.
-bool peerIsUs(int fd)
+}  // namespace
+
+bool peerIsSameUser(int fd)
 {
 #ifdef __linux__
     ucred cred{};
@@ -97,6 +98,8 @@ bool peerIsUs(int fd)
 #endif
 }
 
+namespace {
+
 // One attempt to hand over: connect, send, wait for the answer until deadline.
 bool tryHandOver(const std::string &path, const std::string &message, Clock::time_point deadline)
 {
@@ -106,7 +109,7 @@ bool tryHandOver(const std::string &path, const std::string &message, Clock::tim
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0 || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
         return false;
-    if (!peerIsUs(fd.get()))
+    if (!peerIsSameUser(fd.get()))
         return false;  // not a copy of ours
     if (::send(fd.get(), message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size()))
         return false;

@@ -58,8 +58,11 @@ int main(int argc, char *argv[])
         return 1;  // the program did not start: say so to whoever started it
     }
 
-    QApplication::setWindowIcon(applicationIcon());
     voltrane::TMainForm mainForm;
+    // The icon is six images to decode and send: not needed for the window's
+    // first paint, so it follows right after it.
+    QObject::connect(&mainForm, &voltrane::TMainForm::firstPainted, &mainForm,
+                     [] { QApplication::setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
 #ifndef _WIN32
     voltrane::ActivationServer activation(probe.channelFd, QByteArray(voltrane::kAppTitle));
     QObject::connect(&activation, &voltrane::ActivationServer::activationRequested, &mainForm,

@@ -1,6 +1,7 @@
 #include "lookandfeel.h"
 
 #include <QColor>
+#include <QFontDatabase>
 #include <QStringList>
 
 namespace voltrane {
@@ -26,21 +27,42 @@ QPalette lightPalette()
     return palette;
 }
 
-QFont verdana(int pixelSize, bool bold)
+namespace {
+
+// The family itself where the system has it, else DejaVu Sans (close in
+// metrics to both and on every Linux desktop), else the default sans-serif.
+// Asking the font database first is cheap; naming a family it lacks makes Qt
+// search the system's substitutes for it, which costs start-up time.
+QString familyOr(const QString &wanted)
+{
+    if (QFontDatabase::hasFamily(wanted))
+        return wanted;
+    static const QString dejaVu = QStringLiteral("DejaVu Sans");
+    return QFontDatabase::hasFamily(dejaVu) ? dejaVu : QString();
+}
+
+QFont pixelFont(const QString &family, int pixelSize, bool bold = false)
 {
     QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    if (!family.isEmpty())
+        font.setFamily(family);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
+}  // namespace
+
+QFont verdana(int pixelSize, bool bold)
+{
+    static const QString family = familyOr(QStringLiteral("Verdana"));
+    return pixelFont(family, pixelSize, bold);
+}
+
 QFont tahoma(int pixelSize)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(pixelSize);
-    return font;
+    static const QString family = familyOr(QStringLiteral("Tahoma"));
+    return pixelFont(family, pixelSize);
 }
 
 }  // namespace voltrane

@@ -208,6 +208,15 @@ void TMainForm::showEvent(QShowEvent *event)
     }
 }
 
+void TMainForm::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        emit firstPainted();
+    }
+}
+
 void TMainForm::FormShow()
 {
     // The results are in the fields before the window is first painted; an

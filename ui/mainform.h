@@ -46,8 +46,14 @@ public:
     void BtnCalcToroidClick();
     void BtnAboutClick();
 
+signals:
+    // The window has been painted for the first time: work that the user
+    // need not wait for can start.
+    void firstPainted();
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -73,6 +79,7 @@ private:
     SeparatorSource separatorSource_;
     char32_t separator_ = U'.';
     bool shown_ = false;
+    bool painted_ = false;
     QHash<QString, QLineEdit *> edits_;
 
 #define VOLTRANE_DECLARE_CONTROL(kind, name, ...) kind##Widget *name = nullptr;

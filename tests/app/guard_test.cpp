@@ -1,14 +1,18 @@
 #include "activationserver.h"
 #include "instanceguard.h"
 
-#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <future>
+#include <string>
+#include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using voltrane::ActivationServer;
@@ -26,6 +30,21 @@ InstanceProbe::State secondCopy(const char *marker)
     while (probe.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
     return probe.get();
+}
+
+// A client of the channel, as any local process could be.
+int connectTo(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = path.toLocal8Bit();
+    std::memcpy(addr.sun_path, p.constData(), p.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -98,25 +117,27 @@ private slots:
         QSignalSpy requests(&server, &ActivationServer::activationRequested);
         const QString path = runtime_.path() + "/Flood-x11-_42.sock";
 
-        QList<QLocalSocket *> clients;
-        const QByteArray endless(64 * 1024, 'x');
+        std::vector<int> clients;
+        const std::string endless(64 * 1024, 'x');
         for (int i = 0; i < 40; ++i) {
-            auto *c = new QLocalSocket(this);
-            c->connectToServer(path);
-            QVERIFY(c->waitForConnected(1000));
-            switch (i % 4) {
-            case 0: c->write("garbage\n"); break;
-            case 1: c->write("Voltrane ACTIVATEx\n"); break;  // not our message
-            case 2: c->write(endless); break;                 // never a newline
-            case 3: break;                                     // says nothing
-            }
-            clients << c;
+            const int fd = connectTo(path);
+            QVERIFY(fd >= 0);
+            const std::string message = i % 4 == 0   ? std::string("garbage\n")
+                                        : i % 4 == 1 ? std::string("Voltrane ACTIVATEx\n")  // not ours
+                                        : i % 4 == 2 ? endless                               // no newline
+                                                     : std::string();                        // silence
+            if (!message.empty())
+                ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+            clients.push_back(fd);
             QCoreApplication::processEvents();
             QVERIFY(server.openConnections() <= ActivationServer::kMaxConnections);
         }
+        // The endless writers are cut off at the message bound, the silent
+        // ones when their time is up.
         QTRY_VERIFY_WITH_TIMEOUT(server.openConnections() == 0, 5000);
         QCOMPARE(requests.count(), 0);
-        qDeleteAll(clients);
+        for (int fd : clients)
+            ::close(fd);
 
         // Still answering the real thing.
         QCOMPARE(secondCopy("Flood"), InstanceProbe::State::HandedOver);

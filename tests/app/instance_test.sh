@@ -36,8 +36,13 @@ hand_over() {
 # --- a first copy
 start; first=$started
 win=$(wait_window Voltrane 20) || fail "no window"
-# (grep reads xprop's whole picture of the icon: with -q it would stop early
-# and, under pipefail, fail the pipeline on xprop's broken pipe.)
+# The icon follows the first paint. (grep reads xprop's whole picture of the
+# icon: with -q it would stop early and, under pipefail, fail the pipeline on
+# xprop's broken pipe.)
+for _ in $(seq 60); do
+    xprop -id "$win" _NET_WM_ICON | grep -F "_NET_WM_ICON(CARDINAL) = " >/dev/null && break
+    sleep 0.05
+done
 xprop -id "$win" _NET_WM_ICON | grep -F "_NET_WM_ICON(CARDINAL) = " >/dev/null || fail "the window has no icon"
 xprop -id "$win" _NET_WM_ICON | grep -F "Icon (128 x 128)" >/dev/null || fail "the icon has no large image"
 
