@@ -57,14 +57,14 @@ ref_paint=$(median "$data/qt-floor.launch" 2)
 ref_rss=$(median "$data/qt-floor.launch" 3)
 echo
 echo "Start to window (ms), start to first paint (ms), peak resident memory (MiB); min / median / max over $rounds rounds"
-printf '%-12s %-20s %-20s %-20s %-22s\n' program "mapped" "first paint" "peak RSS (MiB)" "medians / Qt floor"
+printf '%-12s %-22s %-22s %-20s %s\n' program "mapped" "first paint" "peak RSS (MiB)" "medians / Qt floor"
 for name in "${names[@]}"; do
     f="$data/$name.launch"
     [ -s "$f" ] || { printf '%-12s (no data)\n' "$name"; continue; }
     read -r a b c < <(stats "$f" 1)
     read -r d e g < <(stats "$f" 2)
     read -r h k l < <(stats "$f" 3)
-    printf '%-12s %-20s %-20s %-20s %s\n' "$name" "$a / $b / $c" "$d / $e / $g" \
+    printf '%-12s %-22s %-22s %-20s %s\n' "$name" "$a / $b / $c" "$d / $e / $g" \
         "$(awk -v x="$h" -v y="$k" -v z="$l" 'BEGIN {printf "%.1f / %.1f / %.1f", x/1024, y/1024, z/1024}')" \
         "$(awk -v m="$b" -v p="$e" -v r="$k" -v M="$ref_map" -v P="$ref_paint" -v R="$ref_rss" \
             'BEGIN {printf "map %.2f, paint %.2f, RSS %.2f", m/M, p/P, r/R}')"
