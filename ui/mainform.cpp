@@ -221,35 +221,36 @@ void TMainForm::FormShow()
 {
     // The results are in the fields before the window is first painted; an
     // error box waits until the window is on screen.
-    if (runCalculation([this](const ResultSink &out) {
-            calcConverter({fieldText(Edit4), fieldText(Edit7), fieldText(Edit2), fieldText(Edit8),
-                           fieldText(Edit9), fieldText(Edit1)},
-                          separator_, out);
-        }, Report::AfterShow)) {
-        runCalculation([this](const ResultSink &out) {
-            calcToroid({fieldText(Edit3), fieldText(Edit12), fieldText(Edit14), fieldText(Edit18),
-                        fieldText(Edit15), fieldText(Edit16)},
-                       separator_, out);
-        }, Report::AfterShow);
-    }
+    if (runConverter(Report::AfterShow))
+        runToroid(Report::AfterShow);
 }
 
 void TMainForm::BtnCalcConverterClick()
 {
-    runCalculation([this](const ResultSink &out) {
-        calcConverter({fieldText(Edit4), fieldText(Edit7), fieldText(Edit2), fieldText(Edit8),
-                       fieldText(Edit9), fieldText(Edit1)},
-                      separator_, out);
-    }, Report::Now);
+    runConverter(Report::Now);
 }
 
 void TMainForm::BtnCalcToroidClick()
 {
-    runCalculation([this](const ResultSink &out) {
+    runToroid(Report::Now);
+}
+
+bool TMainForm::runConverter(Report report)
+{
+    return runCalculation([this](const ResultSink &out) {
+        calcConverter({fieldText(Edit4), fieldText(Edit7), fieldText(Edit2), fieldText(Edit8),
+                       fieldText(Edit9), fieldText(Edit1)},
+                      separator_, out);
+    }, report);
+}
+
+bool TMainForm::runToroid(Report report)
+{
+    return runCalculation([this](const ResultSink &out) {
         calcToroid({fieldText(Edit3), fieldText(Edit12), fieldText(Edit14), fieldText(Edit18),
                     fieldText(Edit15), fieldText(Edit16)},
                    separator_, out);
-    }, Report::Now);
+    }, report);
 }
 
 void TMainForm::BtnAboutClick()

@@ -69,6 +69,9 @@ private:
     void FormShow();
     // The keystroke filter of the input fields; true when the key is swallowed.
     bool Edit4KeyPress(QLineEdit *edit, QKeyEvent *event);
+    // The two calculations on the fields' texts; false when a step failed.
+    bool runConverter(Report report);
+    bool runToroid(Report report);
     // Runs one calculation, writing each result into its field. Returns false
     // when a step failed, after reporting it.
     bool runCalculation(const std::function<void(const ResultSink &)> &calculation, Report report);
