@@ -58,6 +58,9 @@ int main(int argc, char *argv[])
         return 1;  // the program did not start: say so to whoever started it
     }
 
+    if (probe.channelFd < 0 && !probe.errorText.empty())
+        qWarning("no hand-over for later copies: %s", probe.errorText.c_str());
+
     voltrane::TMainForm mainForm;
     // The icon is six images to decode and send: not needed for the window's
     // first paint, so it follows right after it.

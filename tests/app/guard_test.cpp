@@ -1,6 +1,7 @@
 #include "activationserver.h"
 #include "instanceguard.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +108,23 @@ private slots:
         QCOMPARE(::lstat(dir.c_str(), &st), 0);
         QCOMPARE(st.st_mode & 077, 0u);
         QCOMPARE(st.st_uid, ::getuid());
+    }
+
+    void markerThatCannotBeSetUpIsReported()
+    {
+        // No private runtime directory, and the fallback's place is taken.
+        ::chmod(runtime_.path().toLocal8Bit(), 0755);
+        QTemporaryDir tmp;
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        const QString taken = tmp.path() + "/voltrane-" + QString::number(::getuid());
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        const InstanceProbe probe = FindRunningInstance(kTitle, "NoPlace");
+        qunsetenv("TMPDIR");
+        QCOMPARE(probe.state, InstanceProbe::State::Failed);
+        QVERIFY2(QString::fromStdString(probe.errorText).contains(taken), probe.errorText.c_str());
     }
 
     void garbageAndFloodsLeaveTheServerResponsive()

@@ -38,3 +38,19 @@ check_locale() {
 
 check_locale ru_RU.UTF-8
 check_locale en_US.UTF-8
+
+# A marker that cannot be set up: the system's reason in a box, then exit 1.
+mkdir -m 755 "$work/open-runtime"
+: >"$work/voltrane-$(id -u)"   # where the private fallback folder would go
+XDG_RUNTIME_DIR="$work/open-runtime" TMPDIR="$work" "$program" >"$work/app.log" 2>&1 &
+pid=$!
+box=$(wait_window Voltrane 20) || fail "no box when the marker cannot be set up"
+info=$(xwininfo -id "$box")
+grep -q 'Width: 787' <<<"$info" && fail "the main window opened although the marker could not be set up"
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+deadline=$((SECONDS + 10))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 1 ] || fail "exit code $rc after a marker failure, not 1"
+echo "ok: marker failure reported, exit 1"
