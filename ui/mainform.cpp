@@ -6,7 +6,6 @@
 #include "lookandfeel.h"
 #include "reporterror.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
