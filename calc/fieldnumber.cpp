@@ -22,6 +22,9 @@ constexpr int kExponentStop = 500;
 // They bound the work done on absurd texts and define "out of range" the same
 // way where the wide format is only a double.
 constexpr std::int64_t kWideMaxDecimalExponent = 4933;
+// Where the wide format is only a double, texts below 10^4932 count as numbers
+// a wider format would hold.
+constexpr std::int64_t kExtendedRangeDecimalExponent = 4932;
 constexpr std::int64_t kWideMinDecimalExponent = -4960;
 
 // Significant digits handed to the binary conversion. Any decimal that lies
@@ -123,7 +126,7 @@ Wide parseFieldWide(std::u32string_view text, char32_t separator)
     if (ec == std::errc::result_out_of_range) {
         if (decimalExponent <= 0)
             return zero;  // underflow: too small for the wide format
-        if (kWideIsWiderThanDouble || decimalExponent > kWideMaxDecimalExponent - 1)
+        if (kWideIsWiderThanDouble || decimalExponent > kExtendedRangeDecimalExponent)
             throw invalid();
         // Only a double wide: the text is a number a wider format would hold,
         // so it fails where it is stored, as it would there.

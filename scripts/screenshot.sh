@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/screenshot.png}")
 
-scripts/deps.sh test
-command -v import >/dev/null || { apt-get install -y -q --no-install-recommends imagemagick </dev/null; }
+scripts/deps.sh screenshot
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/release --parallel
 

@@ -8,15 +8,12 @@ command -v xmessage >/dev/null || { echo "SKIP: xmessage is not installed"; exit
 
 active() { xprop -root _NET_ACTIVE_WINDOW | sed -E 's/.*# (0x[0-9a-f]+).*/\1/' | xargs printf '%d\n' 2>/dev/null; }
 # Waits up to 3 s for window $1 to be the active one.
-wait_active() {
-    local deadline=$((SECONDS + 3))
-    while [ $SECONDS -lt $deadline ]; do
-        [ "$(active)" = "$1" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+is_active() { [ "$(active)" = "$1" ]; }
+wait_active() { wait_for 3 is_active "$1"; }
 count_windows() { windows_titled Voltrane | wc -l; }
+windows_at_least() { [ "$(count_windows)" -ge "$1" ]; }
+no_windows() { [ "$(count_windows)" -eq 0 ]; }
+has_icon() { xprop -id "$1" _NET_WM_ICON | grep -F "$2" >/dev/null; }
 # Every X window titled Voltrane, mapped or not.
 count_all() { xdotool search --name '^Voltrane$' 2>/dev/null | wc -l; }
 # Starts a copy in the background; its pid is left in $started.
@@ -36,15 +33,11 @@ hand_over() {
 # --- a first copy
 start; first=$started
 win=$(wait_window Voltrane 20) || fail "no window"
-# The icon follows the first paint. (grep reads xprop's whole picture of the
-# icon: with -q it would stop early and, under pipefail, fail the pipeline on
-# xprop's broken pipe.)
-for _ in $(seq 60); do
-    xprop -id "$win" _NET_WM_ICON | grep -F "_NET_WM_ICON(CARDINAL) = " >/dev/null && break
-    sleep 0.05
-done
-xprop -id "$win" _NET_WM_ICON | grep -F "_NET_WM_ICON(CARDINAL) = " >/dev/null || fail "the window has no icon"
-xprop -id "$win" _NET_WM_ICON | grep -F "Icon (128 x 128)" >/dev/null || fail "the icon has no large image"
+# The icon follows the first paint. (has_icon lets grep read xprop's whole
+# picture of the icon: with -q it would stop early and, under pipefail, fail
+# the pipeline on xprop's broken pipe.)
+wait_for 3 has_icon "$win" "_NET_WM_ICON(CARDINAL) = " || fail "the window has no icon"
+has_icon "$win" "Icon (128 x 128)" || fail "the icon has no large image"
 
 # --- a second start activates the first copy's window, even from under another window
 xmessage -title "Другое окно" -geometry +0+0 "поверх" &
@@ -80,8 +73,7 @@ mkdir -m 700 "$other_runtime"
 XDG_RUNTIME_DIR="$other_runtime" "$program" >>"$work/app.log" 2>&1 &
 independent=$!
 pids+=($independent)
-deadline=$((SECONDS + 20))
-while [ "$(count_windows)" -lt 2 ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+wait_for 20 windows_at_least 2 || true
 [ "$(count_windows)" -eq 2 ] || fail "a copy with another runtime directory did not open its window"
 kill "$independent"
 wait "$independent" 2>/dev/null || true
@@ -92,28 +84,23 @@ for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.05; done
 DISPLAY=":$(cat "$work/display2")" "$program" >>"$work/app.log" 2>&1 &
 on_other_display=$!
 pids+=($on_other_display)
-deadline=$((SECONDS + 20))
-while [ $SECONDS -lt $deadline ]; do
-    DISPLAY=":$(cat "$work/display2")" xdotool search --name '^Voltrane$' >/dev/null 2>&1 && break
-    sleep 0.05
-done
+on_display2() { DISPLAY=":$(cat "$work/display2")" xdotool search --name '^Voltrane$' >/dev/null 2>&1; }
+wait_for 20 on_display2 || true
 kill -0 "$on_other_display" 2>/dev/null || fail "a copy on another display did not keep running"
-DISPLAY=":$(cat "$work/display2")" xdotool search --name '^Voltrane$' >/dev/null || fail "no window on the other display"
+on_display2 || fail "no window on the other display"
 kill "$on_other_display"
 echo "ok: other sessions independent"
 
 # --- after SIGKILL, the next start is a first copy
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
-deadline=$((SECONDS + 5))
-while [ "$(count_windows)" -gt 0 ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+wait_for 5 no_windows || true
 start; first=$started
 win=$(wait_window Voltrane 20) || fail "no window after the first copy was killed"
 echo "ok: start after SIGKILL"
 kill "$first"
 wait "$first" 2>/dev/null || true
-deadline=$((SECONDS + 5))
-while [ "$(count_windows)" -gt 0 ] && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+wait_for 5 no_windows || true
 
 # --- ten copies started at once converge on one window
 copies=()

@@ -29,9 +29,7 @@ check_locale() {
     (( (functions & 0x10) == 0 )) || fail "[$locale] the window can be maximized"
 
     xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
-    local deadline=$((SECONDS + 10))
-    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-    kill -0 "$pid" 2>/dev/null && fail "[$locale] still running after its window was closed"
+    wait_gone "$pid" 10 || fail "[$locale] still running after its window was closed"
     wait "$pid" || fail "[$locale] exit code $?"
     echo "ok: $locale"
 }
@@ -48,8 +46,7 @@ box=$(wait_window Voltrane 20) || fail "no box when the marker cannot be set up"
 info=$(xwininfo -id "$box")
 grep -q 'Width: 787' <<<"$info" && fail "the main window opened although the marker could not be set up"
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
-deadline=$((SECONDS + 10))
-while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+wait_gone "$pid" 10 || fail "still running after the box was closed"
 rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 1 ] || fail "exit code $rc after a marker failure, not 1"

@@ -12,7 +12,6 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    [ -n "${KEEP_WORK:-}" ] && cp -r "$work" /tmp/xsession-kept
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -39,15 +38,26 @@ windows_titled() {
     done
 }
 
-# Waits up to $2 seconds for a window titled $1 and prints its id.
-wait_window() {
-    local deadline=$((SECONDS + ${2:-20})) ids
-    while [ $SECONDS -lt $deadline ]; do
-        ids=$(windows_titled "$1")
-        [ -n "$ids" ] && { echo "$ids" | head -n 1; return 0; }
+# Runs a command every 50 ms until it succeeds or $1 seconds have passed.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
         sleep 0.05
     done
-    return 1
 }
+
+has_window() { [ -n "$(windows_titled "$1")" ]; }
+is_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# Waits up to $2 seconds for a window titled $1 and prints its id.
+wait_window() {
+    wait_for "${2:-20}" has_window "$1" || return 1
+    windows_titled "$1" | head -n 1
+}
+
+# Waits up to $2 seconds for process $1 to end.
+wait_gone() { wait_for "$2" is_gone "$1"; }
 
 fail() { echo "FAIL: $*"; exit 1; }
