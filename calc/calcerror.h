@@ -21,13 +21,19 @@ public:
         Overflow,          // a value beyond the double range when stored
     };
 
-    CalcError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+    CalcError(Kind kind, std::string message, std::u32string fieldText = {})
+        : kind_(kind), message_(std::move(message)), fieldText_(std::move(fieldText)) {}
 
     Kind kind() const noexcept { return kind_; }
     const std::string &message() const noexcept { return message_; }
+    // For InvalidNumber, the field text the message quotes; else empty.
+    const std::u32string &fieldText() const noexcept { return fieldText_; }
     const char *what() const noexcept override { return message_.c_str(); }
 
     static CalcError invalidNumber(const std::u32string &fieldText);
+    // The message of invalidNumber() around any text: the window shows a
+    // shortened field text in it where the whole one would not fit.
+    static std::string invalidNumberMessage(const std::u32string &shownText);
     static CalcError divisionByZero();
     static CalcError invalidOperation();
     static CalcError overflow();
@@ -35,10 +41,7 @@ public:
 private:
     Kind kind_;
     std::string message_;
+    std::u32string fieldText_;
 };
-
-// UTF-8 form of a text of Unicode code points; anything that is not a Unicode
-// scalar value (a lone surrogate, a value past U+10FFFF) becomes U+FFFD.
-std::string toUtf8(const std::u32string &text);
 
 }  // namespace voltrane

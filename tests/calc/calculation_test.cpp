@@ -11,14 +11,39 @@
 #include <vector>
 
 using voltrane::CalcError;
-using voltrane::ConverterTexts;
-using voltrane::ToroidTexts;
+using voltrane::FieldReader;
+using voltrane::Quantity;
 using voltrane::toUtf8;
 using voltrane::test::u32;
 
+namespace voltrane {
+// Failure listings name the result, not its number.
+std::ostream &operator<<(std::ostream &os, Quantity q)
+{
+    static const char *const names[] = {"VinMax", "Vout", "IoutMax", "Lir", "Frequency", "Ripple",
+                                        "Iripple", "Ipeak", "DutyCycle", "Inductance", "Capacitance",
+                                        "OuterDiameter", "InnerDiameter", "CoreHeight", "Permeability",
+                                        "WantedInductance", "Current", "Turns", "FluxDensity"};
+    static_assert(sizeof names / sizeof names[0] == kQuantityCount);
+    return os << names[static_cast<int>(q)];
+}
+}  // namespace voltrane
+
 namespace {
 
-using Outputs = std::vector<std::pair<std::string, std::string>>;
+using Outputs = std::vector<std::pair<Quantity, std::string>>;
+
+// Input texts by quantity; a quantity that is not an input of the
+// calculation reads as a text no calculation accepts.
+FieldReader reader(std::vector<std::pair<Quantity, const char *>> texts)
+{
+    return [texts = std::move(texts)](Quantity q) {
+        for (const auto &[quantity, text] : texts)
+            if (quantity == q)
+                return u32(text);
+        return u32("not an input");
+    };
+}
 
 // What one run delivered, in order, and the message it stopped with.
 struct Delivered {
@@ -26,13 +51,13 @@ struct Delivered {
     std::string error;
 };
 
-template <typename Texts, typename Calc>
-Delivered run(Calc calc, const Texts &texts, char32_t sep)
+template <typename Calc>
+Delivered run(Calc calc, const FieldReader &texts, char32_t sep)
 {
     Delivered r;
     try {
-        calc(texts, sep, [&r](std::string_view field, const std::u32string &text) {
-            r.outputs.emplace_back(std::string(field), toUtf8(text));
+        calc(texts, sep, [&r](Quantity result, const std::u32string &text) {
+            r.outputs.emplace_back(result, toUtf8(text));
         });
     } catch (const CalcError &e) {
         r.error = e.message();
@@ -51,14 +76,15 @@ struct ConverterCase {
     // On-screen order: Vin, Vout, Iout, LIR %, f kHz, ripple mV.
     const char *vin, *vout, *iout, *lir, *f, *ripple;
     char32_t sep;
-    Outputs expected;  // Edit13 Iripple, Edit10 Ipeak, Edit11 D, Edit5 L, Edit6 C
+    Outputs expected;  // Iripple, Ipeak, D, L, C
     const char *error;
     bool needsExtended = false;  // an intermediate is past the double range
 };
 
 Outputs converterOutputs(std::vector<const char *> texts)
 {
-    static const char *const fields[] = {"Edit13", "Edit10", "Edit11", "Edit5", "Edit6"};
+    static const Quantity fields[] = {Quantity::Iripple, Quantity::Ipeak, Quantity::DutyCycle,
+                                      Quantity::Inductance, Quantity::Capacitance};
     Outputs out;
     for (std::size_t i = 0; i < texts.size(); ++i)
         out.emplace_back(fields[i], texts[i]);
@@ -75,7 +101,9 @@ TEST_P(ConverterTest, WritesResultsInOrderUntilAStepFails)
     const ConverterCase &c = GetParam();
     if (c.needsExtended && !voltrane::kWideIsWiderThanDouble)
         GTEST_SKIP() << "the wide format is a double here";
-    const ConverterTexts texts{u32(c.vin), u32(c.vout), u32(c.iout), u32(c.lir), u32(c.f), u32(c.ripple)};
+    const FieldReader texts = reader({{Quantity::VinMax, c.vin}, {Quantity::Vout, c.vout},
+                                      {Quantity::IoutMax, c.iout}, {Quantity::Lir, c.lir},
+                                      {Quantity::Frequency, c.f}, {Quantity::Ripple, c.ripple}});
     const Delivered got = run(voltrane::calcConverter, texts, c.sep);
     EXPECT_EQ(got.outputs, c.expected);
     EXPECT_EQ(got.error, c.error);
@@ -136,13 +164,13 @@ struct ToroidCase {
     const char *name;
     const char *d1, *d2, *h, *mu, *l, *i;
     char32_t sep;
-    Outputs expected;  // Edit19 N, Edit17 B
+    Outputs expected;  // N, B
     const char *error;
 };
 
 Outputs toroidOutputs(std::vector<const char *> texts)
 {
-    static const char *const fields[] = {"Edit19", "Edit17"};
+    static const Quantity fields[] = {Quantity::Turns, Quantity::FluxDensity};
     Outputs out;
     for (std::size_t i = 0; i < texts.size(); ++i)
         out.emplace_back(fields[i], texts[i]);
@@ -156,7 +184,9 @@ class ToroidTest : public testing::TestWithParam<ToroidCase> {};
 TEST_P(ToroidTest, WritesResultsInOrderUntilAStepFails)
 {
     const ToroidCase &c = GetParam();
-    const ToroidTexts texts{u32(c.d1), u32(c.d2), u32(c.h), u32(c.mu), u32(c.l), u32(c.i)};
+    const FieldReader texts = reader({{Quantity::OuterDiameter, c.d1}, {Quantity::InnerDiameter, c.d2},
+                                      {Quantity::CoreHeight, c.h}, {Quantity::Permeability, c.mu},
+                                      {Quantity::WantedInductance, c.l}, {Quantity::Current, c.i}});
     const Delivered got = run(voltrane::calcToroid, texts, c.sep);
     EXPECT_EQ(got.outputs, c.expected);
     EXPECT_EQ(got.error, c.error);

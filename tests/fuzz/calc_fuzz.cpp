@@ -1,7 +1,8 @@
 // libFuzzer target over everything a user can type or paste into a field.
 //
 // Input layout: byte 0 picks the decimal separator, byte 1 what to run, and
-// the rest is UTF-8 (decoded leniently) split into field texts at 0x1E.
+// the rest is UTF-8 (malformed bytes read as U+FFFD) split into field texts
+// at 0x1E.
 // Checks real invariants, aborting on the first one broken:
 //  - parsing gives a finite double or the parse/overflow error, never more;
 //  - a result text is the fixed form with exactly three decimals or the
@@ -14,6 +15,7 @@
 #include "calcerror.h"
 #include "calculation.h"
 #include "fieldnumber.h"
+#include "text.h"
 
 #include <cmath>
 #include <cstddef>
@@ -33,26 +35,6 @@ namespace {
 {
     std::fprintf(stderr, "invariant broken: %s [%s]\n", what, toUtf8(text).c_str());
     std::abort();
-}
-
-std::u32string decodeLenient(const std::uint8_t *p, std::size_t n)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < n;) {
-        const std::uint8_t b = p[i];
-        const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > n) {
-            out += static_cast<char32_t>(b);  // a stray byte stands for itself (Latin-1)
-            ++i;
-            continue;
-        }
-        char32_t c = len == 1 ? b : b & (0x7F >> len);
-        for (int k = 1; k < len; ++k)
-            c = (c << 6) | (p[i + k] & 0x3F);
-        out += c;
-        i += len;
-    }
-    return out;
 }
 
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -151,13 +133,20 @@ void checkParse(const std::u32string &text, char32_t sep)
     checkResultText(value, sep);
 }
 
-template <typename Texts, typename Calc>
-void checkCalculation(Calc calc, const Texts &texts, const std::vector<const char *> &fields,
-                      const std::vector<const std::u32string *> &inputs, char32_t sep)
+// The six texts are handed to the calculation's inputs in the order given.
+template <typename Calc>
+void checkCalculation(Calc calc, const std::vector<Quantity> &inputs, const std::vector<std::u32string> &texts,
+                      const std::vector<Quantity> &fields, char32_t sep)
 {
+    const FieldReader reader = [&](Quantity q) {
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if (inputs[i] == q)
+                return texts[i];
+        broken("asked for a quantity that is not an input");
+    };
     std::size_t delivered = 0;
     try {
-        calc(texts, sep, [&](std::string_view field, const std::u32string &text) {
+        calc(reader, sep, [&](Quantity field, const std::u32string &text) {
             if (delivered >= fields.size() || field != fields[delivered])
                 broken("output delivered out of order", text);
             if (!isFixedForm(text, sep) && !isExponentForm(text, sep))
@@ -171,8 +160,8 @@ void checkCalculation(Calc calc, const Texts &texts, const std::vector<const cha
             if (delivered != 0)
                 broken("outputs written before a parse failure");
             bool named = false;
-            for (const std::u32string *in : inputs)
-                named = named || e.message() == CalcError::invalidNumber(*in).message();
+            for (const std::u32string &in : texts)
+                named = named || e.message() == CalcError::invalidNumber(in).message();
             if (!named)
                 broken("parse failure names no input");
         }
@@ -196,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t start = 2;
     for (std::size_t i = 2; i <= size; ++i) {
         if (i == size || data[i] == 0x1E) {
-            fields.push_back(decodeLenient(data + start, i - start));
+            fields.push_back(fromUtf8(std::string_view(reinterpret_cast<const char *>(data + start), i - start)));
             start = i + 1;
         }
     }
@@ -207,19 +196,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (const std::u32string &f : fields)
             checkParse(f, sep);
         break;
-    case 1: {
-        const ConverterTexts t{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-        checkCalculation(calcConverter, t, {"Edit13", "Edit10", "Edit11", "Edit5", "Edit6"},
-                         {&t.vinMax, &t.vout, &t.ioutMax, &t.lir, &t.frequency, &t.ripple}, sep);
+    case 1:
+        checkCalculation(calcConverter,
+                         {Quantity::VinMax, Quantity::Vout, Quantity::IoutMax, Quantity::Lir,
+                          Quantity::Frequency, Quantity::Ripple},
+                         fields,
+                         {Quantity::Iripple, Quantity::Ipeak, Quantity::DutyCycle, Quantity::Inductance,
+                          Quantity::Capacitance},
+                         sep);
         break;
-    }
-    case 2: {
-        const ToroidTexts t{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
-        checkCalculation(calcToroid, t, {"Edit19", "Edit17"},
-                         {&t.outerDiameter, &t.innerDiameter, &t.height, &t.permeability,
-                          &t.inductance, &t.current}, sep);
+    case 2:
+        checkCalculation(calcToroid,
+                         {Quantity::OuterDiameter, Quantity::InnerDiameter, Quantity::CoreHeight,
+                          Quantity::Permeability, Quantity::WantedInductance, Quantity::Current},
+                         fields, {Quantity::Turns, Quantity::FluxDensity}, sep);
         break;
-    }
     case 3: {
         // Raw bit patterns straight into the formatter, the wide ones included.
         for (std::size_t i = 2; i + sizeof(Wide) <= size; i += sizeof(Wide)) {
