@@ -1,0 +1,29 @@
+#pragma once
+
+#include "geometry.h"
+
+#include <string>
+
+// The About window as data: its texts, sizes and fonts.
+namespace voltrane::form {
+
+constexpr char kAboutCaption[] = "О программе";
+constexpr Size kAboutClientSize{437, 112};
+constexpr Rect kAboutMemoRect{8, 8, 417, 49};   // MemoLicense
+constexpr Rect kAboutLinkRect{8, 76, 348, 23};  // LblProgSite
+constexpr int kAboutMemoLines = 3;
+constexpr FontSpec kAboutMemoFont{"Verdana", 19, false};
+constexpr FontSpec kAboutLinkFont{"Verdana", 19, true};
+
+// The three lines of the memo: name and "version of", the version date, the
+// authorship line (a build setting), joined by "\n".
+std::u32string aboutMemoText();
+// "Сайт разработчика " and the site's domain (a build setting).
+std::u32string aboutLinkText();
+// The developer site's https address (a build setting, checked when
+// configuring), as UTF-8.
+const char *siteUrl();
+// What assistive technology says the link does.
+std::u32string aboutLinkDescription();
+
+}  // namespace voltrane::form

@@ -1,0 +1,79 @@
+#include "flow.h"
+
+#include "calcerror.h"
+#include "calculation.h"
+#include "text.h"
+
+#include <exception>
+
+namespace voltrane::form {
+
+template <typename Calculation>
+bool MainFormFlow::run(Calculation calculation, char32_t separator, ReportTiming timing) noexcept
+{
+    // The one place where a failed calculation is caught: the error box
+    // shows it and the fields keep what the calculation wrote before.
+    std::u32string boxText;
+    try {
+        calculation(
+            [this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
+            [this](Quantity result, const std::u32string &text) { fields_.showResult(fieldOf(result), text); });
+        return true;
+    } catch (const CalcError &e) {
+        try {
+            boxText = errorBoxText(e);
+        } catch (...) {
+            boxText = fromUtf8(e.message());
+        }
+    } catch (const std::exception &e) {
+        // Out of memory on an absurd paste, say: still shown, never past the event loop.
+        boxText = withFinalPeriod(fromUtf8(e.what()));
+    } catch (...) {
+        boxText = U"Unknown error.";
+    }
+    reporter_.reportError(boxText, timing);
+    return false;
+}
+
+bool MainFormFlow::calculateConverter(char32_t separator) noexcept
+{
+    return run(calcConverter, separator, ReportTiming::Now);
+}
+
+bool MainFormFlow::calculateToroid(char32_t separator) noexcept
+{
+    return run(calcToroid, separator, ReportTiming::Now);
+}
+
+void MainFormFlow::firstShow(char32_t separator) noexcept
+{
+    if (run(calcConverter, separator, ReportTiming::WhenShown))
+        run(calcToroid, separator, ReportTiming::WhenShown);
+}
+
+std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit)
+{
+    if (text.size() <= limit || limit < 3)
+        return text;
+    const std::size_t head = (limit - 1) / 2 + (limit - 1) % 2;
+    const std::size_t tail = limit - 1 - head;
+    return text.substr(0, head) + U'…' + text.substr(text.size() - tail);
+}
+
+std::u32string errorBoxText(const CalcError &error)
+{
+    if (error.kind() == CalcError::Kind::InvalidNumber && error.fieldText().size() > kMaxEchoedFieldText) {
+        return withFinalPeriod(
+            fromUtf8(CalcError::invalidNumberMessage(shortenInMiddle(error.fieldText(), kMaxEchoedFieldText))));
+    }
+    return withFinalPeriod(fromUtf8(error.message()));
+}
+
+std::u32string withFinalPeriod(std::u32string message)
+{
+    if (!message.empty() && message.back() > U'.')
+        message += U'.';
+    return message;
+}
+
+}  // namespace voltrane::form

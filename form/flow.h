@@ -1,0 +1,79 @@
+#pragma once
+
+#include "mainformtable.h"
+
+#include <string>
+
+namespace voltrane {
+class CalcError;
+}
+
+// The main window's calculation flow, free of any toolkit. A front-end
+// forwards its button clicks and its first showing here and implements the
+// two small interfaces below; nothing of a calculation, and no exception,
+// ever reaches its event loop or window procedure.
+namespace voltrane::form {
+
+// The window's fields as the flow sees them.
+class FieldAccess {
+public:
+    virtual ~FieldAccess() = default;
+    virtual std::u32string fieldText(Control field) const = 0;
+    // Shows a result the program computed (the front-end keeps it readable
+    // whole; see resultfit.h).
+    virtual void showResult(Control field, const std::u32string &text) = 0;
+};
+
+// When the error box may appear: right away (a click), or once the window is
+// on screen (the run at the first showing, which happens while the window is
+// being shown).
+enum class ReportTiming { Now, WhenShown };
+
+class ErrorReporter {
+public:
+    virtual ~ErrorReporter() = default;
+    // Shows the modal error box: caption the application title, the error
+    // icon, one OK button, this text.
+    virtual void reportError(const std::u32string &boxText, ReportTiming timing) = 0;
+};
+
+class MainFormFlow {
+public:
+    MainFormFlow(FieldAccess &fields, ErrorReporter &reporter) : fields_(fields), reporter_(reporter) {}
+
+    // The converter's and the toroid's Calculate buttons. Each reads its six
+    // inputs, writes each result the moment it is computed and, at the first
+    // failing step, stops and reports it; results written before stay.
+    // Returns whether the calculation ran to its end.
+    bool calculateConverter(char32_t separator) noexcept;
+    bool calculateToroid(char32_t separator) noexcept;
+
+    // The first showing of the window fills both groups: the converter, then
+    // the toroid if the converter succeeded.
+    void firstShow(char32_t separator) noexcept;
+
+private:
+    template <typename Calculation>
+    bool run(Calculation calculation, char32_t separator, ReportTiming timing) noexcept;
+
+    FieldAccess &fields_;
+    ErrorReporter &reporter_;
+};
+
+// Field texts longer than this are shortened in the error box's echo: the
+// start and the end with «…» between, so the box always fits the screen.
+constexpr std::size_t kMaxEchoedFieldText = 100;
+
+// The text of the error box for a failed step: the message, its echoed
+// field text shortened past kMaxEchoedFieldText, with the final period.
+std::u32string errorBoxText(const CalcError &error);
+
+// A message with a final "." added when its last character's code is above
+// that of "." (a message already ending in "." gets nothing added).
+std::u32string withFinalPeriod(std::u32string message);
+
+// A text of at most `limit` characters: the text itself, or its start and
+// end around «…».
+std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit);
+
+}  // namespace voltrane::form

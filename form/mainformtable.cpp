@@ -1,0 +1,153 @@
+#include "mainformtable.h"
+
+#include "text.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace voltrane::form {
+
+namespace {
+
+// The table's Field column: a quantity, or None.
+namespace field_token {
+using Q = Quantity;
+constexpr std::optional<Quantity> None{};
+constexpr std::optional<Quantity> VinMax{Q::VinMax}, Vout{Q::Vout}, IoutMax{Q::IoutMax}, Lir{Q::Lir},
+    Frequency{Q::Frequency}, Ripple{Q::Ripple}, Iripple{Q::Iripple}, Ipeak{Q::Ipeak}, DutyCycle{Q::DutyCycle},
+    Inductance{Q::Inductance}, Capacitance{Q::Capacitance}, OuterDiameter{Q::OuterDiameter},
+    InnerDiameter{Q::InnerDiameter}, CoreHeight{Q::CoreHeight}, Permeability{Q::Permeability},
+    WantedInductance{Q::WantedInductance}, Current{Q::Current}, Turns{Q::Turns}, FluxDensity{Q::FluxDensity};
+}  // namespace field_token
+
+#define VOLTRANE_CONTROL_ROW(kind, name, parent, left, top, width, height, tab, text, align, handler, field, names) \
+    ControlSpec{Control::name, ControlKind::kind, #name, Control::parent, Rect{left, top, width, height}, tab, text,  \
+                Align::align, Handler::handler, field_token::field, Control::names},
+const std::vector<ControlSpec> kControls = {VOLTRANE_MAIN_FORM_CONTROLS(VOLTRANE_CONTROL_ROW)};
+#undef VOLTRANE_CONTROL_ROW
+
+struct Accessibility {
+    Control control;
+    const char *name;
+    const char *description;
+};
+
+const Accessibility kAccessibility[] = {
+    {Control::ImgInductor, "Кольцевой сердечник",
+     "Кольцевой сердечник прямоугольного сечения: D1 — наружный диаметр, D2 — внутренний диаметр, h — высота"},
+    {Control::BtnCalcConverter, nullptr,
+     "Рассчитать понижающий преобразователь: ток пульсаций, пиковый ток, коэффициент заполнения, "
+     "индуктивность дросселя и емкость конденсатора"},
+    {Control::BtnCalcToroid, nullptr, "Рассчитать кольцевой дроссель: число витков и индукцию в сердечнике"},
+};
+
+const Accessibility *accessibilityOf(Control control)
+{
+    for (const Accessibility &a : kAccessibility)
+        if (a.control == control)
+            return &a;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<ControlSpec> &mainFormControls() { return kControls; }
+
+const ControlSpec &spec(Control control)
+{
+    // The enumeration is generated from the table in the same order, after MainForm.
+    const auto index = static_cast<std::size_t>(control) - 1;
+    if (control == Control::MainForm || index >= kControls.size())
+        throw std::out_of_range("not a control of the table");
+    return kControls[index];
+}
+
+const char *controlName(Control control)
+{
+    return control == Control::MainForm ? "MainForm" : spec(control).name;
+}
+
+bool usesControlFont(Control control) { return spec(control).kind != ControlKind::Picture; }
+
+Control fieldOf(Quantity quantity)
+{
+    for (const ControlSpec &c : kControls)
+        if (c.field == quantity)
+            return c.id;
+    return Control::None;
+}
+
+std::optional<Quantity> quantityOf(Control field) { return spec(field).field; }
+
+Control labelOf(Control field)
+{
+    for (const ControlSpec &c : kControls)
+        if (c.kind == ControlKind::Label && c.names == field)
+            return c.id;
+    return Control::None;
+}
+
+Control fieldNamedBy(Control label) { return spec(label).names; }
+
+bool isInputField(Control field)
+{
+    const ControlSpec &c = spec(field);
+    return c.kind == ControlKind::Edit && c.handler == Handler::KeyFilter;
+}
+
+bool isResultField(Control field)
+{
+    const ControlSpec &c = spec(field);
+    return c.kind == ControlKind::Edit && c.handler != Handler::KeyFilter;
+}
+
+std::vector<Control> tabOrder()
+{
+    struct Stop {
+        int outer;  // the place of the control, or of its group, in the window
+        int inner;  // the place within the group
+        std::size_t created;
+        Control control;
+    };
+    std::vector<Stop> stops;
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        const ControlSpec &c = kControls[i];
+        if (c.kind == ControlKind::GroupBox || c.tab < 0)
+            continue;
+        if (c.parent == Control::MainForm)
+            stops.push_back({c.tab, 0, i, c.id});
+        else
+            stops.push_back({spec(c.parent).tab, c.tab, i, c.id});
+    }
+    std::sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
+        if (a.outer != b.outer)
+            return a.outer < b.outer;
+        return a.inner != b.inner ? a.inner < b.inner : a.created < b.created;
+    });
+    std::vector<Control> order;
+    for (const Stop &s : stops)
+        order.push_back(s.control);
+    return order;
+}
+
+std::u32string defaultText(Control field, char32_t separator)
+{
+    std::u32string text = fromUtf8(spec(field).text);
+    // The table writes fractions with a comma.
+    std::replace(text.begin(), text.end(), U',', separator);
+    return text;
+}
+
+const char *accessibleName(Control control)
+{
+    const Accessibility *a = accessibilityOf(control);
+    return a && a->name ? a->name : "";
+}
+
+const char *accessibleDescription(Control control)
+{
+    const Accessibility *a = accessibilityOf(control);
+    return a && a->description ? a->description : "";
+}
+
+}  // namespace voltrane::form

@@ -1,0 +1,391 @@
+#include "aboutwindow.h"
+#include "calcerror.h"
+#include "flow.h"
+#include "keyfilter.h"
+#include "mainformtable.h"
+#include "resultfit.h"
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace voltrane;
+using namespace voltrane::form;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<Control> &controls)
+{
+    std::vector<std::string> out;
+    for (Control c : controls)
+        out.push_back(controlName(c));
+    return out;
+}
+
+// ---- The control table ------------------------------------------------------
+
+TEST(MainFormTable, TabVisitsTheGroupsInOrderAndEachGroupInItsOwn)
+{
+    // In the inductance group the permeability field comes after the button
+    // and both results, unlike on screen.
+    const std::vector<std::string> expected = {
+        "Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "BtnCalcConverter",
+        "Edit5", "Edit6", "Edit10", "Edit13", "Edit11",
+        "Edit3", "Edit12", "Edit14", "Edit15", "BtnCalcToroid", "Edit16", "Edit17", "Edit18", "Edit19",
+        "BtnAbout"};
+    EXPECT_EQ(names(tabOrder()), expected);
+}
+
+TEST(MainFormTable, EveryFieldHasOneLabelAndOneQuantity)
+{
+    std::set<Quantity> quantities;
+    int fields = 0;
+    for (const ControlSpec &c : mainFormControls()) {
+        if (c.kind != ControlKind::Edit) {
+            EXPECT_FALSE(c.field.has_value()) << c.name;
+            continue;
+        }
+        ++fields;
+        ASSERT_TRUE(c.field.has_value()) << c.name;
+        EXPECT_TRUE(quantities.insert(*c.field).second) << c.name << " shows a quantity twice";
+        EXPECT_EQ(fieldOf(*c.field), c.id) << c.name;
+        EXPECT_EQ(quantityOf(c.id), c.field) << c.name;
+
+        const Control label = labelOf(c.id);
+        ASSERT_NE(label, Control::None) << c.name << " has no label";
+        EXPECT_EQ(fieldNamedBy(label), c.id);
+        EXPECT_EQ(spec(label).parent, c.parent) << c.name;
+        // The designed pairs: LabelN names EditN.
+        EXPECT_EQ(std::string(controlName(label)).substr(5), std::string(c.name).substr(4));
+    }
+    EXPECT_EQ(fields, 19);
+    EXPECT_EQ(quantities.size(), static_cast<std::size_t>(kQuantityCount));
+    for (const ControlSpec &c : mainFormControls()) {
+        if (c.kind == ControlKind::Label) {
+            EXPECT_EQ(spec(c.names).kind, ControlKind::Edit) << c.name << " names no field";
+        }
+    }
+}
+
+TEST(MainFormTable, InputsAreReadFromTheirDesignedFields)
+{
+    // Which field each quantity lives in: a swap here would silently compute
+    // with the wrong numbers.
+    const std::map<Quantity, std::string> expected = {
+        {Quantity::Ripple, "Edit1"}, {Quantity::IoutMax, "Edit2"}, {Quantity::VinMax, "Edit4"},
+        {Quantity::Vout, "Edit7"}, {Quantity::Lir, "Edit8"}, {Quantity::Frequency, "Edit9"},
+        {Quantity::Iripple, "Edit13"}, {Quantity::Ipeak, "Edit10"}, {Quantity::DutyCycle, "Edit11"},
+        {Quantity::Inductance, "Edit5"}, {Quantity::Capacitance, "Edit6"},
+        {Quantity::OuterDiameter, "Edit3"}, {Quantity::InnerDiameter, "Edit12"}, {Quantity::CoreHeight, "Edit14"},
+        {Quantity::Permeability, "Edit18"}, {Quantity::WantedInductance, "Edit15"}, {Quantity::Current, "Edit16"},
+        {Quantity::Turns, "Edit19"}, {Quantity::FluxDensity, "Edit17"}};
+    for (const auto &[quantity, field] : expected)
+        EXPECT_EQ(controlName(fieldOf(quantity)), field);
+}
+
+TEST(MainFormTable, InputFieldsAreTheFilteredOnes)
+{
+    std::vector<std::string> inputs, results;
+    for (const ControlSpec &c : mainFormControls()) {
+        if (c.kind != ControlKind::Edit)
+            continue;
+        (isInputField(c.id) ? inputs : results).push_back(c.name);
+        EXPECT_NE(isInputField(c.id), isResultField(c.id));
+    }
+    EXPECT_EQ(inputs, (std::vector<std::string>{"Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "Edit3",
+                                                "Edit12", "Edit14", "Edit15", "Edit16", "Edit18"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"Edit5", "Edit6", "Edit10", "Edit13", "Edit11", "Edit17", "Edit19"}));
+}
+
+TEST(MainFormTable, DefaultsAreWrittenWithTheSeparatorInUse)
+{
+    EXPECT_EQ(defaultText(Control::Edit3, U','), U"29,5");
+    EXPECT_EQ(defaultText(Control::Edit3, U'.'), U"29.5");
+    EXPECT_EQ(defaultText(Control::Edit14, U'\u066B'), U"14\u066B5");
+    EXPECT_EQ(defaultText(Control::Edit18, U'.'), U"2200");
+    EXPECT_EQ(defaultText(Control::Edit5, U','), U"");
+}
+
+TEST(MainFormTable, EveryControlLiesInsideItsParent)
+{
+    for (const ControlSpec &c : mainFormControls()) {
+        const Rect parent = c.parent == Control::MainForm
+                                ? Rect{0, 0, kMainClientSize.width, kMainClientSize.height}
+                                : spec(c.parent).rect;
+        EXPECT_LE(c.rect.right(), parent.width) << c.name;
+        EXPECT_LE(c.rect.bottom(), parent.height) << c.name;
+    }
+    EXPECT_STRNE(accessibleDescription(Control::BtnCalcConverter), accessibleDescription(Control::BtnCalcToroid));
+    EXPECT_STRNE(accessibleDescription(Control::ImgInductor), "");
+    EXPECT_STREQ(accessibleDescription(Control::Edit4), "");
+}
+
+// ---- The key filter ---------------------------------------------------------
+
+struct KeyCase {
+    const char *name;
+    char32_t separator;
+    std::u32string typed;
+    std::u32string expected;  // what the field holds after typing into an empty one
+};
+
+std::u32string typeThroughFilter(const std::u32string &typed, char32_t separator)
+{
+    std::u32string field;
+    for (char32_t c : typed) {
+        switch (filterTypedCharacter(c, separator)) {
+        case KeyDecision::Pass:
+            if (c == U'\b') {
+                if (!field.empty())
+                    field.pop_back();
+            } else {
+                field += c;
+            }
+            break;
+        case KeyDecision::TypeSeparator:
+            field += separator;
+            break;
+        case KeyDecision::Swallow:
+            break;
+        }
+    }
+    return field;
+}
+
+TEST(KeyFilter, TypedCharacters)
+{
+    const KeyCase cases[] = {
+        {"point becomes comma", U',', U"1.5", U"1,5"},
+        {"comma stays comma", U',', U"1,5", U"1,5"},
+        {"comma becomes point", U'.', U"1,5", U"1.5"},
+        {"point stays point", U'.', U"1.5", U"1.5"},
+        {"to a non-ASCII separator", U'\u066B', U"1.5,2", U"1\u066B5\u066B2"},
+        {"separators are not limited", U',', U".,.", U",,,"},
+        {"minus and plus swallowed", U',', U"-4+", U"4"},
+        {"letters and the exponent swallowed", U',', U"a1E2x", U"12"},
+        {"blanks and tabs swallowed", U',', U" 2 \t", U"2"},
+        {"non-ASCII swallowed", U',', U"5мм\u0663", U"5"},
+        {"backspace passes", U',', U"12\b3", U"13"},
+        {"Enter, Escape, Ctrl+C/V/X swallowed", U',', U"7\r\n\x1b\x03\x16\x18", U"7"},
+        {"only the comma and the point type the separator", U'\u066B', U"3\u066B", U"3"},
+    };
+    for (const KeyCase &c : cases)
+        EXPECT_EQ(toUtf8(typeThroughFilter(c.typed, c.separator)), toUtf8(c.expected)) << c.name;
+}
+
+// ---- The calculation flow ---------------------------------------------------
+
+class FakeWindow : public FieldAccess, public ErrorReporter {
+public:
+    explicit FakeWindow(char32_t separator)
+    {
+        for (const ControlSpec &c : mainFormControls())
+            if (c.kind == ControlKind::Edit)
+                texts[c.id] = toUtf8(defaultText(c.id, separator));
+    }
+    std::u32string fieldText(Control field) const override { return fromUtf8(texts.at(field)); }
+    void showResult(Control field, const std::u32string &text) override
+    {
+        ASSERT_TRUE(isResultField(field)) << controlName(field);
+        texts[field] = toUtf8(text);
+    }
+    void reportError(const std::u32string &boxText, ReportTiming timing) override
+    {
+        reports.push_back({toUtf8(boxText), timing});
+    }
+
+    std::vector<std::string> get(std::initializer_list<Control> fields) const
+    {
+        std::vector<std::string> out;
+        for (Control f : fields)
+            out.push_back(texts.at(f));
+        return out;
+    }
+
+    struct Report {
+        std::string text;
+        ReportTiming timing;
+    };
+    std::map<Control, std::string> texts;
+    std::vector<Report> reports;
+};
+
+const std::initializer_list<Control> kConverterResults = {Control::Edit5, Control::Edit6, Control::Edit10,
+                                                          Control::Edit13, Control::Edit11};
+const std::initializer_list<Control> kToroidResults = {Control::Edit19, Control::Edit17};
+
+TEST(Flow, FirstShowFillsBothGroups)
+{
+    for (char32_t sep : {U',', U'.'}) {
+        FakeWindow window(sep);
+        MainFormFlow(window, window).firstShow(sep);
+        const std::string s = toUtf8(std::u32string(1, sep));
+        EXPECT_TRUE(window.reports.empty());
+        EXPECT_EQ(window.get(kConverterResults),
+                  (std::vector<std::string>{"222" + s + "222", "75" + s + "000", "6" + s + "900", "1" + s + "800",
+                                            "0" + s + "500"}));
+        EXPECT_EQ(window.get(kToroidResults), (std::vector<std::string>{"8" + s + "853", "2" + s + "570"}));
+    }
+}
+
+TEST(Flow, FirstShowStopsAtAFailedConverter)
+{
+    FakeWindow window(U',');
+    window.texts[Control::Edit4] = "";
+    MainFormFlow(window, window).firstShow(U',');
+    ASSERT_EQ(window.reports.size(), 1u);
+    EXPECT_EQ(window.reports[0].text, "'' is not a valid floating point value.");
+    EXPECT_EQ(window.reports[0].timing, ReportTiming::WhenShown);
+    EXPECT_EQ(window.get(kConverterResults), std::vector<std::string>(5, ""));
+    EXPECT_EQ(window.get(kToroidResults), std::vector<std::string>(2, ""));  // not run
+}
+
+TEST(Flow, FirstShowReportsAFailedToroid)
+{
+    FakeWindow window(U',');
+    window.texts[Control::Edit3] = "19";
+    window.texts[Control::Edit12] = "29,5";
+    MainFormFlow(window, window).firstShow(U',');
+    ASSERT_EQ(window.reports.size(), 1u);
+    EXPECT_EQ(window.reports[0].text, "Invalid floating point operation.");
+    EXPECT_EQ(window.get(kConverterResults),
+              (std::vector<std::string>{"222,222", "75,000", "6,900", "1,800", "0,500"}));
+    EXPECT_EQ(window.get(kToroidResults), std::vector<std::string>(2, ""));
+}
+
+struct StepCase {
+    const char *name;
+    Control field;
+    const char *text;
+    const char *message;                 // the box's text; empty: no box
+    std::vector<std::string> converter;  // L, C, Ipeak, Iripple, D after the click
+};
+
+TEST(Flow, AFailedStepLeavesEarlierResultsAndReportsOnce)
+{
+    // Result fields hold a typed "x" before the click.
+    const StepCase cases[] = {
+        {"ripple zero", Control::Edit1, "0", "Floating point division by zero.",
+         {"222,222", "x", "6,900", "1,800", "0,500"}},
+        {"Vout equals Vin", Control::Edit7, "24", "Invalid floating point operation.",
+         {"0,000", "x", "6,900", "1,800", "1,000"}},
+        {"Vin zero", Control::Edit4, "0", "Floating point division by zero.", {"x", "x", "6,900", "1,800", "x"}},
+        {"bad text", Control::Edit8, "3,,0", "'3,,0' is not a valid floating point value.",
+         {"x", "x", "x", "x", "x"}},
+        {"overflow", Control::Edit9, "1E500", "Floating point overflow.", {"x", "x", "x", "x", "x"}},
+        {"no failure", Control::Edit7, "5", "", {"146,605", "75,000", "6,900", "1,800", "0,208"}},
+    };
+    for (const StepCase &c : cases) {
+        FakeWindow window(U',');
+        for (Control f : kConverterResults)
+            window.texts[f] = "x";
+        window.texts[Control::Edit19] = "y";
+        window.texts[c.field] = c.text;
+        const bool completed = MainFormFlow(window, window).calculateConverter(U',');
+
+        EXPECT_EQ(completed, *c.message == '\0') << c.name;
+        ASSERT_EQ(window.reports.size(), *c.message ? 1u : 0u) << c.name;
+        if (*c.message) {
+            EXPECT_EQ(window.reports[0].text, c.message) << c.name;
+            EXPECT_EQ(window.reports[0].timing, ReportTiming::Now) << c.name;
+        }
+        EXPECT_EQ(window.get(kConverterResults), c.converter) << c.name;
+        EXPECT_EQ(window.texts[Control::Edit19], "y") << c.name;       // the other group untouched
+        EXPECT_EQ(window.texts[c.field], c.text) << c.name;            // inputs never change
+    }
+}
+
+TEST(Flow, ToroidReadsItsOwnFieldsWithTheGivenSeparator)
+{
+    FakeWindow window(U'.');
+    window.texts[Control::Edit3] = "40";
+    window.texts[Control::Edit12] = "24";
+    window.texts[Control::Edit14] = "15";
+    window.texts[Control::Edit18] = "2000";
+    window.texts[Control::Edit15] = "100";
+    window.texts[Control::Edit16] = "5";
+    EXPECT_TRUE(MainFormFlow(window, window).calculateToroid(U'.'));
+    EXPECT_EQ(window.get(kToroidResults), (std::vector<std::string>{"5.712", "0.714"}));
+    EXPECT_EQ(window.get(kConverterResults), std::vector<std::string>(5, ""));
+}
+
+// ---- The error box's text ---------------------------------------------------
+
+TEST(ErrorBoxText, FinalPeriodRule)
+{
+    const struct {
+        std::u32string message;
+        std::u32string shown;
+    } cases[] = {
+        {U"Floating point overflow", U"Floating point overflow."},
+        {U"Ends with a period.", U"Ends with a period."},
+        {U"ends with a comma,", U"ends with a comma,"},  // ',' is below '.'
+        {U"ends with a slash/", U"ends with a slash/."},
+        {U"ends with a blank ", U"ends with a blank "},
+        {U"'мм'", U"'мм'"},  // the apostrophe is below '.'
+        {U"ends in Cyrillic мм", U"ends in Cyrillic мм."},
+        {U"", U""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(toUtf8(withFinalPeriod(c.message)), toUtf8(c.shown));
+}
+
+TEST(ErrorBoxText, LongFieldTextsAreShortenedInTheMiddle)
+{
+    const std::u32string exact(kMaxEchoedFieldText, U'7');
+    EXPECT_EQ(toUtf8(errorBoxText(CalcError::invalidNumber(exact))),
+              "'" + toUtf8(exact) + "' is not a valid floating point value.");
+
+    std::u32string paste = U"START" + std::u32string(32000, U'x') + U"END";
+    const std::string shown = toUtf8(errorBoxText(CalcError::invalidNumber(paste)));
+    const std::u32string echoed = fromUtf8(shown.substr(1, shown.find("' is not") - 1));
+    EXPECT_EQ(echoed.size(), kMaxEchoedFieldText);
+    EXPECT_EQ(echoed.substr(0, 5), U"START");
+    EXPECT_EQ(echoed.substr(echoed.size() - 3), U"END");
+    EXPECT_NE(echoed.find(U'…'), std::u32string::npos);
+    EXPECT_EQ(shown.substr(shown.size() - 41), "END' is not a valid floating point value.");
+
+    EXPECT_EQ(shortenInMiddle(U"abcdefgh", 5), U"ab…gh");
+    EXPECT_EQ(shortenInMiddle(U"abcdefgh", 6), U"abc…gh");
+    EXPECT_EQ(shortenInMiddle(U"abc", 5), U"abc");
+}
+
+// ---- Fitting a result into its field ----------------------------------------
+
+TEST(ResultFit, ShrinksToTheLargestSizeThatFitsButNotBelowTheFloor)
+{
+    // A text 10 px wide per pixel of font size would need 160 px at 16 px.
+    const auto tenPerPixel = [](int size) { return 10 * size; };
+    const struct {
+        int available;
+        ResultFit expected;
+    } cases[] = {
+        {200, {16, true}},
+        {160, {16, true}},
+        {159, {15, true}},
+        {100, {10, true}},
+        {80, {8, true}},
+        {79, {8, false}},
+        {0, {8, false}},
+    };
+    for (const auto &c : cases) {
+        const ResultFit got = fitResult(c.available, 16, tenPerPixel);
+        EXPECT_EQ(got.pixelSize, c.expected.pixelSize) << c.available;
+        EXPECT_EQ(got.whole, c.expected.whole) << c.available;
+    }
+}
+
+TEST(AboutWindow, TextsCarryTheBuildSettings)
+{
+    const std::string memo = toUtf8(aboutMemoText());
+    EXPECT_EQ(memo.rfind("Voltrane версия от \n24.05.2014    \n", 0), 0u);
+    EXPECT_EQ(std::count(memo.begin(), memo.end(), '\n'), kAboutMemoLines - 1);
+    EXPECT_EQ(toUtf8(aboutLinkText()).rfind("Сайт разработчика ", 0), 0u);
+    EXPECT_EQ(std::string(siteUrl()).rfind("https://", 0), 0u);
+}
+
+}  // namespace
