@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgtest-dev fonts-dejavu-core)
-test_pkgs=(clang xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
+test_pkgs=(clang dbus-daemon at-spi2-core python3-pyatspi xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
 bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)
 
