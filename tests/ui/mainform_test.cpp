@@ -422,8 +422,9 @@ void MainFormTest::resultsAreShownWhole()
 
     // Measured on the font the field draws with, inside its frame and margins.
     const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
-    const int available = e->width() - 2 * frame - 4 - e->textMargins().left() - e->textMargins().right();
-    const int drawn = QFontMetrics(e->font()).horizontalAdvance(text);
+    // Inside the frame, Qt's 2-pixel margins and the text margins, less the cursor.
+    const int available = e->width() - 2 * frame - 4 - e->textMargins().left() - e->textMargins().right() - 1;
+    const int drawn = voltrane::drawnWidth(text, e->font());
     if (whole) {
         QVERIFY2(drawn <= available, qPrintable(QStringLiteral("%1 px in %2 px").arg(drawn).arg(available)));
     } else {

@@ -51,6 +51,18 @@ int textAreaWidth(const QLineEdit *edit)
 
 }  // namespace
 
+int drawnWidth(const QString &text, const QFont &font)
+{
+    // The ink of this text from its left to its right edge, or its advance
+    // if that is wider. (Qt reserves the overhang of the font's widest glyph
+    // on each side before it calls a text too wide; it then draws it from the
+    // start, which the caller keeps in view, so the text's own ink is what
+    // has to fit.)
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.boundingRect(text);
+    return qMax(metrics.horizontalAdvance(text), ink.right() + 1) - qMin(0, ink.left());
+}
+
 char32_t TMainForm::systemDecimalSeparator()
 {
     const QList<uint> ucs4 = QLocale::system().decimalPoint().toUcs4();
@@ -204,9 +216,7 @@ void TMainForm::showResult(Control field, const std::u32string &text)
 {
     QLineEdit *e = edit(field);
     const QString shown = qtText(text);
-    const auto width = [&](int pixelSize) {
-        return QFontMetrics(fontFor({form::kControlFont.family, pixelSize, false})).horizontalAdvance(shown);
-    };
+    const auto width = [&](int pixelSize) { return drawnWidth(shown, fontFor({form::kControlFont.family, pixelSize, false})); };
     e->setTextMargins(0, 0, 0, 0);
     form::ResultFit fit = form::fitResult(textAreaWidth(e), form::kControlFont.pixelSize, width);
     if (fit.pixelSize < form::kControlFont.pixelSize) {

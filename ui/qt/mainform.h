@@ -13,6 +13,9 @@ class QLineEdit;
 
 namespace voltrane {
 
+// The width a line edit needs to show a text whole in a font.
+int drawnWidth(const QString &text, const QFont &font);
+
 // The program's working window on Qt Widgets: the step-down converter on the
 // left, the toroidal inductor with its core picture on the right, the About
 // button. Everything the window is and does is declared in the form layer;
