@@ -291,31 +291,32 @@ INSTANTIATE_TEST_SUITE_P(Extended, WideParseTest, testing::Values(
 // the separator from it).
 TEST(ParseFieldNumber, IndependentOfTheCLocale)
 {
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    const char *const commaLocales[] = {"ru_RU.UTF-8", "de_DE.UTF-8", "Russian_Russia.1251",
-                                        "German_Germany.1252", "French_France.1252"};
-    const char *set = nullptr;
-    for (const char *name : commaLocales) {
-        if ((set = std::setlocale(LC_ALL, name)) != nullptr)
-            break;
-    }
-    if (!set)
+    // Sets the first locale of the list that exists; the old one returns at
+    // the end of the test, whatever it ends with.
+    struct CommaLocale {
+        std::string before = std::setlocale(LC_ALL, nullptr);
+        const char *name = nullptr;
+        CommaLocale()
+        {
+            for (const char *candidate : {"ru_RU.UTF-8", "de_DE.UTF-8", "Russian_Russia.1251",
+                                          "German_Germany.1252", "French_France.1252"}) {
+                if ((name = std::setlocale(LC_ALL, candidate)) != nullptr)
+                    return;
+            }
+        }
+        ~CommaLocale() { std::setlocale(LC_ALL, before.c_str()); }
+    } locale;
+    if (!locale.name)
         GTEST_SKIP() << "no locale with a decimal comma is available";
-    const bool commaIsPoint = std::string(std::localeconv()->decimal_point) == ",";
-    const Parsed tenth = parse(U"0,1", kComma);
-    const Parsed fraction = parse(U"12.625", kPoint);
-    const Wide wide = voltrane::parseFieldWide(U"1,0000000000000000001626303258728256651011179201304912567138671875",
-                                               kComma);
-    const Parsed big = parse(U"1E4932", kComma);
-    std::setlocale(LC_ALL, before.c_str());
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << locale.name;
 
-    EXPECT_TRUE(commaIsPoint) << set;
-    EXPECT_EQ(tenth.value, 0.1);
-    EXPECT_EQ(fraction.value, 12.625);
+    EXPECT_EQ(parse(U"0,1", kComma).value, 0.1);
+    EXPECT_EQ(parse(U"12.625", kPoint).value, 12.625);
+    EXPECT_EQ(parse(U"1E4932", kComma).message, kOverflow);
     if constexpr (voltrane::kWideIsWiderThanDouble) {
-        EXPECT_EQ(wide, 1.0L + 2 * kUlpOfOne);
+        const std::u32string tie = U"1,0000000000000000001626303258728256651011179201304912567138671875";
+        EXPECT_EQ(voltrane::parseFieldWide(tie, kComma), 1.0L + 2 * kUlpOfOne);
     }
-    EXPECT_EQ(big.message, kOverflow);
 }
 
 TEST(ParseFieldNumber, StrayCharactersAnywhereAreRejected)
