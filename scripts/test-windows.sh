@@ -40,6 +40,7 @@ cleanup() {
 trap cleanup EXIT
 
 started=$(now)
+rm -rf "$session"
 
 # ---- Builds
 for preset in "${presets[@]}"; do
@@ -61,7 +62,9 @@ imports_only_system_dlls() {
 
 for preset in "${presets[@]}"; do
     objdump=${preset#windows-}-w64-mingw32-objdump
-    mapfile -t exes < <(find "build/$preset" -name '*.exe' -not -path '*/CMakeFiles/*' | sort)
+    # What the build made: not CMake's probes, nor Wine's own programs.
+    mapfile -t exes < <(find "build/$preset" \( -path '*/CMakeFiles' -o -path "build/$preset/wine" \) -prune \
+                             -o -name '*.exe' -print | sort)
     [ ${#exes[@]} -gt 0 ] || fail "$preset: no .exe was built"
     for exe in "${exes[@]}"; do
         if imports_only_system_dlls "$objdump" "$exe"; then
@@ -85,7 +88,6 @@ run_core_suite() {
 }
 wine_runners=(run_core_suite)
 
-rm -rf "$session"
 mkdir -p "$session"
 t=$(now)
 xsession_start "$session/x"
