@@ -5,7 +5,7 @@
 #   bench: the tests' set and the benchmark's references; screenshot: test + ImageMagick
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev fonts-dejavu-core)
+build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libxcb1-dev libgtest-dev fonts-dejavu-core)
 test_pkgs=(clang libclang-rt-14-dev xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
 bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)

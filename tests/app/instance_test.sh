@@ -135,24 +135,28 @@ crowd=()
 for _ in $(seq 60); do start; crowd+=("$started"); done
 # In the guard: holding the marker's lock file open. Through it: the file
 # closed, the process ended, or Qt's threads started (the guard has one).
-declare -A entered passed_at
+# A copy's time in the guard is measured from the first to the last look
+# that found it there: never more than the truth, however slowly a loaded
+# machine lets this loop go round, and a copy stuck there keeps being found.
+declare -A first_seen last_seen passed_at
 passed=0
 deadline=$((SECONDS + 30))
 while [ $passed -lt ${#crowd[@]} ] && [ $SECONDS -lt $deadline ]; do
-    now=$(date +%s%N)
+    now=${EPOCHREALTIME/[.,]/}
     # (find fails on the copies that have ended meanwhile)
     holding=" $({ find $(printf '/proc/%s/fd ' "${crowd[@]}") -maxdepth 1 -lname '*.lock' 2>/dev/null || true; } |
                 cut -d/ -f3 | tr '\n' ' ') "
     for pid in "${crowd[@]}"; do
         [ -n "${passed_at[$pid]:-}" ] && continue
         if [[ $holding == *" $pid "* ]]; then
-            entered[$pid]=${entered[$pid]:-$now}
+            first_seen[$pid]=${first_seen[$pid]:-$now}
+            last_seen[$pid]=$now
             continue
         fi
         state=Z
         read -r _ _ state _ <"/proc/$pid/stat" 2>/dev/null || true
         threads=(/proc/"$pid"/task/*)
-        if [ -n "${entered[$pid]:-}" ] || [ "$state" = Z ] || [ ${#threads[@]} -gt 1 ]; then
+        if [ -n "${first_seen[$pid]:-}" ] || [ "$state" = Z ] || [ ${#threads[@]} -gt 1 ]; then
             passed_at[$pid]=$now
             passed=$((passed + 1))
         fi
@@ -162,9 +166,9 @@ done
 [ $passed -eq ${#crowd[@]} ] || fail "$(( ${#crowd[@]} - passed )) copies are still in the guard after 30 s"
 slowest=0 seen=0
 for pid in "${crowd[@]}"; do
-    [ -n "${entered[$pid]:-}" ] || continue
+    [ -n "${first_seen[$pid]:-}" ] || continue
     seen=$((seen + 1))
-    ms=$(( (passed_at[$pid] - entered[$pid]) / 1000000 ))
+    ms=$(( (last_seen[$pid] - first_seen[$pid]) / 1000 ))
     [ $ms -gt $slowest ] && slowest=$ms
 done
 [ $slowest -lt 2000 ] || fail "a copy spent $slowest ms in the guard"
