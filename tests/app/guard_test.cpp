@@ -347,11 +347,12 @@ private slots:
     // Another user has made /tmp/voltrane-<our uid> first.
     void squattedTemporaryName()
     {
-        if (::getuid() != 0)
-            QSKIP("needs root to act as another user");
+        // (QSKIP itself trips -Wpedantic under clang.)
         const passwd *nobody = ::getpwnam("nobody");
-        if (!nobody)
-            QSKIP("no user 'nobody'");
+        if (::getuid() != 0 || !nobody) {
+            QTest::qSkip("needs root, to act as the user nobody", __FILE__, __LINE__);
+            return;
+        }
         QFETCH(QString, form);
         ::chmod(tmp_->path().toLocal8Bit(), 01777);
         const QByteArray squat = (tmp_->path() + "/voltrane-" + QString::number(::getuid())).toLocal8Bit();
