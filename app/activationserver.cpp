@@ -1,12 +1,14 @@
 #include "activationserver.h"
 
-#include "instanceguard.h"
+#include "handoverprotocol.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <string_view>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,10 +16,14 @@ namespace voltrane {
 
 struct ActivationServer::Connection {
     int fd;
+    std::uint64_t order;        // accepted as the order-th connection
     QSocketNotifier *notifier;  // deleted later: drop() may run inside its signal
     QByteArray received;
 
-    explicit Connection(int socket) : fd(socket), notifier(new QSocketNotifier(socket, QSocketNotifier::Read)) {}
+    Connection(int socket, std::uint64_t n)
+        : fd(socket), order(n), notifier(new QSocketNotifier(socket, QSocketNotifier::Read))
+    {
+    }
     ~Connection()
     {
         notifier->setEnabled(false);
@@ -26,8 +32,27 @@ struct ActivationServer::Connection {
     }
 };
 
+namespace {
+
+// Whether the other end has closed: a second copy does so when it stops waiting.
+bool peerHungUp(int fd)
+{
+#ifdef POLLRDHUP
+    pollfd p{fd, POLLRDHUP, 0};
+#else
+    pollfd p{fd, 0, 0};
+#endif
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR
+#ifdef POLLRDHUP
+                                                 | POLLRDHUP
+#endif
+                                                 ));
+}
+
+}  // namespace
+
 ActivationServer::ActivationServer(int listeningFd, const QByteArray &title, QObject *parent)
-    : QObject(parent), listeningFd_(listeningFd), prefix_(title + " ACTIVATE")
+    : QObject(parent), listeningFd_(listeningFd), title_(title)
 {
     if (listeningFd_ < 0)
         return;
@@ -49,13 +74,27 @@ void ActivationServer::acceptPending()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return;  // EAGAIN: none left; anything else: try on the next wake-up
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays queued and the socket readable: watching
+                // it now would wake us at once, again and again. Look later.
+                listening_->setEnabled(false);
+                QTimer::singleShot(kDescriptorPauseMs, this, [this] {
+                    listening_->setEnabled(true);
+                    acceptPending();
+                });
+            }
+            return;  // EAGAIN: none left
         }
-        if (openConnections() >= kMaxConnections || !peerIsSameUser(fd)) {
+        if (!peerIsSameUser(fd)) {
             ::close(fd);
             continue;
         }
-        auto connection = std::make_unique<Connection>(fd);
+        // A newcomer takes the slot of the longest-waiting connection: a real
+        // second copy writes at once, so a connection that has kept a slot
+        // this long is the idle one.
+        if (openConnections() >= kMaxConnections)
+            dropOldest();
+        auto connection = std::make_unique<Connection>(fd, accepted_++);
         connect(connection->notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
         QTimer::singleShot(kConnectionTimeoutMs, connection->notifier, [this, fd] { drop(fd); });
         connections_.emplace(fd, std::move(connection));
@@ -88,19 +127,31 @@ void ActivationServer::readFrom(int fd)
     }
 
     const qsizetype end = received.indexOf('\n');
-    const QByteArray line = end < 0 ? QByteArray() : received.left(end);
-    if (end < 0 || (line != prefix_ && !line.startsWith(prefix_ + ' '))) {
-        drop(fd);  // not a message of ours
+    const auto request = end < 0 ? std::nullopt
+                                 : parseActivation(std::string_view(received.constData(), end),
+                                                   std::string_view(title_.constData(), title_.size()));
+    if (!request || request->deadline - monotonicMilliseconds() < kAnswerMarginMs || peerHungUp(fd)) {
+        drop(fd);  // not a request of ours, or its sender no longer waits
         return;
     }
     ::send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     drop(fd);
-    emit activationRequested(line.mid(prefix_.size() + 1));
+    emit activationRequested(QByteArray::fromStdString(request->token));
 }
 
 void ActivationServer::drop(int fd)
 {
     connections_.erase(fd);
+}
+
+void ActivationServer::dropOldest()
+{
+    auto oldest = connections_.begin();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+        if (it->second->order < oldest->second->order)
+            oldest = it;
+    if (oldest != connections_.end())
+        connections_.erase(oldest);
 }
 
 }  // namespace voltrane

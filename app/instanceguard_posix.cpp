@@ -1,8 +1,12 @@
 #include "instanceguard.h"
 
+#include "display.h"
+#include "handoverprotocol.h"
+#include "markerplace.h"
+
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -20,22 +24,13 @@ namespace voltrane {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // How long a second copy keeps trying to reach the first one.
-constexpr auto kHandOverBound = std::chrono::milliseconds(1000);
+constexpr std::int64_t kHandOverMs = 1000;
 constexpr auto kRetryPause = std::chrono::milliseconds(10);
 
-std::system_error systemError(const std::string &what)
+std::string systemErrorText(const std::string &what)
 {
-    return std::system_error(errno, std::generic_category(), what);
-}
-
-// A directory we own and nobody else can enter, not reached through a symlink.
-bool isPrivateDirectory(const std::string &path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
+    return std::system_error(errno, std::generic_category(), what).what();
 }
 
 class Fd {
@@ -62,8 +57,100 @@ bool socketAddress(const std::string &path, sockaddr_un &addr)
     return true;
 }
 
-// Opens the channel of the first copy. A stale socket left by a copy that
-// ended is replaced: we hold the marker, so nobody else listens there.
+// Milliseconds left until deadline, for poll(); 0 once it has passed.
+int msLeft(std::int64_t deadline)
+{
+    const std::int64_t left = deadline - monotonicMilliseconds();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for events on fd until deadline.
+bool waitFor(int fd, short events, std::int64_t deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, msLeft(deadline));
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+enum class HandOver {
+    Answered,    // the first copy took over
+    NoListener,  // nobody listens on the socket
+    NoAnswer,    // somebody listens (or the queue is full) but no answer came in time
+};
+
+// One attempt to hand over. Never blocks past deadline: connect, send and
+// receive all run on a non-blocking socket.
+HandOver tryHandOver(const std::string &path, const std::string &message, std::int64_t deadline)
+{
+    sockaddr_un addr;
+    if (!socketAddress(path, addr))
+        return HandOver::NoListener;
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0)
+        return HandOver::NoAnswer;
+    if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        if (errno == EAGAIN)
+            return HandOver::NoAnswer;  // its queue is full: a copy that is stopped or busy
+        if (errno != EINPROGRESS && errno != EINTR)
+            return HandOver::NoListener;  // no socket, or a stale one
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (!waitFor(fd.get(), POLLOUT, deadline) ||
+            ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
+            return HandOver::NoAnswer;
+    }
+    if (!peerIsSameUser(fd.get()))
+        return HandOver::NoListener;  // not a copy of ours
+
+    std::size_t sent = 0;
+    while (sent < message.size()) {
+        const ssize_t n = ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && errno == EAGAIN && waitFor(fd.get(), POLLOUT, deadline))
+            continue;
+        else
+            return HandOver::NoAnswer;
+    }
+
+    std::string answer;
+    while (answer.size() < sizeof kAnswer - 1) {
+        char buf[8];
+        const ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
+        if (n > 0) {
+            answer.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            return HandOver::NoAnswer;  // it closed on us: it will not take over
+        if (errno == EAGAIN && !waitFor(fd.get(), POLLIN, deadline)) {
+            // One last look: the answer may have come just as time ran out.
+            const ssize_t last = ::recv(fd.get(), buf, sizeof buf, 0);
+            if (last <= 0)
+                return HandOver::NoAnswer;
+            answer.append(buf, static_cast<std::size_t>(last));
+        }
+    }
+    return answer.compare(0, sizeof kAnswer - 1, kAnswer) == 0 ? HandOver::Answered : HandOver::NoAnswer;
+}
+
+// Whether fd is still the file at path: a cleaner of the temporary folder may
+// have deleted it, and a lock on a deleted file guards nothing.
+bool isFileAt(int fd, const std::string &path)
+{
+    struct stat held, there;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+           held.st_ino == there.st_ino;
+}
+
+// Opens the channel of the first copy in place of a socket nobody listens on.
 int listenOn(const std::string &path)
 {
     sockaddr_un addr;
@@ -83,164 +170,95 @@ int listenOn(const std::string &path)
     return fd.release();
 }
 
-}  // namespace
-
-bool peerIsSameUser(int fd)
+std::string hostName()
 {
-#ifdef __linux__
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
-#else
-    uid_t uid;
-    gid_t gid;
-    return ::getpeereid(fd, &uid, &gid) == 0 && uid == ::getuid();
-#endif
-}
-
-namespace {
-
-// One attempt to hand over: connect, send, wait for the answer until deadline.
-bool tryHandOver(const std::string &path, const std::string &message, Clock::time_point deadline)
-{
-    sockaddr_un addr;
-    if (!socketAddress(path, addr))
-        return false;
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0 || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-        return false;
-    if (!peerIsSameUser(fd.get()))
-        return false;  // not a copy of ours
-    if (::send(fd.get(), message.data(), message.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(message.size()))
-        return false;
-    std::string answer;
-    while (answer.size() < sizeof kAnswer - 1) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd.get(), POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        char buf[8];
-        const ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
-        if (n <= 0)
-            return false;
-        answer.append(buf, static_cast<std::size_t>(n));
-    }
-    return answer.compare(0, sizeof kAnswer - 1, kAnswer) == 0;
-}
-
-std::string fileSafe(const std::string &s)
-{
-    std::string out;
-    for (char c : s) {
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '_' || c == '.';
-        out += safe ? c : '_';
-    }
-    return out.substr(0, 64);
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return "localhost";
+    std::string safe;
+    for (const char *c = name; *c && safe.size() < 32; ++c)
+        safe += (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '.') ? *c : '_';
+    return safe;
 }
 
 }  // namespace
-
-std::string markerDirectory()
-{
-    if (const char *runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        if (isPrivateDirectory(runtime))
-            return runtime;
-    }
-    // No usable runtime directory: a private folder of our own in /tmp.
-    const char *tmp = std::getenv("TMPDIR");
-    std::string dir = (tmp && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp")) +
-                      "/voltrane-" + std::to_string(getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw systemError(dir);
-    if (!isPrivateDirectory(dir)) {
-        errno = EACCES;  // someone else's, a symlink, or open to others
-        throw systemError(dir);
-    }
-    return dir;
-}
-
-std::string displayKey()
-{
-    if (const char *wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland)
-        return "wayland-" + fileSafe(wayland);
-    if (const char *x11 = std::getenv("DISPLAY"); x11 && *x11) {
-        std::string display = x11;
-        // ":0" and ":0.0" are one session: drop the screen number.
-        const auto colon = display.rfind(':');
-        const auto dot = display.find('.', colon == std::string::npos ? 0 : colon);
-        if (colon != std::string::npos && dot != std::string::npos)
-            display.erase(dot);
-        return "x11-" + fileSafe(display);
-    }
-    return "console";
-}
-
-std::string activationMessage(const char *title)
-{
-    std::string token;
-    for (const char *name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
-        if (const char *value = std::getenv(name); value && *value) {
-            token = value;
-            break;
-        }
-    }
-    std::string clean;
-    for (char c : token)
-        if (c > ' ' && c < 127)
-            clean += c;
-    std::string message = std::string(title) + " ACTIVATE " + clean;
-    message.resize(std::min(message.size(), kMaxMessageSize - 1));
-    return message + '\n';
-}
 
 InstanceProbe FindRunningInstance(const char *title, const char *markerName)
 {
     InstanceProbe probe;
-    std::string base;
-    try {
-        base = markerDirectory() + '/' + markerName + '-' + displayKey();
-    } catch (const std::system_error &e) {
-        probe.errorText = e.what();
+    const std::int64_t deadline = monotonicMilliseconds() + kHandOverMs;
+
+    const Display display = resolveDisplay();
+    std::string name = std::string(markerName) + '-' + display.key;
+    const std::string host = '-' + hostName();
+    const MarkerPlace place = findMarkerPlace(name.size() + host.size() + 5);
+    if (place.dir.empty()) {
+        probe.state = InstanceProbe::State::Unguarded;
+        probe.errorText = place.problem;
         return probe;
     }
-    const std::string lockPath = base + ".lock";
-    const std::string socketPath = base + ".sock";
+    if (place.sharedByHosts)
+        name += host;
+    const std::string lockPath = place.dir + '/' + name + ".lock";
+    const std::string socketPath = place.dir + '/' + name + ".sock";
+    const std::string message = activationMessage(title, deadline, startupToken(display.platform));
 
-    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.get() < 0) {
-        probe.errorText = systemError(lockPath).what();
-        return probe;
-    }
-
-    const std::string message = activationMessage(title);
-    const auto deadline = Clock::now() + kHandOverBound;
-    for (;;) {
+    Fd lock;
+    for (int replaced = 0;;) {
+        if (lock.get() < 0) {
+            lock.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+            if (lock.get() < 0) {
+                probe.errorText = systemErrorText(lockPath);
+                return probe;
+            }
+        }
         if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            if (!isFileAt(lock.get(), lockPath)) {
+                // Deleted or replaced meanwhile: lock what is there now.
+                if (++replaced > 100) {
+                    errno = ESTALE;
+                    probe.errorText = systemErrorText(lockPath);
+                    return probe;
+                }
+                lock.reset();
+                continue;
+            }
+            // A copy whose lock file was deleted may still be listening: it is
+            // the running copy, and its socket must stay.
+            const HandOver other = tryHandOver(socketPath, message, deadline);
+            if (other == HandOver::Answered) {
+                probe.state = InstanceProbe::State::HandedOver;
+                return probe;
+            }
             // The marker is ours until the process ends: the descriptor is
             // deliberately never closed (and not inherited by children).
             lock.release();
+            if (other == HandOver::NoAnswer) {
+                probe.state = InstanceProbe::State::Unanswered;
+                return probe;
+            }
             probe.state = InstanceProbe::State::First;
             probe.channelFd = listenOn(socketPath);
             if (probe.channelFd < 0)
-                probe.errorText = systemError(socketPath).what();
+                probe.errorText = systemErrorText(socketPath);
             return probe;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            probe.errorText = systemError(lockPath).what();
+            probe.errorText = systemErrorText(lockPath);
             return probe;
         }
-        if (tryHandOver(socketPath, message, deadline)) {
+        if (tryHandOver(socketPath, message, deadline) == HandOver::Answered) {
             probe.state = InstanceProbe::State::HandedOver;
             return probe;
         }
-        if (Clock::now() >= deadline) {
+        if (monotonicMilliseconds() >= deadline) {
             probe.state = InstanceProbe::State::Unanswered;
             return probe;
         }
         std::this_thread::sleep_for(kRetryPause);
+        // The copy holding it may have ended, or its file been replaced.
+        if (!isFileAt(lock.get(), lockPath))
+            lock.reset();
     }
 }
 

@@ -5,11 +5,17 @@
 
 #ifndef _WIN32
 #include "activationserver.h"
+#include "display.h"
+#include "markerplace.h"
+#include "startupnotification.h"
 #endif
 
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -35,19 +41,56 @@ void bringToFront(QWidget &window, const QByteArray &token)
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.raise();
     window.activateWindow();
+    // On X11 the launcher of the second copy waits for its start to complete.
+    voltrane::completeStartupNotification(window.winId(), token);
 }
+
+// Sets QT_QPA_PLATFORM for as long as it lives, then puts back the user's.
+class PlatformForQt {
+public:
+    explicit PlatformForQt(const std::string &platforms)
+        : had_(qEnvironmentVariableIsSet("QT_QPA_PLATFORM")), saved_(qgetenv("QT_QPA_PLATFORM"))
+    {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(platforms));
+    }
+    ~PlatformForQt() { had_ ? qputenv("QT_QPA_PLATFORM", saved_) : qunsetenv("QT_QPA_PLATFORM"); }
+
+private:
+    bool had_;
+    QByteArray saved_;
+};
 #endif
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+#ifndef _WIN32
+    // Before the guard, so that a start with no display leaves nothing behind.
+    const voltrane::Display display = voltrane::resolveDisplay();
+    if (!display.usable()) {
+        std::fprintf(stderr, "cannot open the display: %s\n", display.problem.c_str());
+        return 1;
+    }
+    voltrane::provideRuntimeDirectory();
+#endif
+
     using voltrane::InstanceProbe;
     const InstanceProbe probe = voltrane::FindRunningInstance(voltrane::kAppTitle, kMarkerName);
     if (probe.state == InstanceProbe::State::HandedOver)
         return 0;
+    if (probe.state == InstanceProbe::State::Unguarded)
+        std::fprintf(stderr, "running without the single-copy guard: %s\n", probe.errorText.c_str());
 
+#ifndef _WIN32
+    // Qt opens the display the marker is named after (and wastes no time on
+    // a compositor that is not there). Programs we start get the user's value.
+    std::optional<PlatformForQt> platform(std::in_place, display.platformList);
+#endif
     QApplication app(argc, argv);
+#ifndef _WIN32
+    platform.reset();
+#endif
     const QString title = QString::fromUtf8(voltrane::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QStringLiteral("voltrane"));

@@ -7,7 +7,7 @@
 #   wine32, which needs i386 multiarch and upgrades many host packages)
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgtest-dev fonts-dejavu-core)
+build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libxcb1-dev libgtest-dev fonts-dejavu-core)
 test_pkgs=(clang dbus-daemon at-spi2-core python3-pyatspi xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -119,3 +119,117 @@ done
 [ $ended -eq 9 ] && [ $running -eq 1 ] || fail "$running copies still run, $ended ended"
 kill "$survivor"
 echo "ok: ten at once"
+wait_for 5 no_windows || true
+
+# --- a stopped first copy: none of sixty starts at once blocks in the guard
+# (each is through it within 2 s of entering it, while copies on a loaded
+# machine may wait long to be scheduled at all), each opens its own window as
+# the first copy does not answer, and once that one runs again it does not
+# take the focus for requests whose senders gave up
+start; first=$started
+win=$(wait_window Voltrane 20) || fail "no window"
+kill -STOP "$first"
+# A stopped process ignores SIGTERM until it runs again: never leave it so.
+trap 'kill -CONT "$first" 2>/dev/null || true; cleanup' EXIT
+crowd=()
+for _ in $(seq 60); do start; crowd+=("$started"); done
+# In the guard: holding the marker's lock file open. Through it: the file
+# closed, the process ended, or Qt's threads started (the guard has one).
+# A copy's time in the guard is measured from the first to the last look
+# that found it there: never more than the truth, however slowly a loaded
+# machine lets this loop go round, and a copy stuck there keeps being found.
+declare -A first_seen last_seen passed_at
+passed=0
+deadline=$((SECONDS + 30))
+while [ $passed -lt ${#crowd[@]} ] && [ $SECONDS -lt $deadline ]; do
+    now=${EPOCHREALTIME/[.,]/}
+    # (find fails on the copies that have ended meanwhile)
+    holding=" $({ find $(printf '/proc/%s/fd ' "${crowd[@]}") -maxdepth 1 -lname '*.lock' 2>/dev/null || true; } |
+                cut -d/ -f3 | tr '\n' ' ') "
+    for pid in "${crowd[@]}"; do
+        [ -n "${passed_at[$pid]:-}" ] && continue
+        if [[ $holding == *" $pid "* ]]; then
+            first_seen[$pid]=${first_seen[$pid]:-$now}
+            last_seen[$pid]=$now
+            continue
+        fi
+        state=Z
+        read -r _ _ state _ <"/proc/$pid/stat" 2>/dev/null || true
+        threads=(/proc/"$pid"/task/*)
+        if [ -n "${first_seen[$pid]:-}" ] || [ "$state" = Z ] || [ ${#threads[@]} -gt 1 ]; then
+            passed_at[$pid]=$now
+            passed=$((passed + 1))
+        fi
+    done
+    sleep 0.01
+done
+[ $passed -eq ${#crowd[@]} ] || fail "$(( ${#crowd[@]} - passed )) copies are still in the guard after 30 s"
+slowest=0 seen=0
+for pid in "${crowd[@]}"; do
+    [ -n "${first_seen[$pid]:-}" ] || continue
+    seen=$((seen + 1))
+    ms=$(( (last_seen[$pid] - first_seen[$pid]) / 1000 ))
+    [ $ms -gt $slowest ] && slowest=$ms
+done
+[ $slowest -lt 2000 ] || fail "a copy spent $slowest ms in the guard"
+wait_for 60 windows_at_least 61 || fail "only $(count_windows) windows for 61 copies"
+echo "ok: 60 starts against a stopped copy: the longest in the guard $slowest ms ($seen seen in it), 61 windows"
+
+xmessage -title "Другое окно" -geometry +0+0 "поверх" &
+pids+=($!)
+other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Другое окно$' | head -n 1) || fail "no other window"
+xdotool windowactivate --sync "$other"
+wait_active "$other" || fail "the other window did not become active"
+kill -CONT "$first"
+sleep 2
+is_active "$other" || fail "the first copy took the focus after SIGCONT"
+hand_over "start after SIGCONT"
+wait_active "$win" || fail "the first copy does not answer after SIGCONT"
+echo "ok: SIGCONT leaves the focus where it was"
+kill "$first" "${crowd[@]}" 2>/dev/null || true
+for pid in "$first" "${crowd[@]}"; do wait "$pid" 2>/dev/null || true; done
+wait_for 10 no_windows || true
+
+# --- another user has taken /tmp/voltrane-<uid> in the fallback's place
+if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1; then
+    echo "skip: squatted temporary name (needs root and the user nobody)"
+    exit 0
+fi
+squat_tmp="$work/squat-tmp"
+mkdir -m 1777 "$squat_tmp"
+squat="$squat_tmp/voltrane-$(id -u)"
+for form in directory symlink file fifo; do
+    rm -rf "$squat"
+    case $form in
+        directory) mkdir -m 700 "$squat" ;;
+        symlink) ln -s "$work" "$squat" ;;
+        file) : >"$squat" ;;
+        fifo) mkfifo "$squat" ;;
+    esac
+    chown -h nobody "$squat"
+    home="$work/home-$form"
+    mkdir -m 700 "$home"
+    squatted=(env -u XDG_RUNTIME_DIR TMPDIR="$squat_tmp" HOME="$home" "$program")
+    "${squatted[@]}" >>"$work/app.log" 2>&1 &
+    copy=$!
+    pids+=($copy)
+    wait_window Voltrane 20 >/dev/null || fail "[$form] no window with /tmp taken"
+    before=$(count_all)
+    rc=0
+    "${squatted[@]}" >>"$work/app.log" 2>&1 || rc=$?
+    [ $rc -eq 0 ] || fail "[$form] the second start exited with $rc"
+    [ "$(count_all)" -eq "$before" ] && [ "$(count_windows)" -eq 1 ] || fail "[$form] two starts gave two windows"
+    kill "$copy"
+    wait "$copy" 2>/dev/null || true
+    wait_for 5 no_windows || true
+    echo "ok: /tmp taken as a $form by another user: one window"
+done
+
+# Without a home folder either, the program still starts, saying it is unguarded.
+env -u XDG_RUNTIME_DIR TMPDIR="$squat_tmp" HOME=/dev/null "$program" >"$work/unguarded.log" 2>&1 &
+copy=$!
+pids+=($copy)
+wait_window Voltrane 20 >/dev/null || fail "no window without any private place"
+grep -q '^running without the single-copy guard' "$work/unguarded.log" || fail "no word of the missing guard"
+kill "$copy"
+echo "ok: no private place: runs unguarded"

@@ -37,10 +37,11 @@ check_locale() {
 check_locale ru_RU.UTF-8
 check_locale en_US.UTF-8
 
-# A marker that cannot be set up: the system's reason in a box, then exit 1.
-mkdir -m 755 "$work/open-runtime"
-: >"$work/voltrane-$(id -u)"   # where the private fallback folder would go
-XDG_RUNTIME_DIR="$work/open-runtime" TMPDIR="$work" "$program" >"$work/app.log" 2>&1 &
+# A marker that cannot be set up in a private place: the system's reason in
+# a box, then exit 1. (A directory where the lock file goes.)
+mkdir -m 700 "$work/broken-runtime"
+mkdir "$work/broken-runtime/VoltraneMapKelvor-x11-${DISPLAY#:}.lock"
+XDG_RUNTIME_DIR="$work/broken-runtime" "$program" >"$work/app.log" 2>&1 &
 pid=$!
 box=$(wait_window Voltrane 20) || fail "no box when the marker cannot be set up"
 info=$(xwininfo -id "$box")

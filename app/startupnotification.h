@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGui/qwindowdefs.h>
+
+namespace voltrane {
+
+// Ends a launcher's startup notification on X11: sends the freedesktop.org
+// "remove" message for startupId, so that the launcher's busy cursor and
+// taskbar entry stop at once instead of at their timeout. A second copy that
+// hands over never shows a window of its own, so the first copy completes its
+// start for it. (Qt itself does this for the first window of a copy, with the
+// id the copy was started with.) window: a window of ours on the screen.
+// Does nothing on other platforms or for an empty id.
+void completeStartupNotification(WId window, const QByteArray &startupId);
+
+// The "remove" message for startupId, quoted as the specification asks for
+// values with spaces, quotes or backslashes.
+QByteArray startupRemoveMessage(const QByteArray &startupId);
+
+}  // namespace voltrane
