@@ -22,7 +22,7 @@ no_display() {
     [ -z "$(find "$dir/runtime" "$dir/home" "$dir/tmp" -mindepth 1)" ] || fail "[$name] left files behind"
     echo "ok: no display ($name): $(cat "$dir/err")"
 }
-free_display=$(( $(cat "$work/display") + 50 ))
+free_display=$(( ${DISPLAY#:} + 50 ))
 while [ -e "/tmp/.X11-unix/X$free_display" ]; do free_display=$((free_display + 1)); done
 no_display "nothing set"
 no_display "x11 not answering" DISPLAY=":$free_display"
