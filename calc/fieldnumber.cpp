@@ -3,10 +3,14 @@
 #include "calcerror.h"
 #include "stepmath.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace voltrane {
 
@@ -19,12 +23,8 @@ constexpr int kExponentStop = 500;
 
 // Decimal exponents (value = 0.ddd × 10^E) past which a value cannot be held
 // by the 80-bit extended format, whose range is about 3.4e-4932 .. 1.2e4932.
-// They bound the work done on absurd texts and define "out of range" the same
-// way where the wide format is only a double.
+// They bound the work done on absurd texts.
 constexpr std::int64_t kWideMaxDecimalExponent = 4933;
-// Where the wide format is only a double, texts below 10^4932 count as numbers
-// a wider format would hold.
-constexpr std::int64_t kExtendedRangeDecimalExponent = 4932;
 constexpr std::int64_t kWideMinDecimalExponent = -4960;
 
 // Significant digits handed to the binary conversion. Any decimal that lies
@@ -32,6 +32,82 @@ constexpr std::int64_t kWideMinDecimalExponent = -4960;
 // than this, so keeping this many plus a sticky non-zero digit for whatever
 // was dropped rounds exactly as the full text would, however long it is.
 constexpr std::size_t kMaxSignificantDigits = 12000;
+
+// The significant digits of (2^65 - 1) × 2^16319, halfway between the largest
+// 80-bit value, (2^64 - 1) × 2^16320, and 2^16384. A text from here up rounds
+// to an infinity in the 80-bit format (the tie goes to the even 2^16384); any
+// text below reads as a finite 80-bit value. It has 4933 digits: in the form
+// 0.ddd × 10^E its exponent is kWideMaxDecimalExponent.
+const std::string &extendedOverflowDigits()
+{
+    static const std::string digits = [] {
+        // Little-endian limbs of nine decimal digits each.
+        constexpr std::uint32_t kBase = 1000000000;
+        std::vector<std::uint32_t> limbs = {419103231, 893488147, 36};  // 2^65 - 1
+        const auto shiftLeft = [&](int bits) {
+            std::uint64_t carry = 0;
+            for (std::uint32_t &limb : limbs) {
+                const std::uint64_t v = (static_cast<std::uint64_t>(limb) << bits) + carry;
+                limb = static_cast<std::uint32_t>(v % kBase);
+                carry = v / kBase;
+            }
+            for (; carry != 0; carry /= kBase)
+                limbs.push_back(static_cast<std::uint32_t>(carry % kBase));
+        };
+        for (int left = 16319; left > 0; left -= 29)
+            shiftLeft(left < 29 ? left : 29);
+        std::string text = std::to_string(limbs.back());
+        for (auto it = limbs.rbegin() + 1; it != limbs.rend(); ++it) {
+            const std::string part = std::to_string(*it);
+            text.append(9 - part.size(), '0');
+            text += part;
+        }
+        return text;
+    }();
+    return digits;
+}
+
+// Whether the value 0.digits × 10^decimalExponent (first digit not zero, last
+// digit not zero) rounds past the 80-bit range: where the wide format is only a
+// double, this tells an overflow from a text that is not a number.
+bool beyondExtendedRange(const std::string &digits, std::int64_t decimalExponent)
+{
+    if (decimalExponent != kWideMaxDecimalExponent)
+        return decimalExponent > kWideMaxDecimalExponent;
+    // Same scale: the digit strings compare as the values do (a proper prefix
+    // is the smaller value, as no string ends in a zero).
+    return digits >= extendedOverflowDigits();
+}
+
+// The value of the text [-]digits e exponent, correctly rounded to the wide
+// format. The text has no decimal point, so no reader can take the C locale's
+// separator for it.
+struct Converted {
+    Wide value;
+    bool outOfRange;  // beyond the format's range either way: overflow or underflow
+    bool complete;    // the whole text was read (always, as it is built here)
+};
+
+Converted convert(const std::string &text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+#if defined(__MINGW32__) && !defined(VOLTRANE_WIDE_IS_DOUBLE)
+    // MinGW's std::from_chars reads a long double only at double precision.
+    // mingw-w64's strtold is correctly rounded for the 80-bit format; it takes
+    // the decimal point from the C locale, which this text does not contain.
+    static_assert(std::is_same_v<Wide, long double>);
+    char *stop = nullptr;
+    errno = 0;
+    const Wide value = std::strtold(begin, &stop);
+    return {value, errno == ERANGE, stop == end};
+#else
+    Wide value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    const bool outOfRange = ec == std::errc::result_out_of_range;
+    return {value, outOfRange, (ec == std::errc() || outOfRange) && ptr == end};
+#endif
+}
 
 }  // namespace
 
@@ -106,35 +182,36 @@ Wide parseFieldWide(std::u32string_view text, char32_t separator)
     if (decimalExponent < kWideMinDecimalExponent)
         return zero;
 
-    std::string normalized = negative ? "-0." : "0.";
+    // The significant digits; past the cap, a sticky 1 stands for the rest.
+    std::string digits;
     std::size_t last = allDigits;  // one past the last non-zero digit
     while (digitAt(last - 1) == U'0')
         --last;
     const std::size_t kept = std::min(last - first, kMaxSignificantDigits);
-    normalized.reserve(normalized.size() + kept + 8);
+    digits.reserve(kept + 1);
     for (std::size_t k = first; k < first + kept; ++k)
-        normalized += static_cast<char>(digitAt(k));
+        digits += static_cast<char>(digitAt(k));
     if (first + kept < last)
-        normalized += '1';
-    normalized += 'e';
-    normalized += std::to_string(decimalExponent);
+        digits += '1';
 
-    Wide value = 0;
-    const char *begin = normalized.data();
-    const char *end = begin + normalized.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec == std::errc::result_out_of_range) {
-        if (decimalExponent <= 0)
-            return zero;  // underflow: too small for the wide format
-        if (kWideIsWiderThanDouble || decimalExponent > kExtendedRangeDecimalExponent)
-            throw invalid();
-        // Only a double wide: the text is a number a wider format would hold,
-        // so it fails where it is stored, as it would there.
-        throw CalcError::overflow();
-    }
-    if (ec != std::errc() || ptr != end)
+    // -digits e (decimalExponent - digit count): an integer mantissa.
+    std::string normalized = negative ? "-" : "";
+    normalized += digits;
+    normalized += 'e';
+    normalized += std::to_string(decimalExponent - static_cast<std::int64_t>(digits.size()));
+
+    const Converted read = convert(normalized);
+    if (!read.complete)
         throw invalid();  // cannot happen: the text was built above
-    return value;
+    if (!read.outOfRange)
+        return read.value;
+    if (decimalExponent <= 0)
+        return zero;  // underflow: too small for the wide format
+    if (kWideIsWiderThanDouble || beyondExtendedRange(digits, decimalExponent))
+        throw invalid();
+    // Only a double wide: the text is a number the 80-bit format holds, so it
+    // fails where it is stored, as it does there.
+    throw CalcError::overflow();
 }
 
 double ParseFieldNumber(std::u32string_view text, char32_t separator)

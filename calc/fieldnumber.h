@@ -15,9 +15,13 @@ namespace voltrane {
 // where blanks are U+0020 only, digit runs may be empty but the mantissa may
 // not be wholly absent ("," alone is 0, "" and "-" are not numbers), and
 // exponent digits are taken only while the exponent stays below 500. The
-// whole text must match. A rejected text, or a value beyond the wide format's
-// range, throws CalcError naming the whole text. Values below the wide
-// format's smallest normal read as zero of their sign.
+// whole text must match. The value is rounded correctly to the wide format on
+// every platform. A rejected text, or a value beyond the 80-bit extended range
+// (one that rounds past its largest value, about 1.18973e4932), throws the
+// parse CalcError naming the whole text. Where the wide format is only a
+// double, a value past the double range but inside the 80-bit one throws the
+// overflow error, as storing it would on x86. Values below the wide format's
+// smallest normal read as zero of their sign.
 Wide parseFieldWide(std::u32string_view text, char32_t separator);
 
 // parseFieldWide() stored as a double: a value past the double range fails

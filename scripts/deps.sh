@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, where missing.
-# Usage: scripts/deps.sh [run|test|bench|screenshot]   (default: test)
+# Usage: scripts/deps.sh [run|test|bench|screenshot|windows]   (default: test)
 #   run: build and open the program; test: also every test;
-#   bench: the tests' set and the benchmark's references; screenshot: test + ImageMagick
+#   bench: the tests' set and the benchmark's references; screenshot: test + ImageMagick;
+#   windows: cross-build for Windows and test under Wine (64-bit Wine only: never
+#   wine32, which needs i386 multiarch and upgrades many host packages)
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev fonts-dejavu-core)
 test_pkgs=(clang libclang-rt-14-dev xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
+windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+              binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils)
+
 bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)
 
-pkgs=("${build_pkgs[@]}")
 case "${1:-test}" in
-    run) ;;
-    test) pkgs+=("${test_pkgs[@]}") ;;
-    bench) pkgs+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
-    screenshot) pkgs+=("${test_pkgs[@]}" imagemagick) ;;
-    *) echo "usage: $0 [run|test|bench|screenshot]" >&2; exit 2 ;;
+    run) pkgs=("${build_pkgs[@]}") ;;
+    test) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+    bench) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+    screenshot) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" imagemagick) ;;
+    windows) pkgs=("${windows_pkgs[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|screenshot|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -4,6 +4,7 @@
 #    UndefinedBehaviorSanitizer (clang);
 #  - the core with double intermediates, as where long double is a double;
 #  - the fuzz target over the core for FUZZ_SECONDS (default 60);
+#  - the Windows builds (MinGW-w64), tested under Wine: scripts/test-windows.sh;
 #  - the whole program and all its tests (last, so its summary closes the run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,9 @@ if ls build/fuzz/crash-* build/fuzz/leak-* build/fuzz/timeout-* >/dev/null 2>&1;
     echo "the fuzzer found a failing input: see build/fuzz/" >&2
     exit 1
 fi
+
+step "Windows executables, tested under Wine"
+scripts/test-windows.sh
 
 step "program and all tests"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -149,6 +149,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConverterTest, testing::Values(
     ConverterCase{"RippleZero", "24", "12", "6", "30", "15", "0", U',',
                   converterOutputs({"1,800", "6,900", "0,500", "222,222"}), kDivZero},
     ConverterCase{"InputPastDoubleRange", "24", "12", "6", "30", "1E500", "200", U',', {}, kOverflow},
+    // Inside the 80-bit range a text is a number in every build; past it, not.
+    ConverterCase{"InputInsideExtendedRange", "24", "12", "6", "30", "15", "1E4932", U',', {}, kOverflow},
+    ConverterCase{"InputPastExtendedRange", "24", "12", "6", "30", "15", "1,19E4932", U',', {},
+                  "'1,19E4932' is not a valid floating point value"},
+    ConverterCase{"FirstFieldReadDecidesInExtendedRange", "1,2E4932", "12", "-1E4932", "30", "15", "200", U',',
+                  {}, kOverflow},
     ConverterCase{"UnitConversionBringsIntoRange", "24", "12", "6", "30", "15", "1E310", U',',
                   converterOutputs({"1,800", "6,900", "0,500", "222,222", "0,000"}), "", true},
     ConverterCase{"ProductPastDoubleRange", "24", "12", "1E300", "1E300", "15", "200", U',', {}, kOverflow},
@@ -215,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToroidTest, testing::Values(
                toroidOutputs({"0,000", "0,000"}), ""},
     ToroidCase{"OppositeDiametersDivideByZero", "29,5", "-29,5", "14,5", "2200", "220", "8", U',', {},
                kInvalidOp},
+    ToroidCase{"PermeabilityInsideExtendedRange", "29,5", "19", "14,5", "1E4932", "220", "1,2E4932", U',', {},
+               kOverflow},
+    ToroidCase{"CurrentPastExtendedRange", "29,5", "19", "14,5", "2200", "220", "1,2E4932", U',', {},
+               "'1,2E4932' is not a valid floating point value"},
+    ToroidCase{"InductanceInsideExtendedRange", "29,5", "19", "14,5", "2200", "-1,1E4932", "8", U',', {},
+               kOverflow},
     ToroidCase{"FluxPastDoubleRange", "29,5", "19", "14,5", "2200", "1E300", "1E200", U',',
                toroidOutputs({"5,969E+149"}), kOverflow}
 ), [](const testing::TestParamInfo<ToroidCase> &info) { return std::string(info.param.name); });

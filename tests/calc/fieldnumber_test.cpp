@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using voltrane::CalcError;
 using voltrane::FormatResult;
@@ -121,6 +124,16 @@ INSTANTIATE_TEST_SUITE_P(Grammar, ParseTest, testing::Values(
     ParseCase{"ExponentLeadingZeros", "1E0500", kComma, false, kNaN, kOverflow},
     ParseCase{"ExponentDigitPast500", "1E5000", kComma, false, kNaN, nullptr},
     ParseCase{"NegativeExponentDigitPast500", "1E-5000", kComma, false, kNaN, nullptr},
+    // The 80-bit range ends where rounding reaches 2^16384, at
+    // 1.18973149535723176505351...E4932; below it a text is a number that is
+    // too big for a double, in every build.
+    ParseCase{"InsideExtendedRange", "1E4932", kComma, false, kNaN, kOverflow},
+    ParseCase{"NegativeInsideExtendedRange", "-1E4932", kComma, false, kNaN, kOverflow},
+    ParseCase{"ExponentShiftsIntoExtendedRange", "0,000011E4937", kComma, false, kNaN, kOverflow},
+    ParseCase{"RoundsDownToLargestExtended", "1,189731495357231765053E4932", kComma, false, kNaN, kOverflow},
+    ParseCase{"RoundsPastLargestExtended", "1,189731495357231765054E4932", kComma, false, kNaN, nullptr},
+    ParseCase{"NegativeRoundsPastLargestExtended", "-1,19E4932", kComma, false, kNaN, nullptr},
+    ParseCase{"ExponentShiftsPastExtendedRange", "0,0000119E4937", kComma, false, kNaN, nullptr},
     ParseCase{"BeyondWideRange", "1E4999", kComma, false, kNaN, nullptr},
     ParseCase{"ManyDigitsBeyondWideRange", "1E499000000", kComma, false, kNaN, nullptr},
     ParseCase{"JustAboveDouble", "1,8E308", kComma, false, kNaN, kOverflow},
@@ -157,6 +170,153 @@ TEST(ParseFieldNumber, LongTextsAreReadInFull)
     EXPECT_EQ(parse(justAboveHalf, kComma).value, 0.5);
     const std::u32string nines = U"0," + std::u32string(5000, U'9');
     EXPECT_EQ(parse(nines, kComma).value, 1.0);
+}
+
+// Decimal digits of 2^n, by repeated doubling: an oracle that shares nothing
+// with the parser's arithmetic.
+std::string powerOfTwo(int n)
+{
+    std::vector<int> digits = {1};  // least significant first
+    for (; n > 0; n -= 16) {
+        const int bits = n < 16 ? n : 16;
+        int carry = 0;
+        for (int &d : digits) {
+            const int v = (d << bits) + carry;
+            d = v % 10;
+            carry = v / 10;
+        }
+        for (; carry; carry /= 10)
+            digits.push_back(carry % 10);
+    }
+    std::string out;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it)
+        out += static_cast<char>('0' + *it);
+    return out;
+}
+
+// a - b for decimal digit strings with a >= b.
+std::string minus(std::string a, const std::string &b)
+{
+    int borrow = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const int bd = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
+        int d = a[a.size() - 1 - k] - '0' - bd - borrow;
+        borrow = d < 0;
+        a[a.size() - 1 - k] = static_cast<char>('0' + (d + 10 * borrow));
+    }
+    return a.substr(a.find_first_not_of('0'));
+}
+
+TEST(ParseFieldNumber, ExtendedRangeEndsHalfwayPastItsLargestValue)
+{
+    // The largest 80-bit value is 2^16384 - 2^16320; from halfway to 2^16384
+    // on, a text rounds to an infinity there (the tie goes to the even power)
+    // and is no number in any build.
+    const std::string power = powerOfTwo(16384);
+    const std::string largest = minus(power, powerOfTwo(16320));
+    const std::string halfway = minus(power, powerOfTwo(16319));
+    const std::string belowHalfway = minus(halfway, "1");
+    ASSERT_EQ(halfway.size(), 4933u);
+    ASSERT_EQ(halfway.substr(0, 22), "1189731495357231765053");
+
+    for (const std::string &number : {largest, belowHalfway, "-" + belowHalfway,
+                                      "0," + belowHalfway + "E4933", belowHalfway + ",999999"}) {
+        EXPECT_EQ(parse(u32(number), kComma).message, kOverflow) << number.substr(0, 30);
+    }
+    for (const std::string &beyond : {halfway, "-" + halfway, halfway + ",0000001", power,
+                                      "0," + halfway + "E4933", "0,0" + halfway + "E4934"}) {
+        EXPECT_EQ(parse(u32(beyond), kComma).message, invalidMessage(beyond)) << beyond.substr(0, 30);
+    }
+
+    if constexpr (voltrane::kWideIsWiderThanDouble) {
+        // The exact oracle agrees with the library's own largest value...
+        char buf[6000];
+        const auto res = std::to_chars(buf, buf + sizeof buf, std::numeric_limits<Wide>::max(),
+                                       std::chars_format::fixed);
+        ASSERT_EQ(res.ec, std::errc());
+        EXPECT_EQ(std::string(buf, res.ptr), largest);
+        // ...and every number up to the halfway point reads as that value.
+        for (const std::string &number : {largest, belowHalfway, "-" + belowHalfway}) {
+            EXPECT_EQ(std::fabs(voltrane::parseFieldWide(u32(number), kComma)),
+                      std::numeric_limits<Wide>::max());
+        }
+    }
+}
+
+// Where the wide format is the 80-bit one, a text reads as its nearest 80-bit
+// value, ties to even: the conversion does not go through a double.
+struct WideCase {
+    const char *name;
+    const char *text;
+    long double value;
+};
+
+std::ostream &operator<<(std::ostream &os, const WideCase &c) { return os << c.name; }
+
+class WideParseTest : public testing::TestWithParam<WideCase> {};
+
+TEST_P(WideParseTest, RoundsToTheNearestExtendedValue)
+{
+    if constexpr (!voltrane::kWideIsWiderThanDouble) {
+        GTEST_SKIP() << "the wide format is a double here";
+    } else {
+        const WideCase &c = GetParam();
+        const Wide got = voltrane::parseFieldWide(u32(c.text), kComma);
+        EXPECT_EQ(got, c.value) << std::hexfloat << got << " != " << c.value;
+    }
+}
+
+// 2^-63 is one unit in the last place of 1 in the 80-bit format.
+const long double kUlpOfOne = std::ldexp(1.0L, -63);
+
+INSTANTIATE_TEST_SUITE_P(Extended, WideParseTest, testing::Values(
+    WideCase{"Tenth", "0,1", 0.1L},
+    WideCase{"Third", "0,333333333333333333333333", 1.0L / 3},
+    WideCase{"Pi", "3,14159265358979323846264338327950288", 3.14159265358979323846264338327950288L},
+    // 1 + 2^-64, exactly halfway between 1 and 1 + 2^-63: the even one.
+    WideCase{"TieToEvenDown", "1,0000000000000000000542101086242752217003726400434970855712890625", 1.0L},
+    WideCase{"AboveTieGoesUp", "1,00000000000000000005421010862427522170037264004349708557128906250001",
+             1.0L + kUlpOfOne},
+    // 1 + 3 × 2^-64, halfway between 1 + 2^-63 and 1 + 2^-62: the even one.
+    WideCase{"TieToEvenUp", "1,0000000000000000001626303258728256651011179201304912567138671875",
+             1.0L + 2 * kUlpOfOne},
+    WideCase{"LargeExponent", "1E4000", 1e4000L},
+    WideCase{"SmallExponent", "-2,5E-4000", -2.5e-4000L},
+    WideCase{"SmallestNormal", "3,3621031431120935063E-4932", std::numeric_limits<long double>::min()},
+    WideCase{"LargestExtended", "1,18973149535723176502E4932", std::numeric_limits<long double>::max()}
+), [](const testing::TestParamInfo<WideCase> &info) { return std::string(info.param.name); });
+
+// The program may set the C locale; a locale whose decimal separator is the
+// comma must not change how a field reads (some C libraries' converters take
+// the separator from it).
+TEST(ParseFieldNumber, IndependentOfTheCLocale)
+{
+    // Sets the first locale of the list that exists; the old one returns at
+    // the end of the test, whatever it ends with.
+    struct CommaLocale {
+        std::string before = std::setlocale(LC_ALL, nullptr);
+        const char *name = nullptr;
+        CommaLocale()
+        {
+            for (const char *candidate : {"ru_RU.UTF-8", "de_DE.UTF-8", "Russian_Russia.1251",
+                                          "German_Germany.1252", "French_France.1252"}) {
+                if ((name = std::setlocale(LC_ALL, candidate)) != nullptr)
+                    return;
+            }
+        }
+        ~CommaLocale() { std::setlocale(LC_ALL, before.c_str()); }
+    } locale;
+    if (!locale.name)
+        GTEST_SKIP() << "no locale with a decimal comma is available";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",") << locale.name;
+
+    EXPECT_EQ(parse(U"0,1", kComma).value, 0.1);
+    EXPECT_EQ(parse(U"12.625", kPoint).value, 12.625);
+    EXPECT_EQ(parse(U"1E4932", kComma).message, kOverflow);
+    if constexpr (voltrane::kWideIsWiderThanDouble) {
+        const std::u32string tie = U"1,0000000000000000001626303258728256651011179201304912567138671875";
+        EXPECT_EQ(voltrane::parseFieldWide(tie, kComma), 1.0L + 2 * kUlpOfOne);
+    }
 }
 
 TEST(ParseFieldNumber, StrayCharactersAnywhereAreRejected)

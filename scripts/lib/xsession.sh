@@ -1,0 +1,55 @@
+# Sourced by scripts: a private X server (Xvfb) with a window manager
+# (openbox). Unlike tests/app/xsession.sh it neither exits nor sets traps, so
+# the sourcing script keeps control of both:
+#
+#   source scripts/lib/xsession.sh
+#   trap 'xsession_stop' EXIT
+#   xsession_start "$dir" || exit 1    # exports DISPLAY
+#
+# $1 of xsession_start is a folder for the server's logs and runtime files.
+
+_xsession_pids=()
+
+xsession_start() {
+    local dir=$1 tool
+    for tool in Xvfb openbox xprop; do
+        command -v "$tool" >/dev/null || { echo "xsession: $tool is not installed" >&2; return 1; }
+    done
+    mkdir -p "$dir"
+    rm -f "$dir/display"
+    # -displayfd picks a free display number and reports it when ready.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+    _xsession_pids+=($!)
+    local _
+    for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done
+    if [ ! -s "$dir/display" ]; then
+        echo "xsession: Xvfb did not start" >&2
+        cat "$dir/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$(cat "$dir/display")"
+    export XDG_RUNTIME_DIR="$dir/runtime"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+    openbox --config-file /dev/null >"$dir/openbox.log" 2>&1 &
+    _xsession_pids+=($!)
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && return 0
+        sleep 0.05
+    done
+    echo "xsession: openbox did not start" >&2
+    return 1
+}
+
+# Ends the processes xsession_start started, and only those. Safe to call
+# more than once and when nothing was started.
+xsession_stop() {
+    local pid
+    for pid in "${_xsession_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${_xsession_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    _xsession_pids=()
+}

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the Windows executables from Debian with MinGW-w64 and tests them:
+#  - both presets, windows-x86_64 and windows-i686;
+#  - every .exe of both imports only DLLs that Windows itself has (the C++
+#    runtime, libgcc and winpthread linked in);
+#  - under Wine on a private Xvfb with openbox, x86_64 only (32-bit code cannot
+#    run on these machines): the core's GoogleTest suite.
+# Prints how long each part took. Exit code 0 when all of it passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh windows
+
+source scripts/lib/xsession.sh
+source scripts/lib/wine.sh
+
+jobs=$(nproc)
+presets=(windows-x86_64 windows-i686)
+build64=build/windows-x86_64
+session=$PWD/$build64/wine   # Xvfb, the Wine prefix and every program's output
+wine_limit=${WINE_TIMEOUT:-120}  # seconds, for each program run under Wine
+
+# DLLs that come with Windows. An import of anything else (libstdc++-6.dll,
+# libgcc_s_*.dll, libwinpthread-1.dll, ...) would not be found on a bare system.
+system_dlls=" advapi32 bcrypt comctl32 comdlg32 crypt32 dwmapi gdi32 gdiplus imm32 kernel32 msimg32
+              msvcrt ntdll ole32 oleaut32 shcore shell32 shlwapi user32 userenv uxtheme version
+              windowscodecs winmm ws2_32 "
+
+now() { date +%s%N; }
+since() { printf '%d.%01d s' $(( ($(now) - $1) / 1000000000 )) $(( ($(now) - $1) / 100000000 % 10 )); }
+step() { printf -- '-- %s\n' "$*"; }
+
+failures=()
+fail() { echo "FAIL: $*"; failures+=("$1"); }
+
+cleanup() {
+    wine_stop
+    xsession_stop
+}
+trap cleanup EXIT
+
+started=$(now)
+
+# ---- Builds
+for preset in "${presets[@]}"; do
+    t=$(now)
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" --parallel "$jobs" >/dev/null
+    step "$preset built in $(since "$t")"
+done
+
+# ---- Imports
+imports_only_system_dlls() {
+    local objdump=$1 exe=$2 dll bad=()
+    for dll in $("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+        dll=$(tr '[:upper:]' '[:lower:]' <<<"${dll%.[dD][lL][lL]}")
+        [[ "$system_dlls" == *" $dll "* ]] || bad+=("$dll.dll")
+    done
+    [ ${#bad[@]} -eq 0 ] || { fail "$exe imports ${bad[*]}"; return 1; }
+}
+
+for preset in "${presets[@]}"; do
+    objdump=${preset#windows-}-w64-mingw32-objdump
+    mapfile -t exes < <(find "build/$preset" -name '*.exe' -not -path '*/CMakeFiles/*' | sort)
+    [ ${#exes[@]} -gt 0 ] || fail "$preset: no .exe was built"
+    for exe in "${exes[@]}"; do
+        if imports_only_system_dlls "$objdump" "$exe"; then
+            printf '   %-45s %9d bytes, imports only system DLLs\n' "${exe#build/}" "$(stat -c %s "$exe")"
+        fi
+    done
+done
+
+# ---- Under Wine
+# Each runner is one function: it runs its programs with wine_run, prints a
+# summary and returns non-zero on failure. The Win32 test driver joins the list.
+run_core_suite() {
+    local out=$session/calc_tests.txt rc=0
+    wine_run "$wine_limit" "$out" "$build64/tests/calc_tests.exe" --gtest_brief=1 || rc=$?
+    if [ $rc -ne 0 ]; then
+        cat "$out"
+        [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
+        return 1
+    fi
+    grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
+}
+wine_runners=(run_core_suite)
+
+rm -rf "$session"
+mkdir -p "$session"
+t=$(now)
+xsession_start "$session/x"
+wine_setup "$session/prefix"
+step "Wine prefix created in $(since "$t")"
+for runner in "${wine_runners[@]}"; do
+    t=$(now)
+    if "$runner"; then
+        step "$runner passed in $(since "$t")"
+    else
+        fail "$runner (see $session)"
+    fi
+done
+
+step "Windows part done in $(since "$started")"
+if [ ${#failures[@]} -gt 0 ]; then
+    printf 'failed: %s\n' "${failures[@]}" >&2
+    exit 1
+fi
