@@ -127,16 +127,16 @@ std::vector<HWND> topLevelWindows(const std::wstring &windowClass, const std::ws
         const std::wstring &title;
         DWORD pid;
         std::vector<HWND> found;
-    } search{windowClass, title, pid, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
+        static BOOL CALLBACK visit(HWND window, LPARAM data)
+        {
             auto &s = *reinterpret_cast<Search *>(data);
             if (IsWindowVisible(window) && className(window) == s.windowClass && text(window) == s.title
                 && (s.pid == 0 || processOf(window) == s.pid))
                 s.found.push_back(window);
             return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+        }
+    } search{windowClass, title, pid, {}};
+    EnumWindows(Search::visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -154,14 +154,15 @@ HWND waitTopLevel(const std::wstring &windowClass, const std::wstring &title, DW
 
 std::vector<HWND> children(HWND parent)
 {
-    std::vector<HWND> found;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM data) -> BOOL {
+    struct Collect {
+        static BOOL CALLBACK visit(HWND child, LPARAM data)
+        {
             reinterpret_cast<std::vector<HWND> *>(data)->push_back(child);
             return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+        }
+    };
+    std::vector<HWND> found;
+    EnumChildWindows(parent, Collect::visit, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
