@@ -61,17 +61,25 @@ void layOut(HWND dialog, AboutState &state, UINT dpi)
     SendMessageW(state.memo, WM_SETFONT, reinterpret_cast<WPARAM>(state.memoFont.get()), FALSE);
     SendMessageW(state.link, WM_SETFONT, reinterpret_cast<WPARAM>(state.linkFont.get()), FALSE);
 
+    // The memo shows its three lines whole and the link its whole text:
+    // where the font in use needs more room than the design, they grow and
+    // the window with them.
     const RECT memo = scaledRect(form::kAboutMemoRect, dpi);
-    SetWindowPos(state.memo, nullptr, memo.left, memo.top, memo.right - memo.left, memo.bottom - memo.top,
+    const int memoHeight = std::max<int>(memo.bottom - memo.top,
+                                         form::kAboutMemoLines * lineHeight(state.memo, state.memoFont.get()) + 2);
+    const int grow = memoHeight - (memo.bottom - memo.top);
+    SetWindowPos(state.memo, nullptr, memo.left, memo.top, memo.right - memo.left, memoHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    // Like the main window's labels, the link grows rather than cut its text.
+    SendMessageW(state.memo, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     const RECT link = scaledRect(form::kAboutLinkRect, dpi);
     const SIZE extent = textExtent(state.link, state.linkFont.get(), windowText(state.link));
-    SetWindowPos(state.link, nullptr, link.left, link.top, std::max<int>(link.right - link.left, extent.cx),
+    const int linkWidth = std::max<int>(link.right - link.left, extent.cx);
+    SetWindowPos(state.link, nullptr, link.left, link.top + grow, linkWidth,
                  std::max<int>(link.bottom - link.top, lineHeight(state.link, state.linkFont.get())),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 
-    RECT client{0, 0, scaled(form::kAboutClientSize.width, dpi), scaled(form::kAboutClientSize.height, dpi)};
+    RECT client{0, 0, std::max<int>(scaled(form::kAboutClientSize.width, dpi), link.left + linkWidth + link.left),
+                scaled(form::kAboutClientSize.height, dpi) + grow};
     const RECT frame = windowRectForClient(client, kDialogStyle, kDialogExStyle, dpi);
     SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -29,8 +29,9 @@ constexpr UINT kShowPendingErrors = WM_APP + 1;
 constexpr UINT kInstanceMessage = WM_USER + 500;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
-// The room between a result field's border and its text, at 96 dpi.
-constexpr int kResultMargin = 2;
+// The room between a result field's border and its text, at 96 dpi: none,
+// since the field is designed for seven characters, which take all of it.
+constexpr int kResultMargin = 0;
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 {
@@ -254,8 +255,7 @@ void MainWindow::fitResult(Control field)
     RECT client{};
     GetClientRect(edit, &client);
     const int margin = scaled(kResultMargin, dpi_);
-    // One pixel more for the caret, which the field keeps room for.
-    const int available = client.right - client.left - 2 * margin - 1;
+    const int available = client.right - client.left - 2 * margin;
     const form::ResultFit fit = form::fitResult(available, form::kControlFont.pixelSize, [&](int pixelSize) {
         return static_cast<int>(textExtent(edit, resultFont(pixelSize), text).cx);
     });
