@@ -98,6 +98,7 @@ MainWindow::MainWindow(HINSTANCE instance)
     if (!window_)
         throw std::runtime_error("cannot create the main window");
     createControls();
+    describeForAssistiveTechnology();
     layOut(windowDpi(window_));
     RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
     const RECT frame = windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
@@ -159,6 +160,37 @@ void MainWindow::createControls()
     }
 }
 
+void MainWindow::describeForAssistiveTechnology()
+{
+    // What a screen reader says of the controls whose text does not say it:
+    // the picture's name, and which calculation each «Рассчитать» runs.
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void **>(accessibility_.out()))))
+        return;
+    for (const form::ControlSpec &spec : form::mainFormControls()) {
+        HWND child = control(spec.id);
+        bool described = false;
+        if (const char *name = form::accessibleName(spec.id); *name)
+            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
+                                                                  wideFromUtf8(name).c_str()));
+        if (const char *description = form::accessibleDescription(spec.id); *description)
+            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF,
+                                                                  PROPID_ACC_DESCRIPTION,
+                                                                  wideFromUtf8(description).c_str()));
+        if (described)
+            described_.push_back(child);
+    }
+}
+
+void MainWindow::forgetDescriptions()
+{
+    // The descriptions live in the controls' window properties until cleared.
+    MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
+    for (HWND child : described_)
+        accessibility_->ClearHwndProps(child, OBJID_CLIENT, CHILDID_SELF, properties, 2);
+    described_.clear();
+}
+
 void MainWindow::createControl(const form::ControlSpec &spec)
 {
     const wchar_t *windowClass = L"STATIC";
@@ -186,8 +218,7 @@ void MainWindow::createControl(const form::ControlSpec &spec)
     case ControlKind::Picture:
         // Drawn by the window; its text is what a screen reader says of it.
         style |= SS_OWNERDRAW;
-        if (const char *name = form::accessibleName(spec.id))
-            text = wideFromUtf8(name);
+        text = wideFromUtf8(form::accessibleName(spec.id));
         break;
     }
     HWND child = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 0, 0, window_,
@@ -452,6 +483,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DESTROY:
+        forgetDescriptions();
         PostQuitMessage(0);
         return 0;
     default:

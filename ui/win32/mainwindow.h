@@ -5,6 +5,7 @@
 #include "mainformtable.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <array>
 #include <map>
@@ -51,6 +52,8 @@ private:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
+    void describeForAssistiveTechnology();
+    void forgetDescriptions();
     void createControl(const form::ControlSpec &spec);
     void layOut(UINT dpi);
     void fitResult(form::Control field);
@@ -70,6 +73,8 @@ private:
     FontHandle controlFont_;
     std::map<int, FontHandle> resultFonts_;  // by pixel size at 96 dpi, for the current density
     BitmapHandle picture_;
+    ComPtr<IAccPropServices> accessibility_;
+    std::vector<HWND> described_;
     char32_t separator_;
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
