@@ -65,11 +65,15 @@ imports_only_system_dlls() {
 
 for preset in "${presets[@]}"; do
     objdump=${preset#windows-}-w64-mingw32-objdump
-    # (Not the Wine prefix of an earlier run, which lies in the build folder.)
-    mapfile -t exes < <(find "build/$preset" -path "build/$preset/wine" -prune -o \
-                             -name '*.exe' -not -path '*/CMakeFiles/*' -print | sort)
-    for wanted in ui/win32/voltrane.exe tests/win32/voltrane_driver.exe; do
-        [ -f "build/$preset/$wanted" ] || fail "$preset: $wanted was not built"
+    # The programs the build makes (not, say, those of a Wine prefix that an
+    # earlier run left in the build folder).
+    exes=()
+    for exe in ui/win32/voltrane.exe tests/win32/voltrane_driver.exe tests/calc_tests.exe tests/form_tests.exe; do
+        if [ -f "build/$preset/$exe" ]; then
+            exes+=("build/$preset/$exe")
+        else
+            fail "$preset: $exe was not built"
+        fi
     done
     for exe in "${exes[@]}"; do
         if imports_only_system_dlls "$objdump" "$exe"; then

@@ -15,7 +15,7 @@ done
 
 source scripts/lib/xsession.sh
 source scripts/lib/wine.sh
-session=$PWD/$build/screenshot
+session=$PWD/build/screenshot-windows
 trap 'wine_stop; xsession_stop' EXIT
 rm -rf "$session"
 mkdir -p "$session"
