@@ -245,26 +245,6 @@ std::wstring fieldText(HWND window, Control c)
     return text(control(window, c));
 }
 
-// Whether a single-line field shows its whole text: the first character at
-// the left of the text area and the last one inside it.
-bool showsWhole(HWND field)
-{
-    const std::wstring shown = text(field);
-    if (shown.size() < 2)
-        return true;
-    RECT client{};
-    GetClientRect(field, &client);
-    auto x = [&](std::size_t index) {
-        DWORD_PTR position = 0;
-        SendMessageTimeoutW(field, EM_POSFROMCHAR, index, 0, SMTO_ABORTIFHUNG, 5000, &position);
-        return static_cast<int>(static_cast<short>(LOWORD(position)));
-    };
-    const int first = x(0);
-    const int last = x(shown.size() - 1);
-    const int lastWidth = last - x(shown.size() - 2);  // digits are of one width
-    return first >= 0 && last + lastWidth <= client.right;
-}
-
 // ---- The checks
 
 void checkWindow(HWND window)
@@ -345,23 +325,92 @@ void checkKeyFilter(HWND window)
     check(text(result) != before, "a result field takes what is typed (no filter)");
 }
 
+void clickAndWait(HWND button)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+}
+
+int charX(HWND field, std::size_t index)
+{
+    DWORD_PTR position = 0;
+    SendMessageTimeoutW(field, EM_POSFROMCHAR, index, 0, SMTO_ABORTIFHUNG, 5000, &position);
+    return static_cast<int>(static_cast<short>(LOWORD(position)));
+}
+
+// Whether a single-line field shows its whole text: the first character at
+// or right of the text area's left edge and the last one inside it.
+bool showsWhole(HWND field)
+{
+    const std::size_t length = text(field).size();
+    if (length < 2)
+        return true;
+    RECT client{};
+    GetClientRect(field, &client);
+    const int lastWidth = charX(field, length - 1) - charX(field, length - 2);  // digits are of one width
+    return charX(field, 0) >= 0 && charX(field, length - 1) + lastWidth <= client.right;
+}
+
+// Where the characters of a field are drawn, for a failure's report.
+std::wstring positions(HWND field)
+{
+    RECT client{};
+    GetClientRect(field, &client);
+    std::wstring out = L"width " + std::to_wstring(client.right) + L":";
+    for (std::size_t i = 0; i < text(field).size(); ++i)
+        out += L" " + std::to_wstring(charX(field, i));
+    return out;
+}
+
+// Whether a field shows the start of its text (its first character at the
+// left edge).
+bool showsStart(HWND field)
+{
+    const int first = charX(field, 0);
+    return first >= 0 && first <= 2;
+}
+
 void checkConverter(HWND window)
 {
+    // The results of a click, among them results longer than the field was
+    // designed for: each is shown whole (the field's font shrinks), or, past
+    // the smallest font, from its start.
     const struct {
-        Control field;
-        const wchar_t *text;
-    } inputs[] = {{Control::Edit4, L"24"}, {Control::Edit7, L"12"}, {Control::Edit2, L"6"},
-                  {Control::Edit8, L"2,5"}, {Control::Edit9, L"7,5"}, {Control::Edit1, L"200"}};
-    for (const auto &row : inputs)
-        setText(control(window, row.field), row.text);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(control(window, Control::BtnCalcConverter), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000,
-                        &result);
+        const char *name;
+        const wchar_t *inputs[6];  // Vin, Vout, Iout, LIR, f, ΔV
+        const wchar_t *inductance;
+        bool whole;
+    } cases[] = {
+        {"eight characters", {L"24", L"12", L"6", L"2,5", L"7,5", L"200"}, L"5333,333", true},
+        {"a minus sign", {L"12", L"24", L"6", L"30", L"15", L"200"}, L"-888,889", true},
+        {"twelve characters", {L"12", L"24", L"6", L"30", L"0,0015", L"200"}, L"-8888888,889", true},
+        {"exponent form", {L"1", L"2", L"0,0001", L"0,0001", L"0,0000001", L"1"}, L"-2,000E+20", true},
+        {"too long for any size", {L"24", L"12", L"6", L"30", L"0,0000000000001", L"200"},
+         L"33333333333333332,100", false},
+    };
+    const Control inputs[] = {Control::Edit4, Control::Edit7, Control::Edit2,
+                              Control::Edit8, Control::Edit9, Control::Edit1};
+    HWND inductance = control(window, Control::Edit5);
+    for (const auto &row : cases) {
+        for (int i = 0; i < 6; ++i)
+            setText(control(window, inputs[i]), row.inputs[i]);
+        clickAndWait(control(window, Control::BtnCalcConverter));
+        checkText(text(inductance), row.inductance, std::string("L (Edit5), ") + row.name + ",");
+        if (row.whole)
+            check(showsWhole(inductance), std::string("L is shown whole: ") + row.name, positions(inductance));
+        else
+            check(showsStart(inductance), std::string("L is shown from its start: ") + row.name);
+    }
+    // The rest of the first case, the example.
+    const wchar_t *first[] = {L"24", L"12", L"6", L"2,5", L"7,5", L"200"};
+    for (int i = 0; i < 6; ++i)
+        setText(control(window, inputs[i]), first[i]);
+    clickAndWait(control(window, Control::BtnCalcConverter));
     checkText(fieldText(window, Control::Edit13), L"0,150", "after the click Iripple (Edit13)");
     checkText(fieldText(window, Control::Edit10), L"6,075", "after the click Ipeak (Edit10)");
     checkText(fieldText(window, Control::Edit11), L"0,500", "after the click D (Edit11)");
     checkText(fieldText(window, Control::Edit5), L"5333,333", "after the click L (Edit5)");
-    check(showsWhole(control(window, Control::Edit5)), "the long result «5333,333» is shown whole");
+    checkText(fieldText(window, Control::Edit6), L"12,500", "after the click C (Edit6)");
 }
 
 void checkErrorBox(HWND window, DWORD pid)

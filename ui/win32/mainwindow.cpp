@@ -29,8 +29,9 @@ constexpr UINT kShowPendingErrors = WM_APP + 1;
 constexpr UINT kInstanceMessage = WM_USER + 500;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
-// The room between a result field's border and its text, at 96 dpi: none,
-// since the field is designed for seven characters, which take all of it.
+// The room between a result field's border and its text, at 96 dpi: none
+// beyond the pixel the field keeps, since the field is designed for about
+// seven characters, which take all of it.
 constexpr int kResultMargin = 0;
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
@@ -283,10 +284,14 @@ void MainWindow::fitResult(Control field)
 {
     HWND edit = control(field);
     const std::wstring text = windowText(edit);
-    RECT client{};
-    GetClientRect(edit, &client);
+    // The text area is the field's formatting rectangle (the client area
+    // less a pixel the field keeps beside its border) without the margins,
+    // which are set to ours below.
+    RECT area{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    const DWORD margins = static_cast<DWORD>(SendMessageW(edit, EM_GETMARGINS, 0, 0));
     const int margin = scaled(kResultMargin, dpi_);
-    const int available = client.right - client.left - 2 * margin;
+    const int available = area.right - area.left + LOWORD(margins) + HIWORD(margins) - 2 * margin;
     const form::ResultFit fit = form::fitResult(available, form::kControlFont.pixelSize, [&](int pixelSize) {
         return static_cast<int>(textExtent(edit, resultFont(pixelSize), text).cx);
     });
