@@ -106,17 +106,12 @@ run_form_suite() {
     grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
 }
 
-# The real voltrane.exe driven from outside (tests/win32/driver.cpp), in a
-# Russian locale: the comma is the decimal separator, as the defaults expect.
+# The real voltrane.exe driven from outside (tests/win32/driver.cpp), in the
+# Russian locale of the whole Wine part: the comma is the decimal separator.
 run_win32_driver() {
     local out=$session/driver.txt rc=0
     local exe=$PWD/$build64/ui/win32/voltrane.exe
-    # (The host need not have the locale: Wine takes it from the name. Bash's
-    # complaint that it has not is silenced.)
-    (
-        { export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
-        wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" "Z:${exe//\//\\}"
-    ) || rc=$?
+    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" "Z:${exe//\//\\}" || rc=$?
     if [ $rc -ne 0 ]; then
         grep -v '^ *[0-9.]* ok:' "$out"
         [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
@@ -130,6 +125,12 @@ rm -rf "$session"
 mkdir -p "$session"
 t=$(now)
 xsession_start "$session/x"
+# Every Wine process of the prefix in one locale, Russian as the program's
+# users have it (the driver expects the comma): a process started in another
+# locale rewrites the prefix's regional settings, which raced with the
+# driver's programs while the prefix was still settling. The host need not
+# have the locale, Wine reads its name; bash's complaint about it is silenced.
+{ export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
 wine_setup "$session/prefix"
 step "Wine prefix created in $(since "$t")"
 for runner in "${wine_runners[@]}"; do

@@ -20,22 +20,21 @@ trap 'wine_stop; xsession_stop' EXIT
 rm -rf "$session"
 mkdir -p "$session"
 xsession_start "$session/x"
+# The prefix and the program in one Russian locale (see scripts/test-windows.sh).
+{ export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
 wine_setup "$session/prefix"
 # openbox shows a window about its empty configuration: out of the picture.
 for id in $(xdotool search --name '^Openbox' 2>/dev/null); do xdotool windowclose "$id" 2>/dev/null || true; done
 
-(
-    { export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
-    wine "$exe" >"$session/voltrane.log" 2>&1 &
-)
+wine "$exe" >"$session/voltrane.log" 2>&1 &
 id=
 for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name '^Voltrane$' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    id=$(LC_ALL=C xdotool search --onlyvisible --name '^Voltrane$' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
     sleep 0.1
 done
 [ -n "$id" ] || { echo "the window did not appear" >&2; exit 1; }
 xdotool mousemove 0 0
 sleep 1
-frame=$(xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+frame=$(LC_ALL=C xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
 import -window "$frame" "$out"
 echo "wrote $out"

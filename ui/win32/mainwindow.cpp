@@ -374,11 +374,12 @@ void MainWindow::onCommand(int id, int code)
 
 int MainWindow::run(int showCommand)
 {
+    // The first tab stop has the focus whenever the window is first active.
+    const std::vector<Control> order = form::tabOrder();
+    if (!order.empty())
+        lastFocus_ = control(order.front());
     ShowWindow(window_, showCommand);
     UpdateWindow(window_);
-    const std::vector<Control> order = form::tabOrder();
-    if (!order.empty() && GetForegroundWindow() == window_)
-        SetFocus(control(order.front()));
     MSG message{};
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
