@@ -1,5 +1,6 @@
 #include "apptitle.h"
 #include "instanceguard.h"
+#include "lookandfeel.h"
 #include "mainform.h"
 
 #ifndef _WIN32
@@ -50,6 +51,8 @@ int main(int argc, char *argv[])
     const QString title = QString::fromUtf8(voltrane::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QStringLiteral("voltrane"));
+    if (!voltrane::applyApplicationLook(app))
+        qWarning("Qt's Russian translations are not installed: its own texts stay in English");
 
     if (probe.state == InstanceProbe::State::Failed) {
         QMessageBox box(QMessageBox::NoIcon, title, QString::fromStdString(probe.errorText),

@@ -15,8 +15,12 @@ cmake -S bench -B build/bench -G Ninja >/dev/null
 cmake --build build/bench --parallel >/dev/null
 measure=build/bench/measure
 
-source tests/app/xsession.sh
-export HOME="$work/home" LC_ALL=ru_RU.UTF-8
+source scripts/lib/xsession.sh
+work=$(mktemp -d)
+trap 'xsession_stop; rm -rf "$work"' EXIT
+xsession_start "$work/x" || exit 1
+export QT_QPA_PLATFORM=xcb HOME="$work/home" LC_ALL=ru_RU.UTF-8
+unset WAYLAND_DISPLAY
 mkdir -p "$HOME"
 
 names=(voltrane qt-floor xlib-floor xcalc galculator speedcrunch)

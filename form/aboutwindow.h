@@ -12,6 +12,7 @@ constexpr Size kAboutClientSize{437, 112};
 constexpr Rect kAboutMemoRect{8, 8, 417, 49};   // MemoLicense
 constexpr Rect kAboutLinkRect{8, 76, 348, 23};  // LblProgSite
 constexpr int kAboutMemoLines = 3;
+constexpr FontSpec kAboutWindowFont{"Tahoma", 11, false};  // no control draws with it
 constexpr FontSpec kAboutMemoFont{"Verdana", 19, false};
 constexpr FontSpec kAboutLinkFont{"Verdana", 19, true};
 

@@ -7,8 +7,8 @@
 #   wine32, which needs i386 multiarch and upgrades many host packages)
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgtest-dev fonts-dejavu-core)
-test_pkgs=(clang libclang-rt-14-dev xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
+build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgtest-dev fonts-dejavu-core)
+test_pkgs=(clang dbus-daemon at-spi2-core python3-pyatspi xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
               binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils)
@@ -24,14 +24,29 @@ case "${1:-test}" in
     *) echo "usage: $0 [run|test|bench|screenshot|windows]" >&2; exit 2 ;;
 esac
 
-missing=()
-for p in "${pkgs[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+updated=no
+install() {
+    local missing=() p
+    for p in "$@"; do installed "$p" || missing+=("$p"); done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    if [ $updated = no ]; then
+        $sudo apt-get update -q
+        updated=yes
+    fi
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+}
+
+install "${pkgs[@]}"
+
+# The sanitizers' and libFuzzer's runtime must be the one of the clang that is
+# installed, whichever version the archive's clang is.
+if [[ " ${pkgs[*]} " == *" clang "* ]]; then
+    clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+    [ -n "$clang_major" ] || { echo "cannot tell the version of clang" >&2; exit 1; }
+    install "libclang-rt-$clang_major-dev"
+fi

@@ -44,6 +44,7 @@ cleanup() {
 trap cleanup EXIT
 
 started=$(now)
+rm -rf "$session"
 
 # ---- Builds
 for preset in "${presets[@]}"; do
@@ -121,7 +122,6 @@ run_win32_driver() {
 }
 wine_runners=(run_core_suite run_form_suite run_win32_driver)
 
-rm -rf "$session"
 mkdir -p "$session"
 t=$(now)
 xsession_start "$session/x"

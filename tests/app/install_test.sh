@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build into a staging folder and packs the .deb, and checks that
-# both hold the program with its desktop entry, icons and AppStream metadata,
-# and that those validate. Usage: install_test.sh BUILD_DIR
+# both hold the program with its desktop entry, icons, AppStream metadata,
+# manual page, changelog and copyright, that those validate, and that lintian
+# finds no error or warning in the package (its info and pedantic notes are
+# shown, not failed on). Without lintian the rest is checked and the test then
+# reports a skip. Usage: install_test.sh BUILD_DIR
 set -euo pipefail
-build=$1
-for tool in desktop-file-validate appstreamcli dpkg-deb cpack; do
+build=$(realpath "$1")
+for tool in desktop-file-validate appstreamcli dpkg-deb cpack readelf; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
@@ -21,6 +25,9 @@ expected=(
     share/icons/hicolor/128x128/apps/voltrane.png
     share/icons/hicolor/256x256/apps/voltrane.png
     share/icons/hicolor/scalable/apps/voltrane.svg
+    share/man/man1/voltrane.1.gz
+    share/doc/voltrane/changelog.gz
+    share/doc/voltrane/copyright
 )
 
 cmake --install "$build" --prefix "$work/stage" >/dev/null
@@ -35,13 +42,61 @@ grep -q '<release version="1.0.0" date="2014-05-24"' "${metainfo[0]}" || fail "n
 grep -q 'xml:lang="ru"' "${metainfo[0]}" || fail "no Russian texts"
 grep -q '<content_rating' "${metainfo[0]}" || fail "no content rating"
 grep -q '<screenshot' "${metainfo[0]}" || fail "no screenshot"
+grep -qx 'StartupNotify=true' "$work/stage/share/applications/voltrane.desktop" ||
+    fail "the desktop entry does not ask for startup notification"
 
-(cd "$work" && cpack --config "$(realpath "$build")/CPackConfig.cmake" -B "$work/pkg" >/dev/null) || fail "cpack failed"
+# The copyright file carries LICENSE: its text, one blank-led line each, with
+# " ." for an empty line.
+copyright=$work/stage/share/doc/voltrane/copyright
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "the copyright file is not in the machine-readable format"
+holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+grep -qxF "Copyright: $holder" "$copyright" || fail "the copyright file does not name '$holder'"
+diff <(sed -n '/^Copyright (c)/,$p' "$source_dir/LICENSE" | tail -n +2 | sed '/./,$!d; s/^$/./; s/^/ /') \
+     <(sed -n '/^License: Expat$/,/^[^ ]/p' "$copyright" | tail -n +2) ||
+    fail "the copyright file does not carry the licence text of LICENSE"
+
+if command -v man >/dev/null; then
+    warnings=$(man --warnings -E UTF-8 -l -Tutf8 -Z "$work/stage/share/man/man1/voltrane.1.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns about the manual page: $warnings"
+fi
+
+# A permissive umask must not leak into the package's directory modes.
+(cd "$work" && umask 0002 && cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
+    fail "cpack failed: $(cat "$work/cpack.log")"
 deb=("$work"/pkg/*.deb)
 [ -f "${deb[0]}" ] || fail "no .deb made"
 listing=$(dpkg-deb -c "${deb[0]}" | awk '{print $6}')
 for f in "${expected[@]}" "share/metainfo/$(basename "${metainfo[0]}")"; do
     grep -qx "./usr/$f" <<<"$listing" || fail "the .deb lacks /usr/$f"
 done
-grep -q libqt6widgets6 <<<"$(dpkg-deb -f "${deb[0]}" Depends)" || fail "the .deb does not depend on Qt"
-echo "ok: install and .deb hold the program and its desktop files"
+depends=$(dpkg-deb -f "${deb[0]}" Depends)
+for p in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n; do
+    grep -qw -- "$p" <<<"$depends" || fail "the .deb does not depend on $p"
+done
+grep -qw qt6-wayland <<<"$(dpkg-deb -f "${deb[0]}" Recommends)" || fail "the .deb does not recommend qt6-wayland"
+grep -Eqx '[^<>]+ <[^<>@ ]+@[^<>@ ]+>' <<<"$(dpkg-deb -f "${deb[0]}" Maintainer)" ||
+    fail "the maintainer is not 'Name <email>'"
+
+# Everything belongs to root, with the usual modes: only the program runs.
+bad=$(dpkg-deb -c "${deb[0]}" | awk '
+    $2 != "root/root" { print; next }
+    $6 == "./usr/bin/voltrane" { if ($1 != "-rwxr-xr-x") print; next }
+    /^d/ { if ($1 != "drwxr-xr-x") print; next }
+    $1 != "-rw-r--r--" { print }')
+[ -z "$bad" ] || fail "files with the wrong owner or mode in the .deb:
+$bad"
+dpkg-deb -x "${deb[0]}" "$work/unpacked"
+sections=$(readelf -S --wide "$work/unpacked/usr/bin/voltrane")
+grep -q '\.text' <<<"$sections" || fail "readelf shows no sections of the packaged program"
+! grep -Eq '\.symtab|\.debug_' <<<"$sections" || fail "the packaged program is not stripped"
+
+if ! command -v lintian >/dev/null; then
+    echo "SKIP: lintian is not installed (everything else passed)"
+    exit 77
+fi
+report=$(lintian --fail-on none --display-info --pedantic "${deb[0]}" 2>&1) || fail "lintian did not run: $report"
+[ -z "$report" ] || printf 'lintian:\n%s\n' "$report"
+! grep -Eq '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings on the .deb"
+echo "ok: install and .deb hold the program and its desktop files, lintian finds no error or warning"

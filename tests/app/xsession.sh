@@ -1,6 +1,9 @@
-# Sourced by the whole-program tests: starts a private X server (Xvfb) with a
-# real window manager (openbox) and tears both down on exit. Sets DISPLAY,
-# XDG_RUNTIME_DIR and $work (a private temporary folder).
+# Sourced by the whole-program tests only: starts a private X server (Xvfb)
+# with a real window manager (openbox), and tears both down on exit, with an
+# EXIT trap of its own; it ends the test with 77 (skipped) when a tool is
+# missing. Sets DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM and $work (a private
+# temporary folder). Other scripts use scripts/lib/xsession.sh, which neither
+# exits nor sets traps.
 
 for tool in Xvfb openbox xdotool xprop xwininfo; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -9,25 +12,20 @@ done
 work=$(mktemp -d)
 chmod 700 "$work"
 pids=()
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xsession.sh"
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    xsession_stop
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# -displayfd picks a free display number and reports it when ready.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+xsession_start "$work/x" || exit 1
 export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break; sleep 0.05; done
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# The program runs on this X server, whatever session the caller has.
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
 sleep 0.2
 
 # Top-level windows (as the window manager manages them) titled exactly $1.

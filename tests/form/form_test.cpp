@@ -326,6 +326,8 @@ TEST(ErrorBoxText, FinalPeriodRule)
         {U"ends with a comma,", U"ends with a comma,"},  // ',' is below '.'
         {U"ends with a slash/", U"ends with a slash/."},
         {U"ends with a blank ", U"ends with a blank "},
+        {U"a -", U"a -"},  // the hyphen is below '.'
+        {U"1", U"1."},
         {U"'мм'", U"'мм'"},  // the apostrophe is below '.'
         {U"ends in Cyrillic мм", U"ends in Cyrillic мм."},
         {U"", U""},

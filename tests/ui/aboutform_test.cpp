@@ -1,9 +1,10 @@
 #include "aboutform.h"
 #include "buildconfig.h"
 #include "mainform.h"
-#include "reporterror.h"
 
 #include "modalcatcher.h"
+
+#include <QAccessible>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,6 @@ private slots:
     void opensModalOverTheMainWindowEveryTime();
     void hoverShowsTheLinkAndRestoresIt();
     void clickOpensTheConfiguredAddress();
-    void errorBoxTextGetsAFinalPeriod_data();
-    void errorBoxTextGetsAFinalPeriod();
 };
 
 void AboutFormTest::opensModalOverTheMainWindowEveryTime()
@@ -145,27 +144,17 @@ void AboutFormTest::clickOpensTheConfiguredAddress()
     QCOMPARE(QApplication::focusWidget(), link);
     QTest::keyClick(link, Qt::Key_Space);
     QCOMPARE(opened.size(), 2);
-}
 
-void AboutFormTest::errorBoxTextGetsAFinalPeriod_data()
-{
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Floating point overflow" << "Floating point overflow.";
-    QTest::newRow("period") << "Done." << "Done.";
-    QTest::newRow("apostrophe is below the period") << "'x'" << "'x'";
-    QTest::newRow("hyphen is below the period") << "a -" << "a -";
-    QTest::newRow("slash is above the period") << "a/" << "a/.";
-    QTest::newRow("digit") << "1" << "1.";
-    QTest::newRow("cyrillic") << "мм" << "мм.";
-    QTest::newRow("empty") << "" << "";
-}
-
-void AboutFormTest::errorBoxTextGetsAFinalPeriod()
-{
-    QFETCH(QString, message);
-    QFETCH(QString, shown);
-    QCOMPARE(voltrane::errorBoxText(message), shown);
+    // A screen reader sees a link it can press.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(link);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Link);
+    QCOMPARE(accessible->text(QAccessible::Name), link->text());
+    QAccessibleActionInterface *actions = accessible->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(opened.size(), 3);
 }
 
 QTEST_MAIN(AboutFormTest)

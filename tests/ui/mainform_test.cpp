@@ -1,6 +1,11 @@
 #include "mainform.h"
 
+#include "lookandfeel.h"
 #include "modalcatcher.h"
+
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
 
 #include <QAccessible>
 #include <QClipboard>
@@ -13,6 +18,7 @@
 #include <QTest>
 
 using voltrane::TMainForm;
+namespace form = voltrane::form;
 
 namespace {
 
@@ -74,19 +80,21 @@ class MainFormTest : public QObject {
 private slots:
     void showFillsAllOutputs_data();
     void showFillsAllOutputs();
+    void widgetsFollowTheTable();
     void showStopsAtConverterFailure();
-    void showReportsToroidFailure();
-    void keyFilter_data();
-    void keyFilter();
+    void typingGoesThroughTheFilter();
     void keyFilterLeavesEditingKeysAndPasting();
     void tabOrderFollowsTheGroups();
-    void failedStepLeavesEarlierResults_data();
-    void failedStepLeavesEarlierResults();
+    void clickRunsTheCalculation();
     void localeChangeRereadsTheSeparator();
     void everyFieldIsNamedByItsLabel();
     void enterAndEscapePressNoButton();
     void labelsShowTheirWholeText();
+    void resultsAreShownWhole_data();
+    void resultsAreShownWhole();
+    void errorBoxFitsTheScreen();
     void staysLightUnderADarkTheme();
+    void qtTextsAreRussian();
 };
 
 void MainFormTest::showFillsAllOutputs_data()
@@ -99,9 +107,6 @@ void MainFormTest::showFillsAllOutputs_data()
     QTest::newRow("comma") << uint(U',') << "29,5"
                            << QStringList{"222,222", "75,000", "6,900", "1,800", "0,500"}
                            << QStringList{"8,853", "2,570"};
-    QTest::newRow("point") << uint(U'.') << "29.5"
-                           << QStringList{"222.222", "75.000", "6.900", "1.800", "0.500"}
-                           << QStringList{"8.853", "2.570"};
     QTest::newRow("arabic") << uint(U'\u066B') << QString::fromUtf8("29\u066B5")
                             << QString::fromUtf8("222\u066B222|75\u066B000|6\u066B900|1\u066B800|0\u066B500").split('|')
                             << QString::fromUtf8("8\u066B853|2\u066B570").split('|');
@@ -144,60 +149,56 @@ void MainFormTest::showStopsAtConverterFailure()
     QVERIFY(form.isVisible());
 }
 
-void MainFormTest::showReportsToroidFailure()
+void MainFormTest::widgetsFollowTheTable()
 {
-    ModalCatcher catcher;
     TMainForm form([] { return U','; });
-    edit(form, "Edit3")->setText("19");
-    edit(form, "Edit12")->setText("29,5");
-    showAndSettle(form, catcher);
-
-    QCOMPARE(catcher.seen.size(), 1);
-    QCOMPARE(catcher.seen.front().text, QStringLiteral("Invalid floating point operation."));
-    QCOMPARE(texts(form, kConverterOutputs),
-             (QStringList{"222,222", "75,000", "6,900", "1,800", "0,500"}));
-    QCOMPARE(texts(form, kToroidOutputs), QStringList(2, QString()));
-}
-
-void MainFormTest::keyFilter_data()
-{
-    QTest::addColumn<uint>("separator");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("point becomes comma") << uint(U',') << "1.5" << "1,5";
-    QTest::newRow("comma stays comma") << uint(U',') << "1,5" << "1,5";
-    QTest::newRow("comma becomes point") << uint(U'.') << "1,5" << "1.5";
-    QTest::newRow("point stays point") << uint(U'.') << "1.5" << "1.5";
-    QTest::newRow("to a non-ASCII separator") << uint(U'\u066B') << "1.5,2" << QString::fromUtf8("1\u066B5\u066B2");
-    QTest::newRow("separators are not limited") << uint(U',') << ".,." << ",,,";
-    QTest::newRow("minus and plus swallowed") << uint(U',') << "-4+" << "4";
-    QTest::newRow("letters swallowed") << uint(U',') << "a1E2x" << "12";
-    QTest::newRow("blanks swallowed") << uint(U',') << " 2 \t" << "2";
-    QTest::newRow("non-ASCII swallowed") << uint(U',') << QString::fromUtf8("5мм٣") << "5";
-}
-
-void MainFormTest::keyFilter()
-{
-    QFETCH(uint, separator);
-    QFETCH(QString, typed);
-    QFETCH(QString, expected);
-
-    ModalCatcher catcher;
-    TMainForm form([separator] { return char32_t(separator); });
-    showAndSettle(form, catcher);
-    // Every input field has the filter; output fields have none.
-    for (const char *name : {"Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1",
-                             "Edit3", "Edit12", "Edit14", "Edit15", "Edit16", "Edit18"}) {
-        QLineEdit *field = edit(form, name);
-        field->clear();
-        type(field, typed);
-        QCOMPARE(field->text(), expected);
+    for (const form::ControlSpec &spec : form::mainFormControls()) {
+        QWidget *w = form.findChild<QWidget *>(QString::fromLatin1(spec.name));
+        QVERIFY2(w, spec.name);
+        QCOMPARE(w, form.control(spec.id));
+        QCOMPARE(w->parentWidget(), form.control(spec.parent));
+        QCOMPARE(w->pos(), QPoint(spec.rect.left, spec.rect.top));
+        if (spec.kind != form::ControlKind::Label)  // labels may grow to their text
+            QCOMPARE(w->size(), QSize(spec.rect.width, spec.rect.height));
+        switch (spec.kind) {
+        case form::ControlKind::Edit:
+            QVERIFY(qobject_cast<QLineEdit *>(w));
+            QCOMPARE(qobject_cast<QLineEdit *>(w)->text(), QString::fromStdU32String(form::defaultText(spec.id, U',')));
+            QCOMPARE(qobject_cast<QLineEdit *>(w)->alignment() & Qt::AlignHorizontal_Mask,
+                     spec.align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+            break;
+        case form::ControlKind::Button:
+            QCOMPARE(qobject_cast<QPushButton *>(w)->text(), QString::fromUtf8(spec.text));
+            break;
+        case form::ControlKind::GroupBox:
+            QCOMPARE(qobject_cast<QGroupBox *>(w)->title(), QString::fromUtf8(spec.text));
+            break;
+        default:
+            break;
+        }
     }
-    QLineEdit *output = edit(form, "Edit5");
-    output->clear();
-    QTest::keyClicks(output, "-x");
-    QCOMPARE(output->text(), QStringLiteral("-x"));
+    // The two Calculate buttons are told apart by what they calculate.
+    const QString converter = button(form, "BtnCalcConverter")->accessibleDescription();
+    const QString toroid = button(form, "BtnCalcToroid")->accessibleDescription();
+    QVERIFY(!converter.isEmpty() && !toroid.isEmpty() && converter != toroid);
+}
+
+void MainFormTest::typingGoesThroughTheFilter()
+{
+    // The filter's decisions are the form layer's; here: every input field
+    // has it, with the window's separator, and result fields have none.
+    ModalCatcher catcher;
+    TMainForm form([] { return U'\u066B'; });
+    showAndSettle(form, catcher);
+    for (const form::ControlSpec &spec : form::mainFormControls()) {
+        if (spec.kind != form::ControlKind::Edit)
+            continue;
+        QLineEdit *field = edit(form, spec.name);
+        field->clear();
+        type(field, QString::fromUtf8("1.5,2-x мм"));
+        QCOMPARE(field->text(), form::isInputField(spec.id) ? QString::fromUtf8("1\u066B5\u066B2")
+                                                            : QString::fromUtf8("1.5,2-x мм"));
+    }
 }
 
 void MainFormTest::keyFilterLeavesEditingKeysAndPasting()
@@ -271,52 +272,29 @@ void MainFormTest::tabOrderFollowsTheGroups()
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAbout"));
 }
 
-void MainFormTest::failedStepLeavesEarlierResults_data()
+void MainFormTest::clickRunsTheCalculation()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QStringList>("converter");  // L, C, Ipeak, Iripple, D after the click
-
-    // Output fields hold typed "x" before the click.
-    QTest::newRow("ripple zero") << "Edit1" << "0" << "Floating point division by zero."
-                                 << QStringList{"222,222", "x", "6,900", "1,800", "0,500"};
-    QTest::newRow("Vout equals Vin") << "Edit7" << "24" << "Invalid floating point operation."
-                                     << QStringList{"0,000", "x", "6,900", "1,800", "1,000"};
-    QTest::newRow("Vin zero") << "Edit4" << "0" << "Floating point division by zero."
-                              << QStringList{"x", "x", "6,900", "1,800", "x"};
-    QTest::newRow("bad text") << "Edit8" << "3,,0" << "'3,,0' is not a valid floating point value."
-                              << QStringList{"x", "x", "x", "x", "x"};
-    QTest::newRow("no failure") << "Edit7" << "5" << ""
-                                << QStringList{"146,605", "75,000", "6,900", "1,800", "0,208"};
-}
-
-void MainFormTest::failedStepLeavesEarlierResults()
-{
-    QFETCH(QString, field);
-    QFETCH(QString, text);
-    QFETCH(QString, message);
-    QFETCH(QStringList, converter);
-
+    // Which step fails with which message is the form layer's and the core's
+    // business; here: a click reaches the flow, its box appears over the
+    // window, and the fields show what the flow wrote.
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
     for (const QString &name : kConverterOutputs)
         edit(form, name)->setText("x");
-    const QStringList toroidBefore = texts(form, kToroidOutputs);
-    edit(form, field)->setText(text);
+    edit(form, "Edit1")->setText("0");
 
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(catcher.seen.front().title, QStringLiteral("Voltrane"));
+    QCOMPARE(catcher.seen.front().text, QStringLiteral("Floating point division by zero."));
+    QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "x", "6,900", "1,800", "0,500"}));
 
-    QCOMPARE(catcher.seen.size(), message.isEmpty() ? 0 : 1);
-    if (!message.isEmpty()) {
-        QCOMPARE(catcher.seen.front().title, QStringLiteral("Voltrane"));
-        QCOMPARE(catcher.seen.front().text, message);
-    }
-    QCOMPARE(texts(form, kConverterOutputs), converter);
-    QCOMPARE(texts(form, kToroidOutputs), toroidBefore);
-    QCOMPARE(edit(form, field)->text(), text);  // inputs are never changed
+    edit(form, "Edit1")->setText("200");
+    QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
+    QCOMPARE(catcher.seen.size(), 1);
+    QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "75,000", "6,900", "1,800", "0,500"}));
 }
 
 void MainFormTest::localeChangeRereadsTheSeparator()
@@ -404,6 +382,88 @@ void MainFormTest::labelsShowTheirWholeText()
         QVERIFY(g->width() >= g->fontMetrics().horizontalAdvance(g->title()) + 8);
 }
 
+void MainFormTest::resultsAreShownWhole_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");  // whether it must be visible whole
+
+    // The converter's fields are 70 px wide, the toroid's 60 px.
+    for (const char *field : {"Edit5", "Edit6", "Edit10", "Edit13", "Edit11", "Edit19", "Edit17"}) {
+        for (const char *text : {"222,222", "5333,333", "-277,778", "596,880", "-1234567,890", "3,333E+18",
+                                 "-9,999E+99", "-1,798E+308"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(field, text))) << field << text << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1 longest fixed").arg(field)))
+            << field << "-999999999999999999,999" << false;
+    }
+}
+
+void MainFormTest::resultsAreShownWhole()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+
+    TMainForm form([] { return U','; });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QLineEdit *e = edit(form, field);
+    const auto control = static_cast<form::Control>(
+        std::find_if(form::mainFormControls().begin(), form::mainFormControls().end(),
+                     [&](const form::ControlSpec &c) { return field == QLatin1String(c.name); })->id);
+    form.showResult(control, text.toStdU32String());
+
+    QCOMPARE(e->text(), text);
+    QCOMPARE(e->toolTip(), text);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
+    QCOMPARE(accessible->text(QAccessible::Value), text);
+    QVERIFY(e->font().pixelSize() >= 8);
+    QVERIFY(e->font().pixelSize() <= 16);
+
+    // Measured on the font the field draws with, inside its frame and margins.
+    const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
+    // Inside the frame, Qt's 2-pixel margins and the text margins, less the cursor.
+    const int available = e->width() - 2 * frame - 4 - e->textMargins().left() - e->textMargins().right() - 1;
+    const int drawn = voltrane::drawnWidth(text, e->font());
+    if (whole) {
+        QVERIFY2(drawn <= available, qPrintable(QStringLiteral("%1 px in %2 px").arg(drawn).arg(available)));
+    } else {
+        QCOMPARE(e->font().pixelSize(), 8);
+        QCOMPARE(e->cursorPosition(), 0);  // the start, with its sign, in view
+    }
+    // A copy takes the whole text, however it is shown.
+    e->selectAll();
+    e->copy();
+    QCOMPARE(QApplication::clipboard()->text(), text);
+}
+
+void MainFormTest::errorBoxFitsTheScreen()
+{
+    ModalCatcher catcher;
+    QRect boxGeometry;
+    bool okVisible = false;
+    catcher.handle = [&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        boxGeometry = box->frameGeometry();
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        okVisible = ok && ok->isVisible() &&
+                    box->screen()->availableGeometry().contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()));
+        ok->click();
+    };
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    edit(form, "Edit4")->setText(QString(32000, u'9') + u'x');
+    QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    QCOMPARE(catcher.seen.size(), 1);
+    QVERIFY(catcher.seen.front().text.contains(QStringLiteral("…")));
+    QVERIFY(catcher.seen.front().text.endsWith(QStringLiteral("9x' is not a valid floating point value.")));
+    QVERIFY(form.screen()->availableGeometry().contains(boxGeometry));
+    QVERIFY(okVisible);
+}
+
 void MainFormTest::staysLightUnderADarkTheme()
 {
     const QPalette original = QApplication::palette();
@@ -421,6 +481,14 @@ void MainFormTest::staysLightUnderADarkTheme()
     QApplication::processEvents();
     QList<QWidget *> widgets = form.findChildren<QWidget *>();
     widgets << &form;
+
+    // Boxes and menus are windows of their own: the application's palette,
+    // set at start over whatever the theme gave, keeps them light as well.
+    voltrane::applyApplicationLook(*qApp);
+    QMessageBox box(QMessageBox::Critical, "Voltrane", "text", QMessageBox::Ok);
+    std::unique_ptr<QMenu> menu(edit(form, "Edit4")->createStandardContextMenu());
+    widgets << &box << menu.get();
+
     for (QWidget *w : widgets) {
         const QPalette &p = w->palette();
         QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
@@ -430,6 +498,27 @@ void MainFormTest::staysLightUnderADarkTheme()
         QCOMPARE(p.color(QPalette::ButtonText), QColor(Qt::black));
     }
     QApplication::setPalette(original);
+}
+
+void MainFormTest::qtTextsAreRussian()
+{
+    // Whatever the locale (the test runs in C), Qt's own texts are Russian.
+    QVERIFY2(voltrane::applyApplicationLook(*qApp), "Qt's Russian translations are not installed");
+    TMainForm form([] { return U','; });
+    std::unique_ptr<QMenu> menu(edit(form, "Edit4")->createStandardContextMenu());
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    QVERIFY(texts.size() >= 5);
+    for (const QString &t : texts) {
+        QVERIFY2(std::any_of(t.begin(), t.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; }),
+                 qPrintable(t));
+    }
+    QMessageBox box(QMessageBox::Critical, "Voltrane", "text", QMessageBox::Ok);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("OK"));  // the same word in Russian
+    QMessageBox question(QMessageBox::Question, "Voltrane", "text", QMessageBox::Cancel);
+    QVERIFY(question.button(QMessageBox::Cancel)->text().contains(QStringLiteral("Отмена")));
 }
 
 QTEST_MAIN(MainFormTest)

@@ -1,8 +1,10 @@
 #include "aboutform.h"
 
-#include "buildconfig.h"
+#include "aboutwindow.h"
 #include "lookandfeel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QKeyEvent>
@@ -16,10 +18,39 @@ namespace voltrane {
 namespace {
 
 // Designed at 96 dpi for Verdana; see the constructor for other fonts.
-constexpr QSize kClientSize(437, 112);
-constexpr QRect kMemoGeometry(8, 8, 417, 49);
-constexpr QRect kLinkGeometry(8, 76, 348, 23);
-constexpr int kMemoLines = 3;
+constexpr QSize kClientSize(form::kAboutClientSize.width, form::kAboutClientSize.height);
+constexpr QRect kMemoGeometry(form::kAboutMemoRect.left, form::kAboutMemoRect.top, form::kAboutMemoRect.width,
+                              form::kAboutMemoRect.height);
+constexpr QRect kLinkGeometry(form::kAboutLinkRect.left, form::kAboutLinkRect.top, form::kAboutLinkRect.width,
+                              form::kAboutLinkRect.height);
+constexpr int kMemoLines = form::kAboutMemoLines;
+
+// The link as assistive technology sees it: a link with a press action,
+// not static text.
+class SiteLinkAccessible : public QAccessibleWidget {
+public:
+    SiteLinkAccessible(SiteLink *link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<QLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            emit static_cast<SiteLink *>(widget())->activated();
+    }
+};
+
+QAccessibleInterface *siteLinkAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("voltrane::SiteLink") && object && object->isWidgetType())
+        return new SiteLinkAccessible(static_cast<SiteLink *>(object));
+    return nullptr;
+}
 
 void setTextColor(QLabel *label, const QColor &color)
 {
@@ -36,28 +67,28 @@ TAboutForm::TAboutForm(QWidget *parent, UrlOpener openUrl)
       openUrl_(std::move(openUrl))
 {
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("О программе"));
+    setWindowTitle(QString::fromUtf8(form::kAboutCaption));
     setPalette(lightPalette());
     setAutoFillBackground(true);
-    setFont(tahoma(11));
+    setFont(fontFor(form::kAboutWindowFont));
 
     MemoLicense = new QPlainTextEdit(this);
     MemoLicense->setObjectName(QStringLiteral("MemoLicense"));
-    MemoLicense->setFont(verdana(19));
+    MemoLicense->setFont(fontFor(form::kAboutMemoFont));
     MemoLicense->setReadOnly(true);
     MemoLicense->setFrameShape(QFrame::NoFrame);
     MemoLicense->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoLicense->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoLicense->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoLicense->document()->setDocumentMargin(0);
-    MemoLicense->setPlainText(QStringLiteral("Voltrane версия от \n24.05.2014    \n") +
-                              QString::fromUtf8(VOLTRANE_AUTHOR_LINE));
+    MemoLicense->setPlainText(QString::fromStdU32String(form::aboutMemoText()));
 
-
-    LblProgSite = new QLabel(QStringLiteral("Сайт разработчика ") +
-                                 QString::fromUtf8(VOLTRANE_SITE_DOMAIN), this);
+    static const bool factoryInstalled = (QAccessible::installFactory(siteLinkAccessible), true);
+    Q_UNUSED(factoryInstalled);
+    LblProgSite = new SiteLink(QString::fromStdU32String(form::aboutLinkText()), this);
     LblProgSite->setObjectName(QStringLiteral("LblProgSite"));
-    LblProgSite->setFont(verdana(19, true));
+    LblProgSite->setFont(fontFor(form::kAboutLinkFont));
+    connect(LblProgSite, &SiteLink::activated, this, &TAboutForm::LblProgSiteClick);
     setTextColor(LblProgSite, Qt::black);
 
     // All three lines of the text and the whole link stay visible: where the
@@ -74,7 +105,7 @@ TAboutForm::TAboutForm(QWidget *parent, UrlOpener openUrl)
     // Reachable from the keyboard too: Tab gives it the hover look, Space opens.
     LblProgSite->setFocusPolicy(Qt::TabFocus);
     LblProgSite->setAccessibleName(LblProgSite->text());
-    LblProgSite->setAccessibleDescription(siteUrl().toString());
+    LblProgSite->setAccessibleDescription(QString::fromStdU32String(form::aboutLinkDescription()));
     LblProgSite->installEventFilter(this);
 
     setTabOrder(MemoLicense, LblProgSite);
@@ -83,7 +114,7 @@ TAboutForm::TAboutForm(QWidget *parent, UrlOpener openUrl)
 
 QUrl TAboutForm::siteUrl()
 {
-    return QUrl(QString::fromUtf8(VOLTRANE_SITE_URL), QUrl::StrictMode);
+    return QUrl(QString::fromUtf8(form::siteUrl()), QUrl::StrictMode);
 }
 
 void TAboutForm::openInBrowser(const QUrl &url)

@@ -5,10 +5,23 @@
 
 #include <functional>
 
-class QLabel;
+#include <QLabel>
+
 class QPlainTextEdit;
 
 namespace voltrane {
+
+// The About window's link: a label that assistive technology exposes as a
+// link it can press (activated() is its press).
+class SiteLink : public QLabel {
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+signals:
+    void activated();
+};
 
 // The About window: program name and version date, the authorship line, and
 // a link to the developer's site. Created fresh for every showing, run
@@ -37,7 +50,7 @@ private:
 
     UrlOpener openUrl_;
     QPlainTextEdit *MemoLicense = nullptr;
-    QLabel *LblProgSite = nullptr;
+    SiteLink *LblProgSite = nullptr;
 };
 
 }  // namespace voltrane

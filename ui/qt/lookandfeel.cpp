@@ -1,8 +1,13 @@
 #include "lookandfeel.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFontDatabase>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 
 namespace voltrane {
 
@@ -41,28 +46,34 @@ QString familyOr(const QString &wanted)
     return QFontDatabase::hasFamily(dejaVu) ? dejaVu : QString();
 }
 
-QFont pixelFont(const QString &family, int pixelSize, bool bold = false)
+}  // namespace
+
+QFont fontFor(const form::FontSpec &spec)
 {
+    static QHash<QString, QString> families;
+    const QString wanted = QString::fromLatin1(spec.family);
+    auto it = families.find(wanted);
+    if (it == families.end())
+        it = families.insert(wanted, familyOr(wanted));
     QFont font;
-    if (!family.isEmpty())
-        font.setFamily(family);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
+    if (!it->isEmpty())
+        font.setFamily(*it);
+    font.setPixelSize(spec.pixelSize);
+    font.setBold(spec.bold);
     return font;
 }
 
-}  // namespace
-
-QFont verdana(int pixelSize, bool bold)
+bool applyApplicationLook(QApplication &app)
 {
-    static const QString family = familyOr(QStringLiteral("Verdana"));
-    return pixelFont(family, pixelSize, bold);
-}
-
-QFont tahoma(int pixelSize)
-{
-    static const QString family = familyOr(QStringLiteral("Tahoma"));
-    return pixelFont(family, pixelSize);
+    QApplication::setPalette(lightPalette());
+    auto *translator = new QTranslator(&app);
+    const bool loaded = translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded)
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+    return loaded;
 }
 
 }  // namespace voltrane

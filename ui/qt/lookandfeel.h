@@ -1,7 +1,11 @@
 #pragma once
 
+#include "geometry.h"
+
 #include <QFont>
 #include <QPalette>
+
+class QApplication;
 
 namespace voltrane {
 
@@ -10,12 +14,16 @@ namespace voltrane {
 // windows carry a complete light palette of their own.
 QPalette lightPalette();
 
-// Verdana where the system has it, else the closest sans-serif we know to be
-// metric-compatible enough for the fixed layout, at a pixel size so that
-// text and the pixel-placed controls scale together.
-QFont verdana(int pixelSize, bool bold = false);
+// The font of the form layer's spec: the family where the system has it,
+// else the closest sans-serif we know to be metric-compatible enough for the
+// fixed layout, at a pixel size so that text and the pixel-placed controls
+// scale together.
+QFont fontFor(const form::FontSpec &spec);
 
-// The window font both windows declare (no control uses it for text).
-QFont tahoma(int pixelSize);
+// What the whole application looks like, set once at start: the light
+// palette for every window, box and menu, and Qt's own texts (context menus,
+// standard buttons) in Russian like the rest of the interface, whatever the
+// locale. Returns false when Qt's Russian translations are not installed.
+bool applyApplicationLook(QApplication &app);
 
 }  // namespace voltrane

@@ -2,9 +2,10 @@
 
 #include "aboutform.h"
 #include "apptitle.h"
-#include "calcerror.h"
+#include "keyfilter.h"
 #include "lookandfeel.h"
 #include "reporterror.h"
+#include "resultfit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -16,50 +17,51 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
-
-#include <algorithm>
-#include <vector>
 
 namespace voltrane {
 
+using form::Control;
+using form::ControlKind;
+using form::ControlSpec;
+
 namespace {
 
-enum class Kind { GroupBox, Label, Edit, Button, Picture };
-enum class Handler { None, Filter, Converter, Toroid, About };
+QString qtText(const std::u32string &text) { return QString::fromStdU32String(text); }
 
-struct ControlRow {
-    Kind kind;
-    const char *name;
-    const char *parent;  // "Window": the window itself
-    QRect geometry;
-    int tab;
-    const char *text;  // UTF-8
-    Qt::Alignment alignment;
-    Handler handler;
-};
+QRect qtRect(const form::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 
-constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment Center = Qt::AlignCenter;
-
-#define VOLTRANE_CONTROL_ROW(kind, name, parent, left, top, width, height, tab, text, alignment, handler) \
-    {Kind::kind, #name, #parent, QRect(left, top, width, height), tab, text, alignment, Handler::handler},
-const ControlRow kControls[] = {VOLTRANE_MAIN_FORM_CONTROLS(VOLTRANE_CONTROL_ROW)};
-#undef VOLTRANE_CONTROL_ROW
-
-// Designed client area at 96 dpi.
-constexpr QSize kClientSize(787, 436);
-
-// Input fields whose default texts are fractions, written with the current
-// separator so that the defaults parse wherever the program runs.
-constexpr const char *kFractionalDefaults[] = {"Edit3", "Edit14"};
-
-QString separatorText(char32_t separator)
+Qt::Alignment qtAlignment(form::Align align)
 {
-    return QString::fromUcs4(&separator, 1);
+    return align == form::Align::Center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+// The blank Qt keeps on each side of a line edit's text, inside its frame.
+constexpr int kLineEditMargin = 2;
+
+// The width a line edit has for its text: inside its frame, its margins and
+// the text margins set on it, less the cursor.
+int textAreaWidth(const QLineEdit *edit)
+{
+    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    return edit->width() - 2 * frame - 2 * kLineEditMargin - margins.left() - margins.right() - 1;
 }
 
 }  // namespace
+
+int drawnWidth(const QString &text, const QFont &font)
+{
+    // The ink of this text from its left to its right edge, or its advance
+    // if that is wider. (Qt reserves the overhang of the font's widest glyph
+    // on each side before it calls a text too wide; it then draws it from the
+    // start, which the caller keeps in view, so the text's own ink is what
+    // has to fit.)
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.boundingRect(text);
+    return qMax(metrics.horizontalAdvance(text), ink.right() + 1) - qMin(0, ink.left());
+}
 
 char32_t TMainForm::systemDecimalSeparator()
 {
@@ -68,123 +70,95 @@ char32_t TMainForm::systemDecimalSeparator()
 }
 
 TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       separatorSource_(std::move(separatorSource)),
       separator_(separatorSource_())
 {
     // FormCreate
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(QString::fromLatin1(form::controlName(Control::MainForm)));
     setWindowTitle(QString::fromUtf8(kAppTitle));
     setPalette(lightPalette());
     setAutoFillBackground(true);
-    setFont(tahoma(11));
-    resize(kClientSize);
+    setFont(fontFor(form::kWindowFont));
+    resize(form::kMainClientSize.width, form::kMainClientSize.height);
+    widgets_[static_cast<std::size_t>(Control::MainForm)] = this;
 
-    QHash<QString, QWidget *> byName;
-    QHash<QString, int> groupTabs;
-    struct TabStop {
-        int groupTab;
-        int tab;
-        QWidget *widget;
-    };
-    std::vector<TabStop> tabStops;
+    for (const ControlSpec &spec : form::mainFormControls())
+        widgets_[static_cast<std::size_t>(spec.id)] = createControl(spec);
 
-    for (const ControlRow &row : kControls) {
-        const QString name = QString::fromLatin1(row.name);
-        const QString parentName = QString::fromLatin1(row.parent);
-        const bool topLevel = parentName == QLatin1String("Window");
-        QWidget *parentWidget = topLevel ? this : byName.value(parentName);
-        const QString text = QString::fromUtf8(row.text);
-        QWidget *widget = nullptr;
-        switch (row.kind) {
-        case Kind::GroupBox:
-            widget = new QGroupBox(text, parentWidget);
-            break;
-        case Kind::Label:
-        case Kind::Picture:
-            widget = new QLabel(text, parentWidget);
-            break;
-        case Kind::Edit: {
-            auto *edit = new QLineEdit(text, parentWidget);
-            edit->setAlignment(row.alignment);
-            edits_.insert(name, edit);
-            widget = edit;
-            break;
-        }
-        case Kind::Button:
-            widget = new QPushButton(text, parentWidget);
-            break;
-        }
-        widget->setObjectName(name);
-        if (row.kind != Kind::Picture)
-            widget->setFont(verdana(16));
-        widget->setGeometry(row.geometry);
-        if (row.kind == Kind::Label) {
-            // The designed width is the text's width in Verdana; where another
-            // font stands in, the label grows rather than clip its text.
-            widget->resize(widget->sizeHint().expandedTo(row.geometry.size()));
-        }
-        byName.insert(name, widget);
-
-        // Tab moves through the window's groups and buttons in their order,
-        // and through each group's controls in theirs.
-        if (row.kind == Kind::GroupBox)
-            groupTabs.insert(name, row.tab);
-        else if (row.tab >= 0)
-            tabStops.push_back({topLevel ? row.tab : groupTabs.value(parentName), topLevel ? 0 : row.tab, widget});
-
-        switch (row.handler) {
-        case Handler::None:
-            break;
-        case Handler::Filter:
-            widget->installEventFilter(this);
-            break;
-        case Handler::Converter:
-            connect(static_cast<QPushButton *>(widget), &QPushButton::clicked, this,
-                    &TMainForm::BtnCalcConverterClick);
-            break;
-        case Handler::Toroid:
-            connect(static_cast<QPushButton *>(widget), &QPushButton::clicked, this,
-                    &TMainForm::BtnCalcToroidClick);
-            break;
-        case Handler::About:
-            connect(static_cast<QPushButton *>(widget), &QPushButton::clicked, this,
-                    &TMainForm::BtnAboutClick);
-            break;
-        }
+    // Labels are the fields' buddies, so a screen reader announces each field by its label.
+    for (const ControlSpec &spec : form::mainFormControls()) {
+        if (spec.kind == ControlKind::Label)
+            static_cast<QLabel *>(control(spec.id))->setBuddy(control(form::fieldNamedBy(spec.id)));
     }
+    const std::vector<Control> order = form::tabOrder();
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(control(order[i - 1]), control(order[i]));
 
-#define VOLTRANE_BIND_CONTROL(kind, name, ...) \
-    name = static_cast<kind##Widget *>(byName.value(QStringLiteral(#name)));
-    VOLTRANE_MAIN_FORM_CONTROLS(VOLTRANE_BIND_CONTROL)
-#undef VOLTRANE_BIND_CONTROL
-
-    // Each LabelN names EditN, so a screen reader announces the field by it.
-    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
-        if (!it.key().startsWith(QLatin1String("Label")))
-            continue;
-        auto *label = static_cast<QLabel *>(it.value());
-        label->setBuddy(edits_.value(QLatin1String("Edit") + it.key().mid(5)));
-    }
-
-    std::stable_sort(tabStops.begin(), tabStops.end(), [](const TabStop &a, const TabStop &b) {
-        return a.groupTab != b.groupTab ? a.groupTab < b.groupTab : a.tab < b.tab;
-    });
-    for (std::size_t i = 1; i < tabStops.size(); ++i)
-        setTabOrder(tabStops[i - 1].widget, tabStops[i].widget);
-
-    for (const char *name : kFractionalDefaults) {
-        QLineEdit *edit = edits_.value(QString::fromLatin1(name));
-        edit->setText(edit->text().replace(u',', separatorText(separator_)));
-    }
-
-    ImgInductor->setAccessibleName(QStringLiteral("Кольцевой сердечник"));
-    ImgInductor->setAccessibleDescription(QStringLiteral(
-        "Кольцевой сердечник прямоугольного сечения: D1 — наружный диаметр, "
-        "D2 — внутренний диаметр, h — высота"));
     loadPicture();
+}
+
+QWidget *TMainForm::createControl(const ControlSpec &spec)
+{
+    QWidget *parentWidget = control(spec.parent);
+    const QString text = QString::fromUtf8(spec.text);
+    QWidget *widget = nullptr;
+    switch (spec.kind) {
+    case ControlKind::GroupBox:
+        widget = new QGroupBox(text, parentWidget);
+        break;
+    case ControlKind::Label:
+    case ControlKind::Picture:
+        widget = new QLabel(text, parentWidget);
+        break;
+    case ControlKind::Edit: {
+        auto *field = new QLineEdit(qtText(form::defaultText(spec.id, separator_)), parentWidget);
+        field->setAlignment(qtAlignment(spec.align));
+        if (form::isInputField(spec.id))
+            field->installEventFilter(this);
+        widget = field;
+        break;
+    }
+    case ControlKind::Button: {
+        auto *button = new QPushButton(text, parentWidget);
+        button->setAutoDefault(false);
+        switch (spec.handler) {
+        case form::Handler::CalcConverter:
+            connect(button, &QPushButton::clicked, this, &TMainForm::BtnCalcConverterClick);
+            break;
+        case form::Handler::CalcToroid:
+            connect(button, &QPushButton::clicked, this, &TMainForm::BtnCalcToroidClick);
+            break;
+        case form::Handler::About:
+            connect(button, &QPushButton::clicked, this, &TMainForm::BtnAboutClick);
+            break;
+        default:
+            break;
+        }
+        widget = button;
+        break;
+    }
+    }
+    widget->setObjectName(QString::fromLatin1(spec.name));
+    if (form::usesControlFont(spec.id))
+        widget->setFont(fontFor(form::kControlFont));
+    widget->setGeometry(qtRect(spec.rect));
+    if (spec.kind == ControlKind::Label) {
+        // The designed width is the text's width in Verdana; where another
+        // font stands in, the label grows rather than clip its text.
+        widget->resize(widget->sizeHint().expandedTo(widget->size()));
+    }
+    if (*form::accessibleName(spec.id))
+        widget->setAccessibleName(QString::fromUtf8(form::accessibleName(spec.id)));
+    if (*form::accessibleDescription(spec.id))
+        widget->setAccessibleDescription(QString::fromUtf8(form::accessibleDescription(spec.id)));
+    return widget;
+}
+
+QLineEdit *TMainForm::edit(Control field) const
+{
+    return static_cast<QLineEdit *>(control(field));
 }
 
 void TMainForm::loadPicture()
@@ -195,7 +169,7 @@ void TMainForm::loadPicture()
                                 : QStringLiteral(":/voltrane/inductor.png"));
     QPixmap picture = QPixmap::fromImageReader(&reader);
     picture.setDevicePixelRatio(highDpi ? 2.0 : 1.0);
-    ImgInductor->setPixmap(picture);
+    static_cast<QLabel *>(control(Control::ImgInductor))->setPixmap(picture);
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -220,37 +194,12 @@ void TMainForm::FormShow()
 {
     // The results are in the fields before the window is first painted; an
     // error box waits until the window is on screen.
-    if (runConverter(Report::AfterShow))
-        runToroid(Report::AfterShow);
+    flow_.firstShow(separator_);
 }
 
-void TMainForm::BtnCalcConverterClick()
-{
-    runConverter(Report::Now);
-}
+void TMainForm::BtnCalcConverterClick() { flow_.calculateConverter(separator_); }
 
-void TMainForm::BtnCalcToroidClick()
-{
-    runToroid(Report::Now);
-}
-
-bool TMainForm::runConverter(Report report)
-{
-    return runCalculation([this](const ResultSink &out) {
-        calcConverter({fieldText(Edit4), fieldText(Edit7), fieldText(Edit2), fieldText(Edit8),
-                       fieldText(Edit9), fieldText(Edit1)},
-                      separator_, out);
-    }, report);
-}
-
-bool TMainForm::runToroid(Report report)
-{
-    return runCalculation([this](const ResultSink &out) {
-        calcToroid({fieldText(Edit3), fieldText(Edit12), fieldText(Edit14), fieldText(Edit18),
-                    fieldText(Edit15), fieldText(Edit16)},
-                   separator_, out);
-    }, report);
-}
+void TMainForm::BtnCalcToroidClick() { flow_.calculateToroid(separator_); }
 
 void TMainForm::BtnAboutClick()
 {
@@ -258,38 +207,39 @@ void TMainForm::BtnAboutClick()
     about.exec();
 }
 
-bool TMainForm::runCalculation(const std::function<void(const ResultSink &)> &calculation,
-                               Report report)
+std::u32string TMainForm::fieldText(Control field) const
 {
-    QString message;
-    try {
-        calculation([this](std::string_view field, const std::u32string &text) {
-            writeResult(field, text);
-        });
-        return true;
-    } catch (const CalcError &e) {
-        message = QString::fromStdString(e.message());
-    } catch (const std::exception &e) {
-        // Out of memory on an absurd paste, say: still never past the event loop.
-        message = QString::fromLocal8Bit(e.what());
+    return edit(field)->text().toStdU32String();
+}
+
+void TMainForm::showResult(Control field, const std::u32string &text)
+{
+    QLineEdit *e = edit(field);
+    const QString shown = qtText(text);
+    const auto width = [&](int pixelSize) { return drawnWidth(shown, fontFor({form::kControlFont.family, pixelSize, false})); };
+    e->setTextMargins(0, 0, 0, 0);
+    form::ResultFit fit = form::fitResult(textAreaWidth(e), form::kControlFont.pixelSize, width);
+    if (fit.pixelSize < form::kControlFont.pixelSize) {
+        // A long result: the room between the frame and the text goes to the
+        // text too, so twelve characters still fit the narrowest field.
+        e->setTextMargins(-kLineEditMargin, 0, -kLineEditMargin, 0);
+        fit = form::fitResult(textAreaWidth(e), form::kControlFont.pixelSize, width);
     }
-    if (report == Report::Now)
+    e->setFont(fontFor({form::kControlFont.family, fit.pixelSize, false}));
+    e->setText(shown);
+    // From the start: where the text is wider than the field even at the
+    // smallest size, the sign and the leading digits stay in view.
+    e->setCursorPosition(0);
+    e->setToolTip(shown);
+}
+
+void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
+{
+    const QString message = qtText(boxText);
+    if (timing == form::ReportTiming::Now)
         ReportError(this, message);
     else
         QTimer::singleShot(0, this, [this, message] { ReportError(this, message); });
-    return false;
-}
-
-void TMainForm::writeResult(std::string_view field, const std::u32string &text)
-{
-    QLineEdit *edit = edits_.value(QString::fromLatin1(field.data(), static_cast<int>(field.size())));
-    Q_ASSERT(edit);
-    edit->setText(QString::fromStdU32String(text));
-}
-
-std::u32string TMainForm::fieldText(const QLineEdit *edit) const
-{
-    return edit->text().toStdU32String();
 }
 
 void TMainForm::changeEvent(QEvent *event)
@@ -306,7 +256,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TMainForm::Edit4KeyPress(QLineEdit *edit, QKeyEvent *event)
+bool TMainForm::Edit4KeyPress(QLineEdit *field, QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Tab:
@@ -316,22 +266,21 @@ bool TMainForm::Edit4KeyPress(QLineEdit *edit, QKeyEvent *event)
     default:
         break;
     }
-    const QString typed = event->text();
-    if (typed.isEmpty())
+    const std::u32string typed = event->text().toStdU32String();
+    if (typed.empty())
         return false;  // no character: arrows, Home, End, function keys
-    if (typed.size() == 1) {
-        const QChar c = typed.front();
-        if ((c >= u'0' && c <= u'9') || c == u'\b')
-            return false;
-        if (c == u',' || c == u'.') {
-            const QString separator = separatorText(separator_);
-            if (typed == separator)
-                return false;
-            edit->insert(separator);
-            return true;
-        }
+    if (typed.size() != 1)
+        return true;
+    switch (form::filterTypedCharacter(typed.front(), separator_)) {
+    case form::KeyDecision::Pass:
+        return false;
+    case form::KeyDecision::TypeSeparator:
+        field->insert(qtText(std::u32string(1, separator_)));
+        return true;
+    case form::KeyDecision::Swallow:
+        return true;
     }
-    return true;  // letters, blanks, signs, Enter, Escape, Ctrl+C/V/X ...
+    return true;
 }
 
 }  // namespace voltrane

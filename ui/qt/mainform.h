@@ -1,34 +1,33 @@
 #pragma once
 
-#include "calculation.h"
-#include "mainformcontrols.h"
+#include "flow.h"
+#include "mainformtable.h"
 
-#include <QHash>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
-class QGroupBox;
 class QKeyEvent;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace voltrane {
 
-// The program's working window: the step-down converter on the left, the
-// toroidal inductor with its core picture on the right, the About button.
+// The width a line edit needs to show a text whole in a font.
+int drawnWidth(const QString &text, const QFont &font);
+
+// The program's working window on Qt Widgets: the step-down converter on the
+// left, the toroidal inductor with its core picture on the right, the About
+// button. Everything the window is and does is declared in the form layer;
+// this class draws it and forwards events there.
 //
-// Flow: the constructor (FormCreate) builds the controls from the control
-// table and writes the default texts, the fractional ones with the current
-// decimal separator. The first show (FormShow) fills both result groups: the
-// converter, then the inductor if the converter succeeded. Each Calculate
-// button runs its calculation again. A calculation reads its six input
-// fields; the core hands over each result as soon as it is computed, and the
-// window writes it into its field. runCalculation() is the one place that
-// catches a failed step and shows it with ReportError(); the fields keep
-// whatever the calculation wrote before it failed.
-class TMainForm : public QWidget {
+// Flow: the constructor (FormCreate) builds a widget for each row of the
+// control table, named by it, and writes the default texts with the current
+// decimal separator. The first show (FormShow) runs the flow's first-show
+// calculations. Each Calculate button runs its calculation again through the
+// flow, which reads the fields, writes each result as it comes and catches a
+// failed step; this window shows the error box it asks for.
+class TMainForm : public QWidget, public form::FieldAccess, public form::ErrorReporter {
     Q_OBJECT
 
 public:
@@ -36,15 +35,22 @@ public:
     // default; asked at start and whenever Qt reports a locale change.
     using SeparatorSource = std::function<char32_t()>;
 
-    explicit TMainForm(SeparatorSource separatorSource = systemDecimalSeparator,
-                       QWidget *parent = nullptr);
+    explicit TMainForm(SeparatorSource separatorSource = systemDecimalSeparator, QWidget *parent = nullptr);
 
     static char32_t systemDecimalSeparator();
     char32_t decimalSeparator() const { return separator_; }
 
+    // The control of the table, as a widget of this window.
+    QWidget *control(form::Control control) const { return widgets_[static_cast<std::size_t>(control)]; }
+
     void BtnCalcConverterClick();
     void BtnCalcToroidClick();
     void BtnAboutClick();
+
+    // form::FieldAccess and form::ErrorReporter
+    std::u32string fieldText(form::Control field) const override;
+    void showResult(form::Control field, const std::u32string &text) override;
+    void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
 
 signals:
     // The window has been painted for the first time: work that the user
@@ -58,36 +64,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    using GroupBoxWidget = QGroupBox;
-    using LabelWidget = QLabel;
-    using EditWidget = QLineEdit;
-    using ButtonWidget = QPushButton;
-    using PictureWidget = QLabel;
-
-    enum class Report { Now, AfterShow };
-
     void FormShow();
     // The keystroke filter of the input fields; true when the key is swallowed.
     bool Edit4KeyPress(QLineEdit *edit, QKeyEvent *event);
-    // The two calculations on the fields' texts; false when a step failed.
-    bool runConverter(Report report);
-    bool runToroid(Report report);
-    // Runs one calculation, writing each result into its field. Returns false
-    // when a step failed, after reporting it.
-    bool runCalculation(const std::function<void(const ResultSink &)> &calculation, Report report);
-    void writeResult(std::string_view field, const std::u32string &text);
-    std::u32string fieldText(const QLineEdit *edit) const;
+    QWidget *createControl(const form::ControlSpec &spec);
+    QLineEdit *edit(form::Control field) const;
     void loadPicture();
 
     SeparatorSource separatorSource_;
     char32_t separator_ = U'.';
+    form::MainFormFlow flow_{*this, *this};
     bool shown_ = false;
     bool painted_ = false;
-    QHash<QString, QLineEdit *> edits_;
-
-#define VOLTRANE_DECLARE_CONTROL(kind, name, ...) kind##Widget *name = nullptr;
-    VOLTRANE_MAIN_FORM_CONTROLS(VOLTRANE_DECLARE_CONTROL)
-#undef VOLTRANE_DECLARE_CONTROL
+    std::array<QWidget *, form::kControlSlots> widgets_{};
 };
 
 }  // namespace voltrane

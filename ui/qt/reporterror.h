@@ -5,13 +5,10 @@ class QWidget;
 
 namespace voltrane {
 
-// The text an error box shows: the message with a final "." added when its
-// last character's code is above that of "." (a message already ending in
-// "." gets nothing added).
-QString errorBoxText(const QString &message);
-
 // Shows a failed calculation: a modal error box over parent with the
-// application title as caption and one OK button.
-void ReportError(QWidget *parent, const QString &message);
+// application title as caption, the error icon and one OK button. The text
+// is the form layer's box text, already with its final period and with a
+// long field text shortened, so the box fits the screen.
+void ReportError(QWidget *parent, const QString &boxText);
 
 }  // namespace voltrane

@@ -54,7 +54,7 @@ void layOut(HWND dialog, AboutState &state, UINT dpi)
     FontHandle oldWindowFont = std::move(state.windowFont);
     FontHandle oldMemoFont = std::move(state.memoFont);
     FontHandle oldLinkFont = std::move(state.linkFont);
-    state.windowFont = createFont(form::kWindowFont, dpi);
+    state.windowFont = createFont(form::kAboutWindowFont, dpi);
     state.memoFont = createFont(form::kAboutMemoFont, dpi);
     state.linkFont = createFont(form::kAboutLinkFont, dpi);
     SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(state.windowFont.get()), FALSE);

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""The window as assistive technology and the screen see it, through AT-SPI.
+
+Run by atspi_test.sh inside a private X and D-Bus session, with the program
+already started. Checks that every field is named by its label, that the two
+Calculate buttons are told apart, that a long result is laid out whole inside
+its field (the extents of its first and last characters, as Qt reports what
+it draws), and that the About window's link is a link with a press action.
+Prints one "N passed, N failed" line; exits 1 on any failure.
+"""
+import sys
+import time
+
+import pyatspi
+
+passed = failed = 0
+
+
+def check(condition, what):
+    global passed, failed
+    if condition:
+        passed += 1
+    else:
+        failed += 1
+        print("FAIL:", what)
+
+
+def find_app(name, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.2)
+    print("applications on the bus:", [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None])
+    return None
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def by_role(node, role):
+    return [n for n in descendants(node) if n.getRole() == role]
+
+
+def wait_for(predicate, seconds=5):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.1)
+    return predicate()
+
+
+def text_of(node):
+    t = node.queryText()
+    return t.getText(0, t.characterCount)
+
+
+def main():
+    app = find_app(sys.argv[1] if len(sys.argv) > 1 else "Voltrane")
+    if app is None:
+        print("FAIL: the program is not on the accessibility bus")
+        print("0 passed, 1 failed")
+        return 1
+    frame = wait_for(lambda: next((w for w in app if w is not None and w.name == "Voltrane"), None))
+    check(frame is not None, "a window named Voltrane")
+    if frame is None:
+        print(f"{passed} passed, {failed} failed")
+        return 1
+
+    labels = {n.name for n in by_role(frame, pyatspi.ROLE_LABEL)}
+    fields = by_role(frame, pyatspi.ROLE_TEXT)
+    check(len(fields) == 19, f"19 fields, found {len(fields)}")
+    for field in fields:
+        check(field.name in labels and field.name != "", f"field named by a label: {field.name!r}")
+
+    buttons = [b for b in by_role(frame, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Рассчитать"]
+    check(len(buttons) == 2, "two Calculate buttons")
+    descriptions = {b.description for b in buttons}
+    check(len(descriptions) == 2 and "" not in descriptions, f"told apart: {descriptions}")
+
+    # A design whose inductance does not fit the field at the design font.
+    def field(label):
+        return next(f for f in fields if f.name == label)
+
+    field("LIR (20-50 % от Iout_max) %").queryEditableText().setTextContents("2,5")
+    field("Частота преобразования").queryEditableText().setTextContents("7,5")
+    converter = next(b for b in buttons if "преобразователь" in b.description)
+    action = converter.queryAction()
+    action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("press", "Press", "click")))
+    inductance = field("Индуктивность дросселя - L, мкГн")
+    shown = wait_for(lambda: text_of(inductance) if text_of(inductance) == "5333,333" else None)
+    check(shown == "5333,333", f"L is 5333,333, got {text_of(inductance)!r}")
+    box = inductance.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    text = inductance.queryText()
+    first = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+    last = text.getCharacterExtents(text.characterCount - 1, pyatspi.DESKTOP_COORDS)
+    check(first[2] > 0 and last[2] > 0, "the characters have extents")
+    check(box.x <= first[0] and last[0] + last[2] <= box.x + box.width,
+          f"drawn whole: characters {first[0]}..{last[0] + last[2]} in field {box.x}..{box.x + box.width}")
+
+    about = next(b for b in by_role(frame, pyatspi.ROLE_PUSH_BUTTON) if b.name == "О программе")
+    about_action = about.queryAction()
+    about_action.doAction(0)
+    dialog = wait_for(lambda: next((w for w in app if w is not None and w.name == "О программе"), None))
+    check(dialog is not None, "the About window opens")
+    if dialog is not None:
+        links = by_role(dialog, pyatspi.ROLE_LINK)
+        check(len(links) == 1, "the About window has one link")
+        if links:
+            link_actions = links[0].queryAction()
+            names = [link_actions.getName(i) for i in range(link_actions.nActions)]
+            check(any(n.lower() == "press" for n in names), f"the link can be pressed: {names}")
+            check(links[0].name.startswith("Сайт разработчика"), f"the link's name: {links[0].name!r}")
+
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
