@@ -1,7 +1,6 @@
 #include "aboutdialog.h"
 
 #include "aboutwindow.h"
-#include "mainformtable.h"
 #include "win32util.h"
 
 #include <commctrl.h>
