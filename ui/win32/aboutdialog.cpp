@@ -4,6 +4,7 @@
 #include "win32util.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -28,8 +29,31 @@ struct AboutState {
     FontHandle windowFont;
     FontHandle memoFont;
     FontHandle linkFont;
+    ComPtr<IAccPropServices> accessibility;
     bool hovering = false;
 };
+
+// For screen readers the label is a link, and says where it leads.
+void describeLink(AboutState &state)
+{
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void **>(state.accessibility.out()))))
+        return;
+    VARIANT role{};
+    role.vt = VT_I4;
+    role.lVal = ROLE_SYSTEM_LINK;
+    state.accessibility->SetHwndProp(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_ROLE, role);
+    state.accessibility->SetHwndPropStr(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                        wide(form::aboutLinkDescription()).c_str());
+}
+
+void forgetLinkDescription(AboutState &state)
+{
+    if (!state.accessibility.get())
+        return;
+    MSAAPROPID properties[] = {PROPID_ACC_ROLE, PROPID_ACC_DESCRIPTION};
+    state.accessibility->ClearHwndProps(state.link, OBJID_CLIENT, CHILDID_SELF, properties, 2);
+}
 
 // The dialog from a template in memory: no controls (they are created at
 // their pixel positions, scaled to the density), just the style and caption.
@@ -175,6 +199,7 @@ INT_PTR onInitDialog(HWND dialog, AboutState &state)
     }
     SetWindowSubclass(state.memo, childProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(&state));
     SetWindowSubclass(state.link, childProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(&state));
+    describeLink(state);
     layOut(dialog, state, windowDpi(dialog));
     centreOverOwner(dialog, state.owner);
     SetFocus(state.memo);
@@ -201,6 +226,9 @@ INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPAR
         default:
             return FALSE;
         }
+    case WM_DESTROY:
+        forgetLinkDescription(state);
+        return FALSE;
     case WM_CTLCOLORDLG:
         return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
     case WM_CTLCOLORSTATIC: {
