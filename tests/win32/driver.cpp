@@ -14,6 +14,7 @@
 #include "text.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -293,6 +294,39 @@ void checkWindow(HWND window)
                                        == control(window, form::labelOf(spec.id));
     }
     check(labelled, "each field comes right after its label");
+}
+
+void checkAccessibleNames(HWND window)
+{
+    // What a screen reader asks of each field (MSAA): its name, which the
+    // system takes from the label created just before it.
+    using FromWindow = HRESULT(WINAPI *)(HWND, DWORD, REFIID, void **);
+    HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+    const auto fromWindow =
+        oleacc ? reinterpret_cast<FromWindow>(reinterpret_cast<void *>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")))
+               : nullptr;
+    check(fromWindow != nullptr, "the accessibility interface is there");
+    if (!fromWindow)
+        return;
+    std::wstring unnamed;
+    for (const form::ControlSpec &spec : form::mainFormControls()) {
+        if (spec.kind != form::ControlKind::Edit)
+            continue;
+        IAccessible *accessible = nullptr;
+        BSTR name = nullptr;
+        VARIANT self{};
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        if (SUCCEEDED(fromWindow(control(window, spec.id), OBJID_CLIENT, IID_IAccessible,
+                                 reinterpret_cast<void **>(&accessible)))) {
+            accessible->get_accName(self, &name);
+            accessible->Release();
+        }
+        if (!name || wide(form::spec(form::labelOf(spec.id)).text) != name)
+            unnamed += wide(spec.name) + L" ";
+        SysFreeString(name);
+    }
+    check(unnamed.empty(), "a screen reader names every field by its label", unnamed);
 }
 
 void checkDefaults(HWND window)
@@ -602,6 +636,7 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     const std::wstring exe = argv[1];
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     Program first = start(exe);
     check(first.process != nullptr, "voltrane.exe starts");
@@ -609,6 +644,7 @@ int wmain(int argc, wchar_t **argv)
     check(window != nullptr, "its window is found by the title Voltrane");
     if (window) {
         checkWindow(window);
+        checkAccessibleNames(window);
         checkDefaults(window);
         checkKeyFilter(window);
         checkConverter(window);
