@@ -4,13 +4,10 @@
 
 namespace voltrane {
 
-// One running copy per user and graphical session.
+// One running copy per user and graphical session, on POSIX systems (the
+// Windows program has its own guard, ui/win32/instanceguard.h).
 //
-// On Windows the marker is the named file mapping of the session's local
-// namespace and a second copy raises the first one's window by its title
-// (instanceguard_windows.cpp).
-//
-// Elsewhere the marker is an exclusive flock() on a file in a private folder
+// The marker is an exclusive flock() on a file in a private folder
 // of the user (markerplace.h), named after the marker name and the display
 // (display.h). The kernel holds it for the life of the process and drops it
 // however the process ends (SIGKILL included), so no stale state can block a

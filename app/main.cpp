@@ -2,13 +2,10 @@
 #include "instanceguard.h"
 #include "lookandfeel.h"
 #include "mainform.h"
-
-#ifndef _WIN32
 #include "activationserver.h"
 #include "display.h"
 #include "markerplace.h"
 #include "startupnotification.h"
-#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -29,7 +26,6 @@ QIcon applicationIcon()
     return icon;
 }
 
-#ifndef _WIN32
 // Shows the window to the user who just started the program again.
 void bringToFront(QWidget &window, const QByteArray &token)
 {
@@ -59,13 +55,11 @@ private:
     bool had_;
     QByteArray saved_;
 };
-#endif
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-#ifndef _WIN32
     // Before the guard, so that a start with no display leaves nothing behind.
     const voltrane::Display display = voltrane::resolveDisplay();
     if (!display.usable()) {
@@ -73,7 +67,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     voltrane::provideRuntimeDirectory();
-#endif
 
     using voltrane::InstanceProbe;
     const InstanceProbe probe = voltrane::FindRunningInstance(voltrane::kAppTitle, kMarkerName);
@@ -82,15 +75,11 @@ int main(int argc, char *argv[])
     if (probe.state == InstanceProbe::State::Unguarded)
         std::fprintf(stderr, "running without the single-copy guard: %s\n", probe.errorText.c_str());
 
-#ifndef _WIN32
     // Qt opens the display the marker is named after (and wastes no time on
     // a compositor that is not there). Programs we start get the user's value.
     std::optional<PlatformForQt> platform(std::in_place, display.platformList);
-#endif
     QApplication app(argc, argv);
-#ifndef _WIN32
     platform.reset();
-#endif
     const QString title = QString::fromUtf8(voltrane::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QStringLiteral("voltrane"));
@@ -112,11 +101,9 @@ int main(int argc, char *argv[])
     // first paint, so it follows right after it.
     QObject::connect(&mainForm, &voltrane::TMainForm::firstPainted, &mainForm,
                      [] { QApplication::setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
-#ifndef _WIN32
     voltrane::ActivationServer activation(probe.channelFd, QByteArray(voltrane::kAppTitle));
     QObject::connect(&activation, &voltrane::ActivationServer::activationRequested, &mainForm,
                      [&mainForm](const QByteArray &token) { bringToFront(mainForm, token); });
-#endif
     mainForm.show();
     return QApplication::exec();
 }

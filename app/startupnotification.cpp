@@ -1,12 +1,15 @@
 #include "startupnotification.h"
 
 #include <QGuiApplication>
+
+#ifdef VOLTRANE_HAS_X11
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstring>
 #include <memory>
 
 #include <xcb/xcb.h>
+#endif
 
 namespace voltrane {
 
@@ -19,6 +22,8 @@ QByteArray startupRemoveMessage(const QByteArray &startupId)
     }
     return "remove: ID=" + value;
 }
+
+#ifdef VOLTRANE_HAS_X11
 
 namespace {
 
@@ -59,5 +64,11 @@ void completeStartupNotification(WId window, const QByteArray &startupId)
     }
     xcb_flush(c);
 }
+
+#else
+
+void completeStartupNotification(WId, const QByteArray &) {}  // no X11 here (macOS)
+
+#endif
 
 }  // namespace voltrane

@@ -4,7 +4,8 @@
 #  - every .exe of both imports only DLLs that Windows itself has (the C++
 #    runtime, libgcc and winpthread linked in);
 #  - under Wine on a private Xvfb with openbox, x86_64 only (32-bit code cannot
-#    run on these machines): the core's GoogleTest suite.
+#    run on these machines): the core's and the form layer's GoogleTest suites,
+#    and the Win32 test driver working the real voltrane.exe.
 # Prints how long each part took. Exit code 0 when all of it passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,9 @@ wine_limit=${WINE_TIMEOUT:-120}  # seconds, for each program run under Wine
 system_dlls=" advapi32 bcrypt comctl32 comdlg32 crypt32 dwmapi gdi32 gdiplus imm32 kernel32 msimg32
               msvcrt ntdll ole32 oleaut32 shcore shell32 shlwapi user32 userenv uxtheme version
               windowscodecs winmm ws2_32 "
+# One blank between names, so that every name, the last of a line too, is
+# matched as " name ".
+system_dlls=" $(echo $system_dlls) "
 
 now() { date +%s%N; }
 since() { printf '%d.%01d s' $(( ($(now) - $1) / 1000000000 )) $(( ($(now) - $1) / 100000000 % 10 )); }
@@ -62,10 +66,16 @@ imports_only_system_dlls() {
 
 for preset in "${presets[@]}"; do
     objdump=${preset#windows-}-w64-mingw32-objdump
-    # What the build made: not CMake's probes, nor Wine's own programs.
-    mapfile -t exes < <(find "build/$preset" \( -path '*/CMakeFiles' -o -path "build/$preset/wine" \) -prune \
-                             -o -name '*.exe' -print | sort)
-    [ ${#exes[@]} -gt 0 ] || fail "$preset: no .exe was built"
+    # The programs the build makes (not, say, those of a Wine prefix that an
+    # earlier run left in the build folder).
+    exes=()
+    for exe in ui/win32/voltrane.exe tests/win32/voltrane_driver.exe tests/calc_tests.exe tests/form_tests.exe; do
+        if [ -f "build/$preset/$exe" ]; then
+            exes+=("build/$preset/$exe")
+        else
+            fail "$preset: $exe was not built"
+        fi
+    done
     for exe in "${exes[@]}"; do
         if imports_only_system_dlls "$objdump" "$exe"; then
             printf '   %-45s %9d bytes, imports only system DLLs\n' "${exe#build/}" "$(stat -c %s "$exe")"
@@ -75,7 +85,7 @@ done
 
 # ---- Under Wine
 # Each runner is one function: it runs its programs with wine_run, prints a
-# summary and returns non-zero on failure. The Win32 test driver joins the list.
+# summary and returns non-zero on failure.
 run_core_suite() {
     local out=$session/calc_tests.txt rc=0
     wine_run "$wine_limit" "$out" "$build64/tests/calc_tests.exe" --gtest_brief=1 || rc=$?
@@ -86,11 +96,41 @@ run_core_suite() {
     fi
     grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
 }
-wine_runners=(run_core_suite)
+run_form_suite() {
+    local out=$session/form_tests.txt rc=0
+    wine_run "$wine_limit" "$out" "$build64/tests/form_tests.exe" --gtest_brief=1 || rc=$?
+    if [ $rc -ne 0 ]; then
+        cat "$out"
+        [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
+        return 1
+    fi
+    grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
+}
+
+# The real voltrane.exe driven from outside (tests/win32/driver.cpp), in the
+# Russian locale of the whole Wine part: the comma is the decimal separator.
+run_win32_driver() {
+    local out=$session/driver.txt rc=0
+    local exe=$PWD/$build64/ui/win32/voltrane.exe
+    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" "Z:${exe//\//\\}" || rc=$?
+    if [ $rc -ne 0 ]; then
+        grep -v '^ *[0-9.]* ok:' "$out"
+        [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
+        return 1
+    fi
+    tail -n 1 "$out" | sed 's/^/   /'
+}
+wine_runners=(run_core_suite run_form_suite run_win32_driver)
 
 mkdir -p "$session"
 t=$(now)
 xsession_start "$session/x"
+# Every Wine process of the prefix in one locale, Russian as the program's
+# users have it (the driver expects the comma): a process started in another
+# locale rewrites the prefix's regional settings, which raced with the
+# driver's programs while the prefix was still settling. The host need not
+# have the locale, Wine reads its name; bash's complaint about it is silenced.
+{ export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
 wine_setup "$session/prefix"
 step "Wine prefix created in $(since "$t")"
 for runner in "${wine_runners[@]}"; do

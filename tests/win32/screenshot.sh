@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Takes the README's screenshot of the Win32 window: the x86_64 build run
+# under Wine on a private Xvfb with openbox, in a Russian locale, with its
+# frame. Build first: cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64
+# Usage: tests/win32/screenshot.sh [OUT.png]   (default docs/screenshot-windows.png)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+out=$(realpath -m "${1:-docs/screenshot-windows.png}")
+build=build/windows-x86_64
+exe=$build/ui/win32/voltrane.exe
+[ -f "$exe" ] || { echo "no $exe: build the windows-x86_64 preset first" >&2; exit 1; }
+for tool in import xdotool xwininfo; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/deps.sh screenshot)" >&2; exit 1; }
+done
+
+source scripts/lib/xsession.sh
+source scripts/lib/wine.sh
+session=$PWD/build/screenshot-windows
+trap 'wine_stop; xsession_stop' EXIT
+rm -rf "$session"
+mkdir -p "$session"
+xsession_start "$session/x"
+# The prefix and the program in one Russian locale (see scripts/test-windows.sh).
+{ export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
+wine_setup "$session/prefix"
+# openbox shows a window about its empty configuration: out of the picture.
+for id in $(xdotool search --name '^Openbox' 2>/dev/null); do xdotool windowclose "$id" 2>/dev/null || true; done
+
+wine "$exe" >"$session/voltrane.log" 2>&1 &
+id=
+for _ in $(seq 200); do
+    id=$(LC_ALL=C xdotool search --onlyvisible --name '^Voltrane$' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+    sleep 0.1
+done
+[ -n "$id" ] || { echo "the window did not appear" >&2; exit 1; }
+xdotool mousemove 0 0
+sleep 1
+frame=$(LC_ALL=C xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+import -window "$frame" "$out"
+echo "wrote $out"

@@ -1,0 +1,277 @@
+#include "aboutdialog.h"
+
+#include "aboutwindow.h"
+#include "win32util.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace voltrane::win32 {
+
+namespace {
+
+constexpr int kMemoId = 100;
+constexpr int kLinkId = 101;
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
+constexpr UINT_PTR kChildSubclass = 1;
+constexpr COLORREF kLinkColour = RGB(0, 0, 0);
+constexpr COLORREF kLinkHoverColour = RGB(0, 0, 255);
+
+struct AboutState {
+    HWND owner = nullptr;
+    HWND memo = nullptr;
+    HWND link = nullptr;
+    FontHandle windowFont;
+    FontHandle memoFont;
+    FontHandle linkFont;
+    ComPtr<IAccPropServices> accessibility;
+    bool hovering = false;
+};
+
+// For screen readers the label is a link, and says where it leads.
+void describeLink(AboutState &state)
+{
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void **>(state.accessibility.out()))))
+        return;
+    VARIANT role{};
+    role.vt = VT_I4;
+    role.lVal = ROLE_SYSTEM_LINK;
+    state.accessibility->SetHwndProp(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_ROLE, role);
+    state.accessibility->SetHwndPropStr(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                        wide(form::aboutLinkDescription()).c_str());
+}
+
+void forgetLinkDescription(AboutState &state)
+{
+    if (!state.accessibility.get())
+        return;
+    MSAAPROPID properties[] = {PROPID_ACC_ROLE, PROPID_ACC_DESCRIPTION};
+    state.accessibility->ClearHwndProps(state.link, OBJID_CLIENT, CHILDID_SELF, properties, 2);
+}
+
+// The dialog from a template in memory: no controls (they are created at
+// their pixel positions, scaled to the density), just the style and caption.
+std::vector<WORD> dialogTemplate()
+{
+    std::vector<WORD> words = {
+        LOWORD(kDialogStyle), HIWORD(kDialogStyle), LOWORD(kDialogExStyle), HIWORD(kDialogExStyle),
+        0,           // no controls
+        0, 0, 0, 0,  // placed and sized once the density is known
+        0,           // no menu
+        0,           // the standard dialog class
+    };
+    for (wchar_t c : wideFromUtf8(form::kAboutCaption))
+        words.push_back(static_cast<WORD>(c));
+    words.push_back(0);
+    return words;
+}
+
+void layOut(HWND dialog, AboutState &state, UINT dpi)
+{
+    FontHandle oldWindowFont = std::move(state.windowFont);
+    FontHandle oldMemoFont = std::move(state.memoFont);
+    FontHandle oldLinkFont = std::move(state.linkFont);
+    state.windowFont = createFont(form::kAboutWindowFont, dpi);
+    state.memoFont = createFont(form::kAboutMemoFont, dpi);
+    state.linkFont = createFont(form::kAboutLinkFont, dpi);
+    SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(state.windowFont.get()), FALSE);
+    SendMessageW(state.memo, WM_SETFONT, reinterpret_cast<WPARAM>(state.memoFont.get()), FALSE);
+    SendMessageW(state.link, WM_SETFONT, reinterpret_cast<WPARAM>(state.linkFont.get()), FALSE);
+
+    // The memo shows its three lines whole and the link its whole text:
+    // where the font in use needs more room than the design, they grow and
+    // the window with them.
+    const RECT memo = scaledRect(form::kAboutMemoRect, dpi);
+    const int memoHeight = std::max<int>(memo.bottom - memo.top,
+                                         form::kAboutMemoLines * lineHeight(state.memo, state.memoFont.get()) + 2);
+    const int grow = memoHeight - (memo.bottom - memo.top);
+    SetWindowPos(state.memo, nullptr, memo.left, memo.top, memo.right - memo.left, memoHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(state.memo, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    const RECT link = scaledRect(form::kAboutLinkRect, dpi);
+    const SIZE extent = textExtent(state.link, state.linkFont.get(), windowText(state.link));
+    const int linkWidth = std::max<int>(link.right - link.left, extent.cx);
+    SetWindowPos(state.link, nullptr, link.left, link.top + grow, linkWidth,
+                 std::max<int>(link.bottom - link.top, lineHeight(state.link, state.linkFont.get())),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+
+    RECT client{0, 0, std::max<int>(scaled(form::kAboutClientSize.width, dpi), link.left + linkWidth + link.left),
+                scaled(form::kAboutClientSize.height, dpi) + grow};
+    const RECT frame = windowRectForClient(client, kDialogStyle, kDialogExStyle, dpi);
+    SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Centred over the owner, kept on the owner's monitor.
+void centreOverOwner(HWND dialog, HWND owner)
+{
+    RECT ownerRect{}, rect{};
+    GetWindowRect(owner, &ownerRect);
+    GetWindowRect(dialog, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    int left = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
+    int top = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT &work = monitor.rcWork;
+        left = std::max<int>(work.left, std::min<int>(left, work.right - width));
+        top = std::max<int>(work.top, std::min<int>(top, work.bottom - height));
+    }
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK childProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+{
+    auto *state = reinterpret_cast<AboutState *>(data);
+    switch (message) {
+    case WM_GETDLGCODE:
+        if (child == state->memo) {
+            // Key preview: the window sees Escape and Enter before the text
+            // does, and Tab into it selects nothing.
+            return DefSubclassProc(child, message, wParam, lParam)
+                & ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_HASSETSEL);
+        }
+        break;
+    case WM_MOUSEMOVE:
+        // LblProgSiteMouseEnter: the hand and blue.
+        if (child == state->link && !state->hovering) {
+            state->hovering = true;
+            TRACKMOUSEEVENT track{};
+            track.cbSize = sizeof(track);
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = child;
+            TrackMouseEvent(&track);
+            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649) /* IDC_HAND */));
+            InvalidateRect(child, nullptr, TRUE);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        // LblProgSiteMouseLeave: the arrow and black again.
+        if (child == state->link) {
+            state->hovering = false;
+            InvalidateRect(child, nullptr, TRUE);
+        }
+        break;
+    case WM_SETCURSOR:
+        if (child == state->link) {
+            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(state->hovering ? 32649 : 32512)));
+            return TRUE;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(child, childProc, kChildSubclass);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(child, message, wParam, lParam);
+}
+
+INT_PTR onInitDialog(HWND dialog, AboutState &state)
+{
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
+    std::wstring memoText;
+    for (wchar_t c : wide(form::aboutMemoText())) {
+        if (c == L'\n')
+            memoText += L'\r';
+        memoText += c;
+    }
+    // MemoLicense: read-only, borderless, first in the tab order.
+    state.memo = CreateWindowExW(0, L"EDIT", memoText.c_str(),
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY, 0, 0, 0, 0,
+                                 dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), instance, nullptr);
+    // LblProgSite: a label that reports clicks (SS_NOTIFY).
+    state.link = CreateWindowExW(0, L"STATIC", wide(form::aboutLinkText()).c_str(),
+                                 WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, 0, 0, 0,
+                                 dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLinkId)), instance, nullptr);
+    if (!state.memo || !state.link) {
+        EndDialog(dialog, IDCANCEL);
+        return FALSE;
+    }
+    SetWindowSubclass(state.memo, childProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(&state));
+    SetWindowSubclass(state.link, childProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(&state));
+    describeLink(state);
+    layOut(dialog, state, windowDpi(dialog));
+    centreOverOwner(dialog, state.owner);
+    SetFocus(state.memo);
+    SendMessageW(state.memo, EM_SETSEL, 0, 0);
+    return FALSE;  // the focus is set
+}
+
+INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDCANCEL:  // Escape, the close button, the system menu
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        case IDOK:  // Enter: nothing
+            return TRUE;
+        case kLinkId:
+            // LblProgSiteClick: the browser opens the site; a failure is not reported.
+            if (HIWORD(wParam) == STN_CLICKED)
+                ShellExecuteW(dialog, L"open", wideFromUtf8(form::siteUrl()).c_str(), nullptr, nullptr,
+                              SW_SHOWNORMAL);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_DESTROY:
+        forgetLinkDescription(state);
+        return FALSE;
+    case WM_CTLCOLORDLG:
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+    case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const bool link = reinterpret_cast<HWND>(lParam) == state.link;
+        SetTextColor(dc, link ? (state.hovering ? kLinkHoverColour : kLinkColour) : GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, RGB(255, 255, 255));
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+    }
+    case 0x02E0: {  // WM_DPICHANGED
+        const RECT *suggested = reinterpret_cast<const RECT *>(lParam);
+        layOut(dialog, state, HIWORD(wParam));
+        SetWindowPos(dialog, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        if (message == WM_INITDIALOG)
+            return onInitDialog(dialog, *reinterpret_cast<AboutState *>(lParam));
+        auto *state = reinterpret_cast<AboutState *>(GetWindowLongPtrW(dialog, DWLP_USER));
+        return state ? handle(dialog, *state, message, wParam, lParam) : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+void showAboutWindow(HWND owner, HINSTANCE instance)
+{
+    // Every click makes a fresh window, gone when the modal run returns.
+    AboutState state;
+    state.owner = owner;
+    const std::vector<WORD> words = dialogTemplate();
+    DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), owner, dialogProc,
+                            reinterpret_cast<LPARAM>(&state));
+}
+
+}  // namespace voltrane::win32

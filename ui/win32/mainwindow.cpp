@@ -1,0 +1,527 @@
+#include "mainwindow.h"
+
+#include "aboutdialog.h"
+#include "apptitle.h"
+#include "controlids.h"
+#include "keyfilter.h"
+#include "picture.h"
+#include "resultfit.h"
+#include "win32util.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace voltrane::win32 {
+
+using form::Control;
+using form::ControlKind;
+
+namespace {
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = 0;
+// Posted once the window is on screen: shows the error boxes of the first run.
+constexpr UINT kShowPendingErrors = WM_APP + 1;
+// What a second copy sends the first one; nothing needs to happen on it,
+// since the second copy brings this window forward itself.
+constexpr UINT kInstanceMessage = WM_USER + 500;
+constexpr UINT_PTR kInputFieldSubclass = 1;
+constexpr UINT_PTR kGroupBoxSubclass = 2;
+// The room between a result field's border and its text, at 96 dpi: none
+// beyond the pixel the field keeps, since the field is designed for about
+// seven characters, which take all of it.
+constexpr int kResultMargin = 0;
+
+void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
+{
+    WNDCLASSEXW windowClass{};
+    if (GetClassInfoExW(instance, kMainWindowClass, &windowClass))
+        return;
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                         GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = kMainWindowClass;
+    if (!RegisterClassExW(&windowClass))
+        throw std::runtime_error("cannot register the main window's class");
+}
+
+// Where a control of the table lies in the window's client area at 96 dpi:
+// its group's position plus its own.
+form::Rect placeInWindow(const form::ControlSpec &spec)
+{
+    form::Rect rect = spec.rect;
+    if (spec.parent != Control::MainForm) {
+        const form::Rect &group = form::spec(spec.parent).rect;
+        rect.left += group.left;
+        rect.top += group.top;
+    }
+    return rect;
+}
+
+// A group box draws its frame and caption only; the window's white must
+// show inside it, which the window itself does not paint (it clips its
+// children).
+LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_ERASEBKGND) {
+        RECT client{};
+        GetClientRect(box, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return TRUE;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(box, groupBoxProc, kGroupBoxSubclass);
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+std::size_t slot(Control control)
+{
+    return static_cast<std::size_t>(control);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance)
+    : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this)
+{
+    registerWindowClass(instance, windowProc);
+    // FormCreate: the caption is the application title.
+    CreateWindowExW(kWindowExStyle, kMainWindowClass, wideFromUtf8(kAppTitle).c_str(), kWindowStyle, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (!window_)
+        throw std::runtime_error("cannot create the main window");
+    createControls();
+    describeForAssistiveTechnology();
+    layOut(windowDpi(window_));
+    RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
+    const RECT frame = windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+MainWindow::~MainWindow()
+{
+    if (window_)
+        DestroyWindow(window_);
+}
+
+HWND MainWindow::control(Control control) const
+{
+    return slot(control) < controls_.size() ? controls_[slot(control)] : nullptr;
+}
+
+void MainWindow::createControls()
+{
+    std::array<bool, form::kControlSlots> created{};
+    auto create = [&](Control id) {
+        if (!created[slot(id)]) {
+            createControl(form::spec(id));
+            created[slot(id)] = true;
+        }
+    };
+    // Tab follows the order of creation: the tab stops in the table's tab
+    // order, each field just after its label, which screen readers take for
+    // the field's name.
+    for (Control id : form::tabOrder()) {
+        if (form::spec(id).kind == ControlKind::Edit && form::labelOf(id) != Control::None)
+            create(form::labelOf(id));
+        create(id);
+    }
+    // The picture, then the group boxes, which lie under everything in them.
+    for (const form::ControlSpec &spec : form::mainFormControls())
+        if (spec.kind != ControlKind::GroupBox)
+            create(spec.id);
+    for (const form::ControlSpec &spec : form::mainFormControls())
+        create(spec.id);
+
+    // The whole text of a result is also its tooltip.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                               instance_, nullptr);
+    if (tooltip_) {
+        for (const form::ControlSpec &spec : form::mainFormControls()) {
+            if (spec.kind != ControlKind::Edit || !form::isResultField(spec.id))
+                continue;
+            TTTOOLINFOW tool{};
+            tool.cbSize = sizeof(tool);
+            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+            tool.hwnd = window_;
+            tool.uId = reinterpret_cast<UINT_PTR>(control(spec.id));
+            tool.lpszText = const_cast<wchar_t *>(L"");
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+}
+
+void MainWindow::describeForAssistiveTechnology()
+{
+    // What a screen reader says of the controls whose text does not say it:
+    // the picture's name, and which calculation each «Рассчитать» runs.
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void **>(accessibility_.out()))))
+        return;
+    for (const form::ControlSpec &spec : form::mainFormControls()) {
+        HWND child = control(spec.id);
+        bool described = false;
+        if (const char *name = form::accessibleName(spec.id); *name)
+            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
+                                                                  wideFromUtf8(name).c_str()));
+        if (const char *description = form::accessibleDescription(spec.id); *description)
+            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF,
+                                                                  PROPID_ACC_DESCRIPTION,
+                                                                  wideFromUtf8(description).c_str()));
+        if (described)
+            described_.push_back(child);
+    }
+}
+
+void MainWindow::forgetDescriptions()
+{
+    // The descriptions live in the controls' window properties until cleared.
+    MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
+    for (HWND child : described_)
+        accessibility_->ClearHwndProps(child, OBJID_CLIENT, CHILDID_SELF, properties, 2);
+    described_.clear();
+}
+
+void MainWindow::createControl(const form::ControlSpec &spec)
+{
+    const wchar_t *windowClass = L"STATIC";
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    DWORD exStyle = 0;
+    std::wstring text = wideFromUtf8(spec.text);
+    switch (spec.kind) {
+    case ControlKind::GroupBox:
+        windowClass = L"BUTTON";
+        style |= BS_GROUPBOX;
+        break;
+    case ControlKind::Label:
+        style |= SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+        break;
+    case ControlKind::Edit:
+        windowClass = L"EDIT";
+        style |= WS_TABSTOP | ES_AUTOHSCROLL | (spec.align == form::Align::Center ? ES_CENTER : ES_LEFT);
+        exStyle |= WS_EX_CLIENTEDGE;
+        text = wide(form::defaultText(spec.id, separator_));
+        break;
+    case ControlKind::Button:
+        windowClass = L"BUTTON";
+        style |= WS_TABSTOP | BS_PUSHBUTTON;
+        break;
+    case ControlKind::Picture:
+        // Drawn by the window; its text is what a screen reader says of it.
+        style |= SS_OWNERDRAW;
+        text = wideFromUtf8(form::accessibleName(spec.id));
+        break;
+    }
+    HWND child = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 0, 0, window_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(spec.id))), instance_,
+                                 nullptr);
+    if (!child)
+        throw std::runtime_error("cannot create a control of the main window");
+    controls_[slot(spec.id)] = child;
+    if (spec.kind == ControlKind::Edit && form::isInputField(spec.id))
+        SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
+    if (spec.kind == ControlKind::GroupBox)
+        SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
+}
+
+void MainWindow::layOut(UINT dpi)
+{
+    // The new fonts go to the controls before the old ones are let go.
+    FontHandle oldControlFont = std::move(controlFont_);
+    FontHandle oldWindowFont = std::move(windowFont_);
+    std::map<int, FontHandle> oldResultFonts = std::move(resultFonts_);
+    resultFonts_.clear();
+    dpi_ = dpi;
+    controlFont_ = createFont(form::kControlFont, dpi);
+    windowFont_ = createFont(form::kWindowFont, dpi);
+
+    for (const form::ControlSpec &spec : form::mainFormControls()) {
+        HWND child = control(spec.id);
+        const RECT rect = scaledRect(placeInWindow(spec), dpi);
+        int width = rect.right - rect.left;
+        int height = rect.bottom - rect.top;
+        if (form::usesControlFont(spec.id))
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
+        if (spec.kind == ControlKind::Label) {
+            // The designed width is the text's width in Verdana; where another
+            // font stands in, the label grows rather than cut its text, and it
+            // is as tall as a line, so that descenders and underscores show.
+            const SIZE extent = textExtent(child, controlFont_.get(), windowText(child));
+            width = std::max<int>(width, extent.cx);
+            height = std::max(height, lineHeight(child, controlFont_.get()));
+        }
+        SetWindowPos(child, nullptr, rect.left, rect.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (spec.kind == ControlKind::Picture)
+            picture_ = loadPicture(instance_, width, height);
+    }
+    for (const form::ControlSpec &spec : form::mainFormControls())
+        if (spec.kind == ControlKind::Edit && form::isResultField(spec.id))
+            fitResult(spec.id);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+HFONT MainWindow::resultFont(int pixelSizeAt96)
+{
+    if (pixelSizeAt96 == form::kControlFont.pixelSize)
+        return controlFont_.get();
+    FontHandle &font = resultFonts_[pixelSizeAt96];
+    if (!font)
+        font = createFont(form::kControlFont.family, pixelSizeAt96, form::kControlFont.bold, dpi_);
+    return font.get();
+}
+
+void MainWindow::fitResult(Control field)
+{
+    HWND edit = control(field);
+    const std::wstring text = windowText(edit);
+    // The text area is the field's formatting rectangle (the client area
+    // less a pixel the field keeps beside its border) without the margins,
+    // which are set to ours below.
+    RECT area{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+    const DWORD margins = static_cast<DWORD>(SendMessageW(edit, EM_GETMARGINS, 0, 0));
+    const int margin = scaled(kResultMargin, dpi_);
+    const int available = area.right - area.left + LOWORD(margins) + HIWORD(margins) - 2 * margin;
+    const form::ResultFit fit = form::fitResult(available, form::kControlFont.pixelSize, [&](int pixelSize) {
+        return static_cast<int>(textExtent(edit, resultFont(pixelSize), text).cx);
+    });
+    // A new font resets the margins to the font's own, so they come after it.
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(fit.pixelSize)), TRUE);
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    // Too long even at the smallest size: the start (sign and leading digits)
+    // is what must show.
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    InvalidateRect(edit, nullptr, TRUE);
+
+    if (tooltip_) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(edit);
+        std::wstring tip = text;
+        tool.lpszText = tip.data();
+        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+std::u32string MainWindow::fieldText(Control field) const
+{
+    return fromWide(windowText(control(field)));
+}
+
+void MainWindow::showResult(Control field, const std::u32string &text)
+{
+    SetWindowTextW(control(field), wide(text).c_str());
+    fitResult(field);
+}
+
+void MainWindow::reportError(const std::u32string &boxText, form::ReportTiming timing)
+{
+    std::wstring text = wide(boxText);
+    if (timing == form::ReportTiming::WhenShown) {
+        pendingErrors_.push_back(std::move(text));
+        PostMessageW(window_, kShowPendingErrors, 0, 0);
+        return;
+    }
+    MessageBoxW(window_, text.c_str(), wideFromUtf8(kAppTitle).c_str(), MB_ICONERROR | MB_OK);
+}
+
+void MainWindow::showPendingErrors()
+{
+    std::vector<std::wstring> errors;
+    errors.swap(pendingErrors_);
+    for (const std::wstring &text : errors)
+        MessageBoxW(window_, text.c_str(), wideFromUtf8(kAppTitle).c_str(), MB_ICONERROR | MB_OK);
+}
+
+void MainWindow::FormShow()
+{
+    flow_.firstShow(separator_);
+}
+
+void MainWindow::onCommand(int id, int code)
+{
+    if (code != BN_CLICKED || id < kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
+        return;
+    const Control clicked = static_cast<Control>(id - kFirstControlId);
+    if (clicked == Control::MainForm || form::spec(clicked).kind != ControlKind::Button)
+        return;
+    switch (form::spec(clicked).handler) {
+    case form::Handler::CalcConverter:
+        flow_.calculateConverter(separator_);
+        break;
+    case form::Handler::CalcToroid:
+        flow_.calculateToroid(separator_);
+        break;
+    case form::Handler::About:
+        showAboutWindow(window_, instance_);
+        break;
+    default:
+        break;
+    }
+}
+
+int MainWindow::run(int showCommand)
+{
+    // The first tab stop has the focus whenever the window is first active.
+    const std::vector<Control> order = form::tabOrder();
+    if (!order.empty())
+        lastFocus_ = control(order.front());
+    ShowWindow(window_, showCommand);
+    UpdateWindow(window_);
+    MSG message{};
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (isDialogKey(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return got < 0 ? 1 : static_cast<int>(message.wParam);
+}
+
+bool MainWindow::isDialogKey(MSG &message)
+{
+    // Tab and the arrows move the focus as in a dialog; Enter and Escape
+    // press no button (no button is a default or cancel button), so they go
+    // to the focused control like any other key.
+    if (!window_)
+        return false;
+    if ((message.message == WM_KEYDOWN || message.message == WM_KEYUP)
+        && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE))
+        return false;
+    return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MainWindow *self = nullptr;
+    if (message == WM_NCCREATE) {
+        self = static_cast<MainWindow *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+        self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (!self)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->window_ = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    // Nothing may unwind through the system's code that called us.
+    try {
+        return self->handle(message, wParam, lParam);
+    } catch (...) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SHOWWINDOW:
+        // FormShow: the results are in the fields before the window is
+        // first painted; an error box waits until it is on screen.
+        if (wParam && !shown_) {
+            shown_ = true;
+            FormShow();
+        }
+        break;
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case kShowPendingErrors:
+        showPendingErrors();
+        return 0;
+    case kInstanceMessage:
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+    }
+    case WM_DRAWITEM: {
+        const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+        if (item->CtlID != static_cast<UINT>(controlId(Control::ImgInductor)))
+            break;
+        FillRect(item->hDC, &item->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        drawPicture(item->hDC, picture_.get(), item->rcItem.left, item->rcItem.top);
+        return TRUE;
+    }
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(windowFont_.get());
+    case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another density
+        const RECT *suggested = reinterpret_cast<const RECT *>(lParam);
+        layOut(HIWORD(wParam));
+        RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
+        const RECT frame = windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, frame.right - frame.left,
+                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_SETTINGCHANGE:
+        if (lParam && lstrcmpiW(reinterpret_cast<const wchar_t *>(lParam), L"intl") == 0)
+            separator_ = userDecimalSeparator();
+        break;
+    case WM_ACTIVATE:
+        // The focus comes back to the control that had it.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(window_, focus))
+                lastFocus_ = focus;
+        } else if (lastFocus_ && IsWindow(lastFocus_)) {
+            SetFocus(lastFocus_);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        forgetDescriptions();
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MainWindow::inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR self)
+{
+    try {
+        if (message == WM_CHAR) {
+            const char32_t separator = reinterpret_cast<MainWindow *>(self)->separator_;
+            switch (form::filterTypedCharacter(static_cast<char32_t>(wParam), separator)) {
+            case form::KeyDecision::Pass:
+                break;
+            case form::KeyDecision::Swallow:
+                return 0;
+            case form::KeyDecision::TypeSeparator: {
+                const std::wstring text = wide(std::u32string(1, separator));
+                SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+                return 0;
+            }
+            }
+        } else if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(field, inputFieldProc, kInputFieldSubclass);
+        }
+    } catch (...) {
+        return 0;
+    }
+    return DefSubclassProc(field, message, wParam, lParam);
+}
+
+}  // namespace voltrane::win32

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "flow.h"
+#include "handles.h"
+#include "mainformtable.h"
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+// The main window of the Win32 front-end (TMainForm).
+//
+// Flow: the constructor creates the window hidden and its controls from the
+// form layer's table, every one a child of the window at its group's offset
+// plus its own position, scaled to the monitor's density. Each label is
+// created just before the field it names, in the table's tab order, so that
+// Tab and screen readers go through the fields as designed. The first
+// WM_SHOWWINDOW runs both calculations through MainFormFlow; clicks on the
+// Calculate buttons run one; the flow catches every failure and hands its
+// box text to reportError. The twelve input fields are subclassed for the
+// keystroke filter. WM_DPICHANGED lays everything out again at the new
+// density; WM_SETTINGCHANGE "intl" reads the decimal separator again.
+namespace voltrane::win32 {
+
+class MainWindow final : public form::FieldAccess, public form::ErrorReporter {
+public:
+    explicit MainWindow(HINSTANCE instance);
+    ~MainWindow() override;
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    HWND hwnd() const { return window_; }
+    HWND control(form::Control control) const;
+
+    // Runs the event loop until the window is closed; returns the exit code.
+    int run(int showCommand);
+
+    // form::FieldAccess
+    std::u32string fieldText(form::Control field) const override;
+    void showResult(form::Control field, const std::u32string &text) override;
+    // form::ErrorReporter
+    void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
+
+private:
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR self);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls();
+    void describeForAssistiveTechnology();
+    void forgetDescriptions();
+    void createControl(const form::ControlSpec &spec);
+    void layOut(UINT dpi);
+    void fitResult(form::Control field);
+    HFONT resultFont(int pixelSizeAt96);
+    void onCommand(int id, int code);
+    void FormShow();
+    void showPendingErrors();
+    bool isDialogKey(MSG &message);
+
+    HINSTANCE instance_;
+    HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;
+    HWND lastFocus_ = nullptr;
+    std::array<HWND, form::kControlSlots> controls_{};
+    UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+    FontHandle windowFont_;
+    FontHandle controlFont_;
+    std::map<int, FontHandle> resultFonts_;  // by pixel size at 96 dpi, for the current density
+    BitmapHandle picture_;
+    ComPtr<IAccPropServices> accessibility_;
+    std::vector<HWND> described_;
+    char32_t separator_;
+    form::MainFormFlow flow_;
+    std::vector<std::wstring> pendingErrors_;
+    bool shown_ = false;
+};
+
+}  // namespace voltrane::win32

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "geometry.h"
+#include "handles.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// What both windows need from the system: texts in UTF-16, the screen
+// density of a window, fonts at that density.
+namespace voltrane::win32 {
+
+// UTF-16 for the W functions (wchar_t is 16 bits on Windows), from the form
+// layer's UTF-32 and UTF-8 texts, and back.
+std::wstring wide(std::u32string_view text);
+std::wstring wideFromUtf8(std::string_view utf8);
+std::u32string fromWide(std::wstring_view text);
+
+// A window's text, whole.
+std::wstring windowText(HWND window);
+
+// The density the window is shown at (96 = 100 %). Uses the per-monitor value
+// where the system has one (Windows 10 1607 and later), else the system's.
+UINT windowDpi(HWND window);
+int scaled(int pixelsAt96, UINT dpi);
+RECT scaledRect(const form::Rect &at96, UINT dpi);
+// The window rectangle whose client area is `client`, for the given density.
+RECT windowRectForClient(RECT client, DWORD style, DWORD exStyle, UINT dpi);
+
+// A font of the family, with its em height `pixelSizeAt96` scaled to `dpi`.
+FontHandle createFont(const char *family, int pixelSizeAt96, bool bold, UINT dpi);
+FontHandle createFont(const form::FontSpec &font, UINT dpi);
+
+// The drawn size of a text in a font, as a window of `window` draws it.
+SIZE textExtent(HWND window, HFONT font, std::wstring_view text);
+// The height of a line of the font: ascent, descent and internal leading,
+// so that nothing of a glyph below the baseline is cut.
+int lineHeight(HWND window, HFONT font);
+
+// The user's decimal separator from the regional settings ("." if unset).
+char32_t userDecimalSeparator();
+
+}  // namespace voltrane::win32
