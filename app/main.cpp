@@ -1,9 +1,9 @@
+#include "activationserver.h"
 #include "apptitle.h"
+#include "display.h"
 #include "instanceguard.h"
 #include "lookandfeel.h"
 #include "mainform.h"
-#include "activationserver.h"
-#include "display.h"
 #include "markerplace.h"
 #include "startupnotification.h"
 
