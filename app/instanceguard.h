@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display.h"
+
 #include <string>
 
 namespace voltrane {
@@ -34,6 +36,9 @@ struct InstanceProbe {
 
 // title: the application title, sent along so that the first copy can tell a
 // hand-over of its own program from anything else on the channel.
+// display: the one the program will open (the marker is named after it);
+// resolved here when not given.
+InstanceProbe FindRunningInstance(const char *title, const char *markerName, const Display &display);
 InstanceProbe FindRunningInstance(const char *title, const char *markerName);
 
 }  // namespace voltrane

@@ -185,10 +185,14 @@ std::string hostName()
 
 InstanceProbe FindRunningInstance(const char *title, const char *markerName)
 {
+    return FindRunningInstance(title, markerName, resolveDisplay());
+}
+
+InstanceProbe FindRunningInstance(const char *title, const char *markerName, const Display &display)
+{
     InstanceProbe probe;
     const std::int64_t deadline = monotonicMilliseconds() + kHandOverMs;
 
-    const Display display = resolveDisplay();
     std::string name = std::string(markerName) + '-' + display.key;
     const std::string host = '-' + hostName();
     const MarkerPlace place = findMarkerPlace(name.size() + host.size() + 5);

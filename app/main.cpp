@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     voltrane::provideRuntimeDirectory();
 
     using voltrane::InstanceProbe;
-    const InstanceProbe probe = voltrane::FindRunningInstance(voltrane::kAppTitle, kMarkerName);
+    const InstanceProbe probe = voltrane::FindRunningInstance(voltrane::kAppTitle, kMarkerName, display);
     if (probe.state == InstanceProbe::State::HandedOver)
         return 0;
     if (probe.state == InstanceProbe::State::Unguarded)

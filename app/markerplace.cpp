@@ -124,9 +124,18 @@ MarkerPlace findMarkerPlace(std::size_t longestName)
 
 void provideRuntimeDirectory()
 {
-    const std::string runtime = absoluteEnv("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && isPrivateDirectory(runtime))
+    // Only a value Qt would act on by creating a directory, or one it cannot
+    // use at all, is replaced: unset, relative, missing, not a directory, or
+    // someone else's. (Loose permission bits Qt mends itself, and a symlink
+    // to the user's own directory is the user's choice.)
+    const char *given = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (given && given[0] == '/' && ::stat(given, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
         return;
+    // A compositor named relative to the old directory keeps its place.
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && wayland[0] != '/' && given && given[0] == '/')
+        ::setenv("WAYLAND_DISPLAY", (std::string(given) + '/' + wayland).c_str(), 1);
     const MarkerPlace place = findMarkerPlace(0);
     if (place.dir.empty())
         ::unsetenv("XDG_RUNTIME_DIR");

@@ -14,8 +14,8 @@ namespace voltrane {
 // Does nothing on other platforms or for an empty id.
 void completeStartupNotification(WId window, const QByteArray &startupId);
 
-// The "remove" message for startupId, quoted as the specification asks for
-// values with spaces, quotes or backslashes.
+// The "remove" message for startupId, quoted as the startup-notification
+// protocol requires for values with spaces, quotes or backslashes.
 QByteArray startupRemoveMessage(const QByteArray &startupId);
 
 }  // namespace voltrane

@@ -23,11 +23,15 @@ bool MainFormFlow::run(Calculation calculation, char32_t separator, ReportTiming
         try {
             boxText = errorBoxText(e);
         } catch (...) {
-            boxText = fromUtf8(e.message());
+            boxText = U"Out of memory.";  // for the box text of a huge paste, say
         }
     } catch (const std::exception &e) {
         // Out of memory on an absurd paste, say: still shown, never past the event loop.
-        boxText = withFinalPeriod(fromUtf8(e.what()));
+        try {
+            boxText = withFinalPeriod(fromUtf8(e.what()));
+        } catch (...) {
+            boxText = U"Out of memory.";
+        }
     } catch (...) {
         boxText = U"Unknown error.";
     }

@@ -86,9 +86,10 @@ done
 # ---- Under Wine
 # Each runner is one function: it runs its programs with wine_run, prints a
 # summary and returns non-zero on failure.
-run_core_suite() {
-    local out=$session/calc_tests.txt rc=0
-    wine_run "$wine_limit" "$out" "$build64/tests/calc_tests.exe" --gtest_brief=1 || rc=$?
+# A GoogleTest suite under Wine: its summary, or all its output on failure.
+run_gtest_suite() {
+    local name=$1 out=$session/$1.txt rc=0
+    wine_run "$wine_limit" "$out" "$build64/tests/$name.exe" --gtest_brief=1 || rc=$?
     if [ $rc -ne 0 ]; then
         cat "$out"
         [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
@@ -96,16 +97,8 @@ run_core_suite() {
     fi
     grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
 }
-run_form_suite() {
-    local out=$session/form_tests.txt rc=0
-    wine_run "$wine_limit" "$out" "$build64/tests/form_tests.exe" --gtest_brief=1 || rc=$?
-    if [ $rc -ne 0 ]; then
-        cat "$out"
-        [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
-        return 1
-    fi
-    grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
-}
+run_core_suite() { run_gtest_suite calc_tests; }
+run_form_suite() { run_gtest_suite form_tests; }
 
 # The real voltrane.exe driven from outside (tests/win32/driver.cpp), in the
 # Russian locale of the whole Wine part: the comma is the decimal separator.

@@ -21,8 +21,10 @@ wine_setup() {
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     # One server for the whole session (each program would otherwise start
-    # its own and wait for it), ended by wine_stop.
-    wineserver -p
+    # its own and wait for it), ended by wine_stop, or by itself 30 s after
+    # its last client if this script is killed first; its output goes to a
+    # file of its own, never to whoever reads ours.
+    wineserver -p30 >"$(dirname "$WINEPREFIX")/wineserver.log" 2>&1 </dev/null
     local log
     log="$(dirname "$WINEPREFIX")/wineboot.log"
     if ! timeout 180 wine wineboot --init >"$log" 2>&1; then

@@ -328,13 +328,19 @@ private slots:
         QVERIFY(!QFile::exists(runtime_->path() + "/missing"));
         QVERIFY(!QFile::exists(QDir::current().filePath("run")));
 
-        // Qt is given the same place where its own value is unusable.
+        // Qt is given the same place where it would create a folder of its
+        // own; loose permission bits on the user's own folder it mends itself.
+        // A compositor named relative to a replaced folder keeps its place.
+        const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("WAYLAND_DISPLAY", "wayland-9");
         voltrane::provideRuntimeDirectory();
         const QString given = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime == "private" || runtime == "deep")
+        if (runtime == "private" || runtime == "deep" || runtime == "open")
             QVERIFY(given.startsWith(runtime_->path()));
         else
             QCOMPARE(given, where);
+        QCOMPARE(qgetenv("WAYLAND_DISPLAY"), runtime == "missing" ? before + "/wayland-9" : QByteArray("wayland-9"));
+        qunsetenv("WAYLAND_DISPLAY");
     }
 
     void squattedTemporaryName_data()

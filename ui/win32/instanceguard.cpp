@@ -38,8 +38,9 @@ InstanceCheck FindRunningInstance(const wchar_t *title, const wchar_t *markerNam
     if (!window)
         return check;
     PostMessageW(window, kInstanceMessage, 0, 0);
+    // Asynchronously: a hung first copy must not hang this start too.
     if (IsIconic(window))
-        ShowWindow(window, SW_RESTORE);
+        ShowWindowAsync(window, SW_RESTORE);
     SetForegroundWindow(window);
     check.state = InstanceCheck::State::HandedOver;
     return check;
