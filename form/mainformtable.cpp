@@ -53,7 +53,7 @@ const Accessibility *accessibilityOf(Control control)
 
 const std::vector<ControlSpec> &mainFormControls() { return kControls; }
 
-const ControlSpec &spec(Control control)
+const ControlSpec &controlSpec(Control control)
 {
     // The enumeration is generated from the table in the same order, after MainForm.
     const auto index = static_cast<std::size_t>(control) - 1;
@@ -64,10 +64,10 @@ const ControlSpec &spec(Control control)
 
 const char *controlName(Control control)
 {
-    return control == Control::MainForm ? "MainForm" : spec(control).name;
+    return control == Control::MainForm ? "MainForm" : controlSpec(control).name;
 }
 
-bool usesControlFont(Control control) { return spec(control).kind != ControlKind::Picture; }
+bool usesControlFont(Control control) { return controlSpec(control).kind != ControlKind::Picture; }
 
 Control fieldOf(Quantity quantity)
 {
@@ -77,7 +77,7 @@ Control fieldOf(Quantity quantity)
     return Control::None;
 }
 
-std::optional<Quantity> quantityOf(Control field) { return spec(field).field; }
+std::optional<Quantity> quantityOf(Control field) { return controlSpec(field).field; }
 
 Control labelOf(Control field)
 {
@@ -87,17 +87,17 @@ Control labelOf(Control field)
     return Control::None;
 }
 
-Control fieldNamedBy(Control label) { return spec(label).names; }
+Control fieldNamedBy(Control label) { return controlSpec(label).names; }
 
 bool isInputField(Control field)
 {
-    const ControlSpec &c = spec(field);
+    const ControlSpec &c = controlSpec(field);
     return c.kind == ControlKind::Edit && c.handler == Handler::KeyFilter;
 }
 
 bool isResultField(Control field)
 {
-    const ControlSpec &c = spec(field);
+    const ControlSpec &c = controlSpec(field);
     return c.kind == ControlKind::Edit && c.handler != Handler::KeyFilter;
 }
 
@@ -117,7 +117,7 @@ std::vector<Control> tabOrder()
         if (c.parent == Control::MainForm)
             stops.push_back({c.tab, 0, i, c.id});
         else
-            stops.push_back({spec(c.parent).tab, c.tab, i, c.id});
+            stops.push_back({controlSpec(c.parent).tab, c.tab, i, c.id});
     }
     std::sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
         if (a.outer != b.outer)
@@ -132,7 +132,7 @@ std::vector<Control> tabOrder()
 
 std::u32string defaultText(Control field, char32_t separator)
 {
-    std::u32string text = fromUtf8(spec(field).text);
+    std::u32string text = fromUtf8(controlSpec(field).text);
     // The table writes fractions with a comma.
     std::replace(text.begin(), text.end(), U',', separator);
     return text;

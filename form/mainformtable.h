@@ -103,7 +103,7 @@ struct ControlSpec {
 
 // The table, in creation order (MainForm not included).
 const std::vector<ControlSpec> &mainFormControls();
-const ControlSpec &spec(Control control);
+const ControlSpec &controlSpec(Control control);
 const char *controlName(Control control);
 
 // The designed client area of the main window, at 96 dpi.

@@ -58,7 +58,7 @@ TEST(MainFormTable, EveryFieldHasOneLabelAndOneQuantity)
         const Control label = labelOf(c.id);
         ASSERT_NE(label, Control::None) << c.name << " has no label";
         EXPECT_EQ(fieldNamedBy(label), c.id);
-        EXPECT_EQ(spec(label).parent, c.parent) << c.name;
+        EXPECT_EQ(controlSpec(label).parent, c.parent) << c.name;
         // The designed pairs: LabelN names EditN.
         EXPECT_EQ(std::string(controlName(label)).substr(5), std::string(c.name).substr(4));
     }
@@ -66,7 +66,7 @@ TEST(MainFormTable, EveryFieldHasOneLabelAndOneQuantity)
     EXPECT_EQ(quantities.size(), static_cast<std::size_t>(kQuantityCount));
     for (const ControlSpec &c : mainFormControls()) {
         if (c.kind == ControlKind::Label) {
-            EXPECT_EQ(spec(c.names).kind, ControlKind::Edit) << c.name << " names no field";
+            EXPECT_EQ(controlSpec(c.names).kind, ControlKind::Edit) << c.name << " names no field";
         }
     }
 }
@@ -115,7 +115,7 @@ TEST(MainFormTable, EveryControlLiesInsideItsParent)
     for (const ControlSpec &c : mainFormControls()) {
         const Rect parent = c.parent == Control::MainForm
                                 ? Rect{0, 0, kMainClientSize.width, kMainClientSize.height}
-                                : spec(c.parent).rect;
+                                : controlSpec(c.parent).rect;
         EXPECT_LE(c.rect.right(), parent.width) << c.name;
         EXPECT_LE(c.rect.bottom(), parent.height) << c.name;
     }

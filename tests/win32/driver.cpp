@@ -322,7 +322,7 @@ void checkAccessibleNames(HWND window)
             accessible->get_accName(self, &name);
             accessible->Release();
         }
-        if (!name || wide(form::spec(form::labelOf(spec.id)).text) != name)
+        if (!name || wide(form::controlSpec(form::labelOf(spec.id)).text) != name)
             unnamed += wide(spec.name) + L" ";
         SysFreeString(name);
     }

@@ -59,7 +59,7 @@ form::Rect placeInWindow(const form::ControlSpec &spec)
 {
     form::Rect rect = spec.rect;
     if (spec.parent != Control::MainForm) {
-        const form::Rect &group = form::spec(spec.parent).rect;
+        const form::Rect &group = form::controlSpec(spec.parent).rect;
         rect.left += group.left;
         rect.top += group.top;
     }
@@ -123,7 +123,7 @@ void MainWindow::createControls()
     std::array<bool, form::kControlSlots> created{};
     auto create = [&](Control id) {
         if (!created[slot(id)]) {
-            createControl(form::spec(id));
+            createControl(form::controlSpec(id));
             created[slot(id)] = true;
         }
     };
@@ -131,7 +131,7 @@ void MainWindow::createControls()
     // order, each field just after its label, which screen readers take for
     // the field's name.
     for (Control id : form::tabOrder()) {
-        if (form::spec(id).kind == ControlKind::Edit && form::labelOf(id) != Control::None)
+        if (form::controlSpec(id).kind == ControlKind::Edit && form::labelOf(id) != Control::None)
             create(form::labelOf(id));
         create(id);
     }
@@ -355,9 +355,9 @@ void MainWindow::onCommand(int id, int code)
     if (code != BN_CLICKED || id < kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
         return;
     const Control clicked = static_cast<Control>(id - kFirstControlId);
-    if (clicked == Control::MainForm || form::spec(clicked).kind != ControlKind::Button)
+    if (clicked == Control::MainForm || form::controlSpec(clicked).kind != ControlKind::Button)
         return;
-    switch (form::spec(clicked).handler) {
+    switch (form::controlSpec(clicked).handler) {
     case form::Handler::CalcConverter:
         flow_.calculateConverter(separator_);
         break;
