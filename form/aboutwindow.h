@@ -12,9 +12,9 @@ constexpr Size kAboutClientSize{437, 112};
 constexpr Rect kAboutMemoRect{8, 8, 417, 49};   // MemoLicense
 constexpr Rect kAboutLinkRect{8, 76, 348, 23};  // LblProgSite
 constexpr int kAboutMemoLines = 3;
-constexpr FontSpec kAboutWindowFont{"Tahoma", 11, false};  // no control draws with it
-constexpr FontSpec kAboutMemoFont{"Verdana", 19, false};
-constexpr FontSpec kAboutLinkFont{"Verdana", 19, true};
+constexpr FontDesign kAboutWindowFont{"Tahoma", 11, false};  // no control draws with it
+constexpr FontDesign kAboutMemoFont{"Verdana", 19, false};
+constexpr FontDesign kAboutLinkFont{"Verdana", 19, true};
 
 // The three lines of the memo: name and "version of", the version date, the
 // authorship line (a build setting), joined by "\n".

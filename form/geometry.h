@@ -21,7 +21,7 @@ struct Rect {
 
 enum class Align { Left, Center };
 
-struct FontSpec {
+struct FontDesign {
     const char *family;
     int pixelSize;
     bool bold;

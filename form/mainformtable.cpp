@@ -21,9 +21,9 @@ constexpr std::optional<Quantity> VinMax{Q::VinMax}, Vout{Q::Vout}, IoutMax{Q::I
 }  // namespace field_token
 
 #define VOLTRANE_CONTROL_ROW(kind, name, parent, left, top, width, height, tab, text, align, handler, field, names) \
-    ControlSpec{Control::name, ControlKind::kind, #name, Control::parent, Rect{left, top, width, height}, tab, text,  \
+    ControlRow{Control::name, ControlKind::kind, #name, Control::parent, Rect{left, top, width, height}, tab, text,  \
                 Align::align, Handler::handler, field_token::field, Control::names},
-const std::vector<ControlSpec> kControls = {VOLTRANE_MAIN_FORM_CONTROLS(VOLTRANE_CONTROL_ROW)};
+const std::vector<ControlRow> kControls = {VOLTRANE_MAIN_FORM_CONTROLS(VOLTRANE_CONTROL_ROW)};
 #undef VOLTRANE_CONTROL_ROW
 
 struct Accessibility {
@@ -51,9 +51,9 @@ const Accessibility *accessibilityOf(Control control)
 
 }  // namespace
 
-const std::vector<ControlSpec> &mainFormControls() { return kControls; }
+const std::vector<ControlRow> &mainFormControls() { return kControls; }
 
-const ControlSpec &controlSpec(Control control)
+const ControlRow &controlRow(Control control)
 {
     // The enumeration is generated from the table in the same order, after MainForm.
     const auto index = static_cast<std::size_t>(control) - 1;
@@ -64,40 +64,40 @@ const ControlSpec &controlSpec(Control control)
 
 const char *controlName(Control control)
 {
-    return control == Control::MainForm ? "MainForm" : controlSpec(control).name;
+    return control == Control::MainForm ? "MainForm" : controlRow(control).name;
 }
 
-bool usesControlFont(Control control) { return controlSpec(control).kind != ControlKind::Picture; }
+bool usesControlFont(Control control) { return controlRow(control).kind != ControlKind::Picture; }
 
 Control fieldOf(Quantity quantity)
 {
-    for (const ControlSpec &c : kControls)
+    for (const ControlRow &c : kControls)
         if (c.field == quantity)
             return c.id;
     return Control::None;
 }
 
-std::optional<Quantity> quantityOf(Control field) { return controlSpec(field).field; }
+std::optional<Quantity> quantityOf(Control field) { return controlRow(field).field; }
 
 Control labelOf(Control field)
 {
-    for (const ControlSpec &c : kControls)
+    for (const ControlRow &c : kControls)
         if (c.kind == ControlKind::Label && c.names == field)
             return c.id;
     return Control::None;
 }
 
-Control fieldNamedBy(Control label) { return controlSpec(label).names; }
+Control fieldNamedBy(Control label) { return controlRow(label).names; }
 
 bool isInputField(Control field)
 {
-    const ControlSpec &c = controlSpec(field);
+    const ControlRow &c = controlRow(field);
     return c.kind == ControlKind::Edit && c.handler == Handler::KeyFilter;
 }
 
 bool isResultField(Control field)
 {
-    const ControlSpec &c = controlSpec(field);
+    const ControlRow &c = controlRow(field);
     return c.kind == ControlKind::Edit && c.handler != Handler::KeyFilter;
 }
 
@@ -111,13 +111,13 @@ std::vector<Control> tabOrder()
     };
     std::vector<Stop> stops;
     for (std::size_t i = 0; i < kControls.size(); ++i) {
-        const ControlSpec &c = kControls[i];
+        const ControlRow &c = kControls[i];
         if (c.kind == ControlKind::GroupBox || c.tab < 0)
             continue;
         if (c.parent == Control::MainForm)
             stops.push_back({c.tab, 0, i, c.id});
         else
-            stops.push_back({controlSpec(c.parent).tab, c.tab, i, c.id});
+            stops.push_back({controlRow(c.parent).tab, c.tab, i, c.id});
     }
     std::sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
         if (a.outer != b.outer)
@@ -132,7 +132,7 @@ std::vector<Control> tabOrder()
 
 std::u32string defaultText(Control field, char32_t separator)
 {
-    std::u32string text = fromUtf8(controlSpec(field).text);
+    std::u32string text = fromUtf8(controlRow(field).text);
     // The table writes fractions with a comma.
     std::replace(text.begin(), text.end(), U',', separator);
     return text;

@@ -87,7 +87,7 @@ constexpr std::size_t kControlSlots = static_cast<std::size_t>(Control::None);  
 enum class ControlKind { GroupBox, Label, Edit, Button, Picture };
 enum class Handler { None, KeyFilter, CalcConverter, CalcToroid, About };
 
-struct ControlSpec {
+struct ControlRow {
     Control id;
     ControlKind kind;
     const char *name;  // the object name
@@ -102,16 +102,16 @@ struct ControlSpec {
 };
 
 // The table, in creation order (MainForm not included).
-const std::vector<ControlSpec> &mainFormControls();
-const ControlSpec &controlSpec(Control control);
+const std::vector<ControlRow> &mainFormControls();
+const ControlRow &controlRow(Control control);
 const char *controlName(Control control);
 
 // The designed client area of the main window, at 96 dpi.
 constexpr Size kMainClientSize{787, 436};
 // The window's own font (no control draws with it) and the one every group
 // box, label, edit field and button uses.
-constexpr FontSpec kWindowFont{"Tahoma", 11, false};
-constexpr FontSpec kControlFont{"Verdana", 16, false};
+constexpr FontDesign kWindowFont{"Tahoma", 11, false};
+constexpr FontDesign kControlFont{"Verdana", 16, false};
 // Whether a control draws text in kControlFont (the picture draws none).
 bool usesControlFont(Control control);
 

@@ -44,7 +44,7 @@ TEST(MainFormTable, EveryFieldHasOneLabelAndOneQuantity)
 {
     std::set<Quantity> quantities;
     int fields = 0;
-    for (const ControlSpec &c : mainFormControls()) {
+    for (const ControlRow &c : mainFormControls()) {
         if (c.kind != ControlKind::Edit) {
             EXPECT_FALSE(c.field.has_value()) << c.name;
             continue;
@@ -58,15 +58,15 @@ TEST(MainFormTable, EveryFieldHasOneLabelAndOneQuantity)
         const Control label = labelOf(c.id);
         ASSERT_NE(label, Control::None) << c.name << " has no label";
         EXPECT_EQ(fieldNamedBy(label), c.id);
-        EXPECT_EQ(controlSpec(label).parent, c.parent) << c.name;
+        EXPECT_EQ(controlRow(label).parent, c.parent) << c.name;
         // The designed pairs: LabelN names EditN.
         EXPECT_EQ(std::string(controlName(label)).substr(5), std::string(c.name).substr(4));
     }
     EXPECT_EQ(fields, 19);
     EXPECT_EQ(quantities.size(), static_cast<std::size_t>(kQuantityCount));
-    for (const ControlSpec &c : mainFormControls()) {
+    for (const ControlRow &c : mainFormControls()) {
         if (c.kind == ControlKind::Label) {
-            EXPECT_EQ(controlSpec(c.names).kind, ControlKind::Edit) << c.name << " names no field";
+            EXPECT_EQ(controlRow(c.names).kind, ControlKind::Edit) << c.name << " names no field";
         }
     }
 }
@@ -90,7 +90,7 @@ TEST(MainFormTable, InputsAreReadFromTheirDesignedFields)
 TEST(MainFormTable, InputFieldsAreTheFilteredOnes)
 {
     std::vector<std::string> inputs, results;
-    for (const ControlSpec &c : mainFormControls()) {
+    for (const ControlRow &c : mainFormControls()) {
         if (c.kind != ControlKind::Edit)
             continue;
         (isInputField(c.id) ? inputs : results).push_back(c.name);
@@ -112,10 +112,10 @@ TEST(MainFormTable, DefaultsAreWrittenWithTheSeparatorInUse)
 
 TEST(MainFormTable, EveryControlLiesInsideItsParent)
 {
-    for (const ControlSpec &c : mainFormControls()) {
+    for (const ControlRow &c : mainFormControls()) {
         const Rect parent = c.parent == Control::MainForm
                                 ? Rect{0, 0, kMainClientSize.width, kMainClientSize.height}
-                                : controlSpec(c.parent).rect;
+                                : controlRow(c.parent).rect;
         EXPECT_LE(c.rect.right(), parent.width) << c.name;
         EXPECT_LE(c.rect.bottom(), parent.height) << c.name;
     }
@@ -183,7 +183,7 @@ class FakeWindow : public FieldAccess, public ErrorReporter {
 public:
     explicit FakeWindow(char32_t separator)
     {
-        for (const ControlSpec &c : mainFormControls())
+        for (const ControlRow &c : mainFormControls())
             if (c.kind == ControlKind::Edit)
                 texts[c.id] = toUtf8(defaultText(c.id, separator));
     }

@@ -152,26 +152,26 @@ void MainFormTest::showStopsAtConverterFailure()
 void MainFormTest::widgetsFollowTheTable()
 {
     TMainForm form([] { return U','; });
-    for (const form::ControlSpec &spec : form::mainFormControls()) {
-        QWidget *w = form.findChild<QWidget *>(QString::fromLatin1(spec.name));
-        QVERIFY2(w, spec.name);
-        QCOMPARE(w, form.control(spec.id));
-        QCOMPARE(w->parentWidget(), form.control(spec.parent));
-        QCOMPARE(w->pos(), QPoint(spec.rect.left, spec.rect.top));
-        if (spec.kind != form::ControlKind::Label)  // labels may grow to their text
-            QCOMPARE(w->size(), QSize(spec.rect.width, spec.rect.height));
-        switch (spec.kind) {
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        QWidget *w = form.findChild<QWidget *>(QString::fromLatin1(row.name));
+        QVERIFY2(w, row.name);
+        QCOMPARE(w, form.control(row.id));
+        QCOMPARE(w->parentWidget(), form.control(row.parent));
+        QCOMPARE(w->pos(), QPoint(row.rect.left, row.rect.top));
+        if (row.kind != form::ControlKind::Label)  // labels may grow to their text
+            QCOMPARE(w->size(), QSize(row.rect.width, row.rect.height));
+        switch (row.kind) {
         case form::ControlKind::Edit:
             QVERIFY(qobject_cast<QLineEdit *>(w));
-            QCOMPARE(qobject_cast<QLineEdit *>(w)->text(), QString::fromStdU32String(form::defaultText(spec.id, U',')));
+            QCOMPARE(qobject_cast<QLineEdit *>(w)->text(), QString::fromStdU32String(form::defaultText(row.id, U',')));
             QCOMPARE(qobject_cast<QLineEdit *>(w)->alignment() & Qt::AlignHorizontal_Mask,
-                     spec.align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+                     row.align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
             break;
         case form::ControlKind::Button:
-            QCOMPARE(qobject_cast<QPushButton *>(w)->text(), QString::fromUtf8(spec.text));
+            QCOMPARE(qobject_cast<QPushButton *>(w)->text(), QString::fromUtf8(row.text));
             break;
         case form::ControlKind::GroupBox:
-            QCOMPARE(qobject_cast<QGroupBox *>(w)->title(), QString::fromUtf8(spec.text));
+            QCOMPARE(qobject_cast<QGroupBox *>(w)->title(), QString::fromUtf8(row.text));
             break;
         default:
             break;
@@ -190,13 +190,13 @@ void MainFormTest::typingGoesThroughTheFilter()
     ModalCatcher catcher;
     TMainForm form([] { return U'\u066B'; });
     showAndSettle(form, catcher);
-    for (const form::ControlSpec &spec : form::mainFormControls()) {
-        if (spec.kind != form::ControlKind::Edit)
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
             continue;
-        QLineEdit *field = edit(form, spec.name);
+        QLineEdit *field = edit(form, row.name);
         field->clear();
         type(field, QString::fromUtf8("1.5,2-x мм"));
-        QCOMPARE(field->text(), form::isInputField(spec.id) ? QString::fromUtf8("1\u066B5\u066B2")
+        QCOMPARE(field->text(), form::isInputField(row.id) ? QString::fromUtf8("1\u066B5\u066B2")
                                                             : QString::fromUtf8("1.5,2-x мм"));
     }
 }
@@ -410,7 +410,7 @@ void MainFormTest::resultsAreShownWhole()
     QLineEdit *e = edit(form, field);
     const auto control = static_cast<form::Control>(
         std::find_if(form::mainFormControls().begin(), form::mainFormControls().end(),
-                     [&](const form::ControlSpec &c) { return field == QLatin1String(c.name); })->id);
+                     [&](const form::ControlRow &c) { return field == QLatin1String(c.name); })->id);
     form.showResult(control, text.toStdU32String());
 
     QCOMPARE(e->text(), text);

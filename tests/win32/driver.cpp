@@ -264,14 +264,14 @@ void checkWindow(HWND window)
 
     int missing = 0;
     int wrongText = 0;
-    for (const form::ControlSpec &spec : form::mainFormControls()) {
-        HWND child = control(window, spec.id);
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        HWND child = control(window, row.id);
         if (!child) {
             ++missing;
             continue;
         }
-        if (spec.kind != form::ControlKind::Edit && spec.kind != form::ControlKind::Picture
-            && text(child) != wide(spec.text))
+        if (row.kind != form::ControlKind::Edit && row.kind != form::ControlKind::Picture
+            && text(child) != wide(row.text))
             ++wrongText;
     }
     check(missing == 0, "every control of the table is reachable by its id");
@@ -288,10 +288,10 @@ void checkWindow(HWND window)
     }
     check(tabInOrder, "Tab visits the controls in the table's tab order");
     bool labelled = true;
-    for (const form::ControlSpec &spec : form::mainFormControls()) {
-        if (spec.kind == form::ControlKind::Edit)
-            labelled = labelled && GetWindow(control(window, spec.id), GW_HWNDPREV)
-                                       == control(window, form::labelOf(spec.id));
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind == form::ControlKind::Edit)
+            labelled = labelled && GetWindow(control(window, row.id), GW_HWNDPREV)
+                                       == control(window, form::labelOf(row.id));
     }
     check(labelled, "each field comes right after its label");
 }
@@ -309,21 +309,21 @@ void checkAccessibleNames(HWND window)
     if (!fromWindow)
         return;
     std::wstring unnamed;
-    for (const form::ControlSpec &spec : form::mainFormControls()) {
-        if (spec.kind != form::ControlKind::Edit)
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
             continue;
         IAccessible *accessible = nullptr;
         BSTR name = nullptr;
         VARIANT self{};
         self.vt = VT_I4;
         self.lVal = CHILDID_SELF;
-        if (SUCCEEDED(fromWindow(control(window, spec.id), OBJID_CLIENT, IID_IAccessible,
+        if (SUCCEEDED(fromWindow(control(window, row.id), OBJID_CLIENT, IID_IAccessible,
                                  reinterpret_cast<void **>(&accessible)))) {
             accessible->get_accName(self, &name);
             accessible->Release();
         }
-        if (!name || wide(form::controlSpec(form::labelOf(spec.id)).text) != name)
-            unnamed += wide(spec.name) + L" ";
+        if (!name || wide(form::controlRow(form::labelOf(row.id)).text) != name)
+            unnamed += wide(row.name) + L" ";
         SysFreeString(name);
     }
     check(unnamed.empty(), "a screen reader names every field by its label", unnamed);

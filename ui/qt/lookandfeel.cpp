@@ -48,18 +48,18 @@ QString familyOr(const QString &wanted)
 
 }  // namespace
 
-QFont fontFor(const form::FontSpec &spec)
+QFont fontFor(const form::FontDesign &design)
 {
     static QHash<QString, QString> families;
-    const QString wanted = QString::fromLatin1(spec.family);
+    const QString wanted = QString::fromLatin1(design.family);
     auto it = families.find(wanted);
     if (it == families.end())
         it = families.insert(wanted, familyOr(wanted));
     QFont font;
     if (!it->isEmpty())
         font.setFamily(*it);
-    font.setPixelSize(spec.pixelSize);
-    font.setBold(spec.bold);
+    font.setPixelSize(design.pixelSize);
+    font.setBold(design.bold);
     return font;
 }
 

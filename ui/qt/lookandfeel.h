@@ -14,11 +14,11 @@ namespace voltrane {
 // windows carry a complete light palette of their own.
 QPalette lightPalette();
 
-// The font of the form layer's spec: the family where the system has it,
+// The font the form layer designs: the family where the system has it,
 // else the closest sans-serif we know to be metric-compatible enough for the
 // fixed layout, at a pixel size so that text and the pixel-placed controls
 // scale together.
-QFont fontFor(const form::FontSpec &spec);
+QFont fontFor(const form::FontDesign &design);
 
 // What the whole application looks like, set once at start: the light
 // palette for every window, box and menu, and Qt's own texts (context menus,

@@ -24,7 +24,7 @@ namespace voltrane {
 
 using form::Control;
 using form::ControlKind;
-using form::ControlSpec;
+using form::ControlRow;
 
 namespace {
 
@@ -84,13 +84,13 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     resize(form::kMainClientSize.width, form::kMainClientSize.height);
     widgets_[static_cast<std::size_t>(Control::MainForm)] = this;
 
-    for (const ControlSpec &spec : form::mainFormControls())
-        widgets_[static_cast<std::size_t>(spec.id)] = createControl(spec);
+    for (const ControlRow &row : form::mainFormControls())
+        widgets_[static_cast<std::size_t>(row.id)] = createControl(row);
 
     // Labels are the fields' buddies, so a screen reader announces each field by its label.
-    for (const ControlSpec &spec : form::mainFormControls()) {
-        if (spec.kind == ControlKind::Label)
-            static_cast<QLabel *>(control(spec.id))->setBuddy(control(form::fieldNamedBy(spec.id)));
+    for (const ControlRow &row : form::mainFormControls()) {
+        if (row.kind == ControlKind::Label)
+            static_cast<QLabel *>(control(row.id))->setBuddy(control(form::fieldNamedBy(row.id)));
     }
     const std::vector<Control> order = form::tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
@@ -99,12 +99,12 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     loadPicture();
 }
 
-QWidget *TMainForm::createControl(const ControlSpec &spec)
+QWidget *TMainForm::createControl(const ControlRow &row)
 {
-    QWidget *parentWidget = control(spec.parent);
-    const QString text = QString::fromUtf8(spec.text);
+    QWidget *parentWidget = control(row.parent);
+    const QString text = QString::fromUtf8(row.text);
     QWidget *widget = nullptr;
-    switch (spec.kind) {
+    switch (row.kind) {
     case ControlKind::GroupBox:
         widget = new QGroupBox(text, parentWidget);
         break;
@@ -113,9 +113,9 @@ QWidget *TMainForm::createControl(const ControlSpec &spec)
         widget = new QLabel(text, parentWidget);
         break;
     case ControlKind::Edit: {
-        auto *field = new QLineEdit(qtText(form::defaultText(spec.id, separator_)), parentWidget);
-        field->setAlignment(qtAlignment(spec.align));
-        if (form::isInputField(spec.id))
+        auto *field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
+        field->setAlignment(qtAlignment(row.align));
+        if (form::isInputField(row.id))
             field->installEventFilter(this);
         widget = field;
         break;
@@ -123,7 +123,7 @@ QWidget *TMainForm::createControl(const ControlSpec &spec)
     case ControlKind::Button: {
         auto *button = new QPushButton(text, parentWidget);
         button->setAutoDefault(false);
-        switch (spec.handler) {
+        switch (row.handler) {
         case form::Handler::CalcConverter:
             connect(button, &QPushButton::clicked, this, &TMainForm::BtnCalcConverterClick);
             break;
@@ -140,19 +140,19 @@ QWidget *TMainForm::createControl(const ControlSpec &spec)
         break;
     }
     }
-    widget->setObjectName(QString::fromLatin1(spec.name));
-    if (form::usesControlFont(spec.id))
+    widget->setObjectName(QString::fromLatin1(row.name));
+    if (form::usesControlFont(row.id))
         widget->setFont(fontFor(form::kControlFont));
-    widget->setGeometry(qtRect(spec.rect));
-    if (spec.kind == ControlKind::Label) {
+    widget->setGeometry(qtRect(row.rect));
+    if (row.kind == ControlKind::Label) {
         // The designed width is the text's width in Verdana; where another
         // font stands in, the label grows rather than clip its text.
         widget->resize(widget->sizeHint().expandedTo(widget->size()));
     }
-    if (*form::accessibleName(spec.id))
-        widget->setAccessibleName(QString::fromUtf8(form::accessibleName(spec.id)));
-    if (*form::accessibleDescription(spec.id))
-        widget->setAccessibleDescription(QString::fromUtf8(form::accessibleDescription(spec.id)));
+    if (*form::accessibleName(row.id))
+        widget->setAccessibleName(QString::fromUtf8(form::accessibleName(row.id)));
+    if (*form::accessibleDescription(row.id))
+        widget->setAccessibleDescription(QString::fromUtf8(form::accessibleDescription(row.id)));
     return widget;
 }
 

@@ -67,7 +67,7 @@ private:
     void FormShow();
     // The keystroke filter of the input fields; true when the key is swallowed.
     bool Edit4KeyPress(QLineEdit *edit, QKeyEvent *event);
-    QWidget *createControl(const form::ControlSpec &spec);
+    QWidget *createControl(const form::ControlRow &row);
     QLineEdit *edit(form::Control field) const;
     void loadPicture();
 

@@ -55,11 +55,11 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 
 // Where a control of the table lies in the window's client area at 96 dpi:
 // its group's position plus its own.
-form::Rect placeInWindow(const form::ControlSpec &spec)
+form::Rect placeInWindow(const form::ControlRow &row)
 {
-    form::Rect rect = spec.rect;
-    if (spec.parent != Control::MainForm) {
-        const form::Rect &group = form::controlSpec(spec.parent).rect;
+    form::Rect rect = row.rect;
+    if (row.parent != Control::MainForm) {
+        const form::Rect &group = form::controlRow(row.parent).rect;
         rect.left += group.left;
         rect.top += group.top;
     }
@@ -123,7 +123,7 @@ void MainWindow::createControls()
     std::array<bool, form::kControlSlots> created{};
     auto create = [&](Control id) {
         if (!created[slot(id)]) {
-            createControl(form::controlSpec(id));
+            createControl(form::controlRow(id));
             created[slot(id)] = true;
         }
     };
@@ -131,30 +131,30 @@ void MainWindow::createControls()
     // order, each field just after its label, which screen readers take for
     // the field's name.
     for (Control id : form::tabOrder()) {
-        if (form::controlSpec(id).kind == ControlKind::Edit && form::labelOf(id) != Control::None)
+        if (form::controlRow(id).kind == ControlKind::Edit && form::labelOf(id) != Control::None)
             create(form::labelOf(id));
         create(id);
     }
     // The picture, then the group boxes, which lie under everything in them.
-    for (const form::ControlSpec &spec : form::mainFormControls())
-        if (spec.kind != ControlKind::GroupBox)
-            create(spec.id);
-    for (const form::ControlSpec &spec : form::mainFormControls())
-        create(spec.id);
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (row.kind != ControlKind::GroupBox)
+            create(row.id);
+    for (const form::ControlRow &row : form::mainFormControls())
+        create(row.id);
 
     // The whole text of a result is also its tooltip.
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                instance_, nullptr);
     if (tooltip_) {
-        for (const form::ControlSpec &spec : form::mainFormControls()) {
-            if (spec.kind != ControlKind::Edit || !form::isResultField(spec.id))
+        for (const form::ControlRow &row : form::mainFormControls()) {
+            if (row.kind != ControlKind::Edit || !form::isResultField(row.id))
                 continue;
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof(tool);
             tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
             tool.hwnd = window_;
-            tool.uId = reinterpret_cast<UINT_PTR>(control(spec.id));
+            tool.uId = reinterpret_cast<UINT_PTR>(control(row.id));
             tool.lpszText = const_cast<wchar_t *>(L"");
             SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         }
@@ -168,13 +168,13 @@ void MainWindow::describeForAssistiveTechnology()
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                 reinterpret_cast<void **>(accessibility_.out()))))
         return;
-    for (const form::ControlSpec &spec : form::mainFormControls()) {
-        HWND child = control(spec.id);
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        HWND child = control(row.id);
         bool described = false;
-        if (const char *name = form::accessibleName(spec.id); *name)
+        if (const char *name = form::accessibleName(row.id); *name)
             described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
                                                                   wideFromUtf8(name).c_str()));
-        if (const char *description = form::accessibleDescription(spec.id); *description)
+        if (const char *description = form::accessibleDescription(row.id); *description)
             described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF,
                                                                   PROPID_ACC_DESCRIPTION,
                                                                   wideFromUtf8(description).c_str()));
@@ -192,13 +192,13 @@ void MainWindow::forgetDescriptions()
     described_.clear();
 }
 
-void MainWindow::createControl(const form::ControlSpec &spec)
+void MainWindow::createControl(const form::ControlRow &row)
 {
     const wchar_t *windowClass = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     DWORD exStyle = 0;
-    std::wstring text = wideFromUtf8(spec.text);
-    switch (spec.kind) {
+    std::wstring text = wideFromUtf8(row.text);
+    switch (row.kind) {
     case ControlKind::GroupBox:
         windowClass = L"BUTTON";
         style |= BS_GROUPBOX;
@@ -208,9 +208,9 @@ void MainWindow::createControl(const form::ControlSpec &spec)
         break;
     case ControlKind::Edit:
         windowClass = L"EDIT";
-        style |= WS_TABSTOP | ES_AUTOHSCROLL | (spec.align == form::Align::Center ? ES_CENTER : ES_LEFT);
+        style |= WS_TABSTOP | ES_AUTOHSCROLL | (row.align == form::Align::Center ? ES_CENTER : ES_LEFT);
         exStyle |= WS_EX_CLIENTEDGE;
-        text = wide(form::defaultText(spec.id, separator_));
+        text = wide(form::defaultText(row.id, separator_));
         break;
     case ControlKind::Button:
         windowClass = L"BUTTON";
@@ -219,18 +219,18 @@ void MainWindow::createControl(const form::ControlSpec &spec)
     case ControlKind::Picture:
         // Drawn by the window; its text is what a screen reader says of it.
         style |= SS_OWNERDRAW;
-        text = wideFromUtf8(form::accessibleName(spec.id));
+        text = wideFromUtf8(form::accessibleName(row.id));
         break;
     }
     HWND child = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 0, 0, window_,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(spec.id))), instance_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(row.id))), instance_,
                                  nullptr);
     if (!child)
         throw std::runtime_error("cannot create a control of the main window");
-    controls_[slot(spec.id)] = child;
-    if (spec.kind == ControlKind::Edit && form::isInputField(spec.id))
+    controls_[slot(row.id)] = child;
+    if (row.kind == ControlKind::Edit && form::isInputField(row.id))
         SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
-    if (spec.kind == ControlKind::GroupBox)
+    if (row.kind == ControlKind::GroupBox)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
 
@@ -245,14 +245,14 @@ void MainWindow::layOut(UINT dpi)
     controlFont_ = createFont(form::kControlFont, dpi);
     windowFont_ = createFont(form::kWindowFont, dpi);
 
-    for (const form::ControlSpec &spec : form::mainFormControls()) {
-        HWND child = control(spec.id);
-        const RECT rect = scaledRect(placeInWindow(spec), dpi);
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        HWND child = control(row.id);
+        const RECT rect = scaledRect(placeInWindow(row), dpi);
         int width = rect.right - rect.left;
         int height = rect.bottom - rect.top;
-        if (form::usesControlFont(spec.id))
+        if (form::usesControlFont(row.id))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
-        if (spec.kind == ControlKind::Label) {
+        if (row.kind == ControlKind::Label) {
             // The designed width is the text's width in Verdana; where another
             // font stands in, the label grows rather than cut its text, and it
             // is as tall as a line, so that descenders and underscores show.
@@ -261,12 +261,12 @@ void MainWindow::layOut(UINT dpi)
             height = std::max(height, lineHeight(child, controlFont_.get()));
         }
         SetWindowPos(child, nullptr, rect.left, rect.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-        if (spec.kind == ControlKind::Picture)
+        if (row.kind == ControlKind::Picture)
             picture_ = loadPicture(instance_, width, height);
     }
-    for (const form::ControlSpec &spec : form::mainFormControls())
-        if (spec.kind == ControlKind::Edit && form::isResultField(spec.id))
-            fitResult(spec.id);
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (row.kind == ControlKind::Edit && form::isResultField(row.id))
+            fitResult(row.id);
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -355,9 +355,9 @@ void MainWindow::onCommand(int id, int code)
     if (code != BN_CLICKED || id < kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
         return;
     const Control clicked = static_cast<Control>(id - kFirstControlId);
-    if (clicked == Control::MainForm || form::controlSpec(clicked).kind != ControlKind::Button)
+    if (clicked == Control::MainForm || form::controlRow(clicked).kind != ControlKind::Button)
         return;
-    switch (form::controlSpec(clicked).handler) {
+    switch (form::controlRow(clicked).handler) {
     case form::Handler::CalcConverter:
         flow_.calculateConverter(separator_);
         break;

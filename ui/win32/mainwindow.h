@@ -54,7 +54,7 @@ private:
     void createControls();
     void describeForAssistiveTechnology();
     void forgetDescriptions();
-    void createControl(const form::ControlSpec &spec);
+    void createControl(const form::ControlRow &row);
     void layOut(UINT dpi);
     void fitResult(form::Control field);
     HFONT resultFont(int pixelSizeAt96);

@@ -91,7 +91,7 @@ FontHandle createFont(const char *family, int pixelSizeAt96, bool bold, UINT dpi
                                   DEFAULT_PITCH | FF_DONTCARE, wideFromUtf8(family).c_str()));
 }
 
-FontHandle createFont(const form::FontSpec &font, UINT dpi)
+FontHandle createFont(const form::FontDesign &font, UINT dpi)
 {
     return createFont(font.family, font.pixelSize, font.bold, dpi);
 }

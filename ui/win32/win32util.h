@@ -31,7 +31,7 @@ RECT windowRectForClient(RECT client, DWORD style, DWORD exStyle, UINT dpi);
 
 // A font of the family, with its em height `pixelSizeAt96` scaled to `dpi`.
 FontHandle createFont(const char *family, int pixelSizeAt96, bool bold, UINT dpi);
-FontHandle createFont(const form::FontSpec &font, UINT dpi);
+FontHandle createFont(const form::FontDesign &font, UINT dpi);
 
 // The drawn size of a text in a font, as a window of `window` draws it.
 SIZE textExtent(HWND window, HFONT font, std::wstring_view text);
