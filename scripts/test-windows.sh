@@ -49,8 +49,13 @@ rm -rf "$session"
 # ---- Builds
 for preset in "${presets[@]}"; do
     t=$(now)
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --parallel "$jobs" >/dev/null
+    # Quiet when it works; the whole output when it does not.
+    log=build/$preset.log
+    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" --parallel "$jobs"; } >"$log" 2>&1; then
+        cat "$log"
+        echo "the $preset build failed" >&2
+        exit 1
+    fi
     step "$preset built in $(since "$t")"
 done
 
