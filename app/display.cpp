@@ -20,8 +20,6 @@
 
 namespace voltrane {
 
-namespace {
-
 // Keeps [A-Za-z0-9._-]; a long text is cut and given a hash of the whole, so
 // that two long paths that differ only at the end stay apart.
 std::string fileSafe(const std::string &s)
@@ -42,6 +40,8 @@ std::string fileSafe(const std::string &s)
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
     return out.substr(out.size() - 20) + '-' + hex;
 }
+
+namespace {
 
 // "/a//b/./c/" -> "/a/b/c"
 std::string normalPath(const std::string &path)

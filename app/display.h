@@ -54,4 +54,8 @@ struct Display {
 
 Display resolveDisplay(const DisplaySystem &system = realDisplaySystem());
 
+// A text as part of a file name: [A-Za-z0-9._-] kept, anything else '_', a
+// long text cut and given a hash of the whole.
+std::string fileSafe(const std::string &s);
+
 }  // namespace voltrane

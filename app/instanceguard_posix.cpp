@@ -4,7 +4,6 @@
 #include "handoverprotocol.h"
 #include "markerplace.h"
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -175,10 +174,7 @@ std::string hostName()
     char name[256] = {};
     if (::gethostname(name, sizeof name - 1) != 0)
         return "localhost";
-    std::string safe;
-    for (const char *c = name; *c && safe.size() < 32; ++c)
-        safe += (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '.') ? *c : '_';
-    return safe;
+    return fileSafe(name);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "handles.h"
 #include "mainformtable.h"
 #include "text.h"
+#include "win32util.h"
 
 #include <windows.h>
 #include <oleacc.h>
@@ -27,6 +28,7 @@
 using namespace voltrane;
 using form::Control;
 using win32::KernelHandle;
+using win32::wideFromUtf8;
 
 namespace {
 
@@ -40,13 +42,7 @@ int failed = 0;
 
 std::string utf8(std::wstring_view text)
 {
-    return toUtf8(fromUtf16(std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), text.size())));
-}
-
-std::wstring wide(std::string_view utf8Text)
-{
-    const std::u16string text = toUtf16(fromUtf8(utf8Text));
-    return std::wstring(reinterpret_cast<const wchar_t *>(text.data()), text.size());
+    return toUtf8(win32::fromWide(text));
 }
 
 void check(bool ok, const std::string &what, const std::wstring &detail = {})
@@ -271,7 +267,7 @@ void checkWindow(HWND window)
             continue;
         }
         if (row.kind != form::ControlKind::Edit && row.kind != form::ControlKind::Picture
-            && text(child) != wide(row.text))
+            && text(child) != wideFromUtf8(row.text))
             ++wrongText;
     }
     check(missing == 0, "every control of the table is reachable by its id");
@@ -322,8 +318,8 @@ void checkAccessibleNames(HWND window)
             accessible->get_accName(self, &name);
             accessible->Release();
         }
-        if (!name || wide(form::controlRow(form::labelOf(row.id)).text) != name)
-            unnamed += wide(row.name) + L" ";
+        if (!name || wideFromUtf8(form::controlRow(form::labelOf(row.id)).text) != name)
+            unnamed += wideFromUtf8(row.name) + L" ";
         SysFreeString(name);
     }
     check(unnamed.empty(), "a screen reader names every field by its label", unnamed);
