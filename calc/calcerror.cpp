@@ -1,6 +1,6 @@
-#include "calcerror.h"
+#include "calc/calcerror.h"
 
-#include "text.h"
+#include "calc/text.h"
 
 namespace voltrane {
 

@@ -1,7 +1,7 @@
-#include "calculation.h"
+#include "calc/calculation.h"
 
-#include "fieldnumber.h"
-#include "stepmath.h"
+#include "calc/fieldnumber.h"
+#include "calc/stepmath.h"
 
 namespace voltrane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quantity.h"
+#include "calc/quantity.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "fieldnumber.h"
+#include "calc/fieldnumber.h"
 
-#include "calcerror.h"
-#include "stepmath.h"
+#include "calc/calcerror.h"
+#include "calc/stepmath.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wide.h"
+#include "calc/wide.h"
 
 #include <string>
 #include <string_view>

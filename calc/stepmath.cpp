@@ -1,6 +1,6 @@
-#include "stepmath.h"
+#include "calc/stepmath.h"
 
-#include "calcerror.h"
+#include "calc/calcerror.h"
 
 #include <cmath>
 

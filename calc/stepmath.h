@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wide.h"
+#include "calc/wide.h"
 
 // Arithmetic of one calculation step. Every operation that would produce an
 // infinity or a NaN throws the CalcError of its cause instead, so no result

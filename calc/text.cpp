@@ -1,4 +1,4 @@
-#include "text.h"
+#include "calc/text.h"
 
 namespace voltrane {
 

@@ -1,25 +1,26 @@
-#include "aboutwindow.h"
+#include "form/aboutwindow.h"
 
-#include "buildconfig.h"
-#include "text.h"
+#include "calc/text.h"
+#include "identity/identity.h"
 
 namespace voltrane::form {
 
 std::u32string aboutMemoText()
 {
-    return fromUtf8("Voltrane версия от \n24.05.2014    \n" VOLTRANE_AUTHOR_LINE);
+    return fromUtf8(std::string(identity::kAppTitle) + " версия от \n" + identity::kReleaseDateShown + "    \n"
+                    + identity::kAuthorLine);
 }
 
 std::u32string aboutLinkText()
 {
-    return fromUtf8("Сайт разработчика " VOLTRANE_SITE_DOMAIN);
+    return fromUtf8(std::string("Сайт разработчика ") + identity::kSiteDomain);
 }
 
-const char *siteUrl() { return VOLTRANE_SITE_URL; }
+const char *siteUrl() { return identity::kSiteUrl; }
 
 std::u32string aboutLinkDescription()
 {
-    return fromUtf8("Открыть сайт разработчика в браузере: " VOLTRANE_SITE_URL);
+    return fromUtf8(std::string("Открыть сайт разработчика в браузере: ") + identity::kSiteUrl);
 }
 
 }  // namespace voltrane::form

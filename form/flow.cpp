@@ -1,8 +1,8 @@
-#include "flow.h"
+#include "form/flow.h"
 
-#include "calcerror.h"
-#include "calculation.h"
-#include "text.h"
+#include "calc/calcerror.h"
+#include "calc/calculation.h"
+#include "calc/text.h"
 
 #include <exception>
 

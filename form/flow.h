@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainformtable.h"
+#include "form/mainformtable.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "keyfilter.h"
+#include "form/keyfilter.h"
 
 namespace voltrane::form {
 

@@ -1,6 +1,6 @@
-#include "mainformtable.h"
+#include "form/mainformtable.h"
 
-#include "text.h"
+#include "calc/text.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry.h"
-#include "quantity.h"
+#include "calc/quantity.h"
+#include "form/geometry.h"
 
 #include <array>
 #include <optional>

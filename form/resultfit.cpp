@@ -1,4 +1,4 @@
-#include "resultfit.h"
+#include "form/resultfit.h"
 
 namespace voltrane::form {
 

@@ -74,7 +74,7 @@ for preset in "${presets[@]}"; do
     # The programs the build makes (not, say, those of a Wine prefix that an
     # earlier run left in the build folder).
     exes=()
-    for exe in ui/win32/voltrane.exe tests/win32/voltrane_driver.exe tests/calc_tests.exe tests/form_tests.exe; do
+    for exe in app/voltrane.exe tests/win32/voltrane_driver.exe tests/calc_tests.exe tests/form_tests.exe; do
         if [ -f "build/$preset/$exe" ]; then
             exes+=("build/$preset/$exe")
         else
@@ -109,7 +109,7 @@ run_form_suite() { run_gtest_suite form_tests; }
 # Russian locale of the whole Wine part: the comma is the decimal separator.
 run_win32_driver() {
     local out=$session/driver.txt rc=0
-    local exe=$PWD/$build64/ui/win32/voltrane.exe
+    local exe=$PWD/$build64/app/voltrane.exe
     wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" "Z:${exe//\//\\}" || rc=$?
     if [ $rc -ne 0 ]; then
         grep -v '^ *[0-9.]* ok:' "$out"

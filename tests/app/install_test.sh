@@ -4,9 +4,10 @@
 # manual page, changelog and copyright, that those validate, and that lintian
 # finds no error or warning in the package (its info and pedantic notes are
 # shown, not failed on). Without lintian the rest is checked and the test then
-# reports a skip. Usage: install_test.sh BUILD_DIR
+# reports a skip. Usage: install_test.sh BUILD_DIR VERSION RELEASE_DATE
+# (the version and date the build was configured with).
 set -euo pipefail
-build=$(realpath "$1")
+build=$(realpath "$1") version=$2 released=$3
 for tool in desktop-file-validate appstreamcli dpkg-deb cpack readelf; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -38,7 +39,7 @@ metainfo=("$work"/stage/share/metainfo/*.metainfo.xml)
 
 desktop-file-validate "$work/stage/share/applications/voltrane.desktop" || fail "the desktop entry does not validate"
 appstreamcli validate --no-net --pedantic "${metainfo[0]}" || fail "the metainfo does not validate"
-grep -q '<release version="1.0.0" date="2014-05-24"' "${metainfo[0]}" || fail "no 1.0.0 release of 2014-05-24"
+grep -qF "<release version=\"$version\" date=\"$released\"" "${metainfo[0]}" || fail "no $version release of $released"
 grep -q 'xml:lang="ru"' "${metainfo[0]}" || fail "no Russian texts"
 grep -q '<content_rating' "${metainfo[0]}" || fail "no content rating"
 grep -q '<screenshot' "${metainfo[0]}" || fail "no screenshot"

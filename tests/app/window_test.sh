@@ -40,7 +40,7 @@ check_locale en_US.UTF-8
 # A marker that cannot be set up in a private place: the system's reason in
 # a box, then exit 1. (A directory where the lock file goes.)
 mkdir -m 700 "$work/broken-runtime"
-mkdir "$work/broken-runtime/VoltraneMapKelvor-x11-${DISPLAY#:}.lock"
+mkdir "$work/broken-runtime/$VOLTRANE_MARKER_NAME-x11-${DISPLAY#:}.lock"
 XDG_RUNTIME_DIR="$work/broken-runtime" "$program" >"$work/app.log" 2>&1 &
 pid=$!
 box=$(wait_window Voltrane 20) || fail "no box when the marker cannot be set up"

@@ -1,7 +1,7 @@
-#include "calculation.h"
-#include "calcerror.h"
+#include "calc/calcerror.h"
+#include "calc/calculation.h"
+#include "calc/wide.h"
 #include "testutil.h"
-#include "wide.h"
 
 #include <gtest/gtest.h>
 

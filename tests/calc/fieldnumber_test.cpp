@@ -1,5 +1,5 @@
-#include "calcerror.h"
-#include "fieldnumber.h"
+#include "calc/calcerror.h"
+#include "calc/fieldnumber.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>

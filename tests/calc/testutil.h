@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calcerror.h"
-#include "text.h"
+#include "calc/calcerror.h"
+#include "calc/text.h"
 
 #include <string>
 

@@ -1,10 +1,11 @@
-#include "aboutwindow.h"
-#include "calcerror.h"
-#include "flow.h"
-#include "keyfilter.h"
-#include "mainformtable.h"
-#include "resultfit.h"
-#include "text.h"
+#include "calc/calcerror.h"
+#include "calc/text.h"
+#include "form/aboutwindow.h"
+#include "form/flow.h"
+#include "form/keyfilter.h"
+#include "form/mainformtable.h"
+#include "form/resultfit.h"
+#include "identity/identity.h"
 
 #include <gtest/gtest.h>
 
@@ -384,7 +385,11 @@ TEST(ResultFit, ShrinksToTheLargestSizeThatFitsButNotBelowTheFloor)
 TEST(AboutWindow, TextsCarryTheBuildSettings)
 {
     const std::string memo = toUtf8(aboutMemoText());
-    EXPECT_EQ(memo.rfind("Voltrane версия от \n24.05.2014    \n", 0), 0u);
+    EXPECT_EQ(memo.rfind(std::string("Voltrane версия от \n") + identity::kReleaseDateShown + "    \n", 0), 0u);
+    // The date as the About window shows it: day.month.year of the release.
+    const std::string released = identity::kReleaseDate;
+    EXPECT_EQ(std::string(identity::kReleaseDateShown),
+              released.substr(8, 2) + '.' + released.substr(5, 2) + '.' + released.substr(0, 4));
     EXPECT_EQ(std::count(memo.begin(), memo.end(), '\n'), kAboutMemoLines - 1);
     EXPECT_EQ(toUtf8(aboutLinkText()).rfind("Сайт разработчика ", 0), 0u);
     EXPECT_EQ(std::string(siteUrl()).rfind("https://", 0), 0u);

@@ -12,10 +12,10 @@
 //    prefix followed by one of the four messages; a parse failure names one
 //    of its input texts and delivers nothing.
 
-#include "calcerror.h"
-#include "calculation.h"
-#include "fieldnumber.h"
-#include "text.h"
+#include "calc/calcerror.h"
+#include "calc/calculation.h"
+#include "calc/fieldnumber.h"
+#include "calc/text.h"
 
 #include <cmath>
 #include <cstddef>

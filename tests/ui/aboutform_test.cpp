@@ -1,6 +1,6 @@
-#include "aboutform.h"
-#include "buildconfig.h"
-#include "mainform.h"
+#include "identity/identity.h"
+#include "ui/qt/aboutform.h"
+#include "ui/qt/mainform.h"
 
 #include "modalcatcher.h"
 
@@ -76,9 +76,10 @@ void AboutFormTest::opensModalOverTheMainWindowEveryTime()
     QCOMPARE(shown.size(), 2);
     QCOMPARE(catcher.seen.size(), 2);
     QVERIFY2(catcher.seen[0].closedByHandler && catcher.seen[1].closedByHandler, "Escape closes");
-    QCOMPARE(shown[0].memo, QStringLiteral("Voltrane версия от \n24.05.2014    \n") +
-                                QString::fromUtf8(VOLTRANE_AUTHOR_LINE));
-    QCOMPARE(shown[0].link, QStringLiteral("Сайт разработчика ") + QString::fromUtf8(VOLTRANE_SITE_DOMAIN));
+    using namespace voltrane::identity;
+    QCOMPARE(shown[0].memo, QStringLiteral("Voltrane версия от \n") + QString::fromUtf8(kReleaseDateShown) +
+                                QStringLiteral("    \n") + QString::fromUtf8(kAuthorLine));
+    QCOMPARE(shown[0].link, QStringLiteral("Сайт разработчика ") + QString::fromUtf8(kSiteDomain));
     QVERIFY(shown[0].size.width() >= 437 && shown[0].size.height() >= 112);
     QVERIFY(shown[0].allLinesShown);
     QVERIFY(shown[0].linkInside);
@@ -130,7 +131,7 @@ void AboutFormTest::clickOpensTheConfiguredAddress()
 
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.front().toString(), QString::fromUtf8(VOLTRANE_SITE_URL));
+    QCOMPARE(opened.front().toString(), QString::fromUtf8(voltrane::identity::kSiteUrl));
     QCOMPARE(opened.front().scheme(), QStringLiteral("https"));
 
     QTest::mouseClick(link, Qt::RightButton);

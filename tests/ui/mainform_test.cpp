@@ -1,7 +1,7 @@
-#include "mainform.h"
+#include "ui/qt/mainform.h"
 
-#include "lookandfeel.h"
 #include "modalcatcher.h"
+#include "ui/qt/lookandfeel.h"
 
 #include <QMenu>
 #include <QScreen>

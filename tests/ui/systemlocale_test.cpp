@@ -1,6 +1,6 @@
 // Run under several locale environments (see CMakeLists.txt): the window
 // takes its decimal separator from the numeric locale, as Qt reads it.
-#include "mainform.h"
+#include "ui/qt/mainform.h"
 
 #include "modalcatcher.h"
 

@@ -8,11 +8,12 @@
 // comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); one check
 // starts it with a point locale on purpose. Prints one line per check and
 // "N passed, N failed" at the end; the exit code is 0 when all passed.
-#include "controlids.h"
-#include "handles.h"
-#include "mainformtable.h"
-#include "text.h"
-#include "win32util.h"
+#include "calc/text.h"
+#include "form/mainformtable.h"
+#include "identity/identity.h"
+#include "ui/win32/controlids.h"
+#include "ui/win32/handles.h"
+#include "ui/win32/win32util.h"
 
 #include <windows.h>
 #include <oleacc.h>
@@ -34,7 +35,6 @@ namespace {
 
 constexpr wchar_t kTitle[] = L"Voltrane";
 constexpr wchar_t kAboutCaption[] = L"О программе";
-constexpr wchar_t kMarkerName[] = L"VoltraneMapKelvor";
 constexpr auto kPatience = std::chrono::seconds(20);
 
 int passed = 0;
@@ -532,7 +532,7 @@ void checkSecondCopy(const std::wstring &exe, HWND window)
     const Program second = start(exe);
     check(second.process != nullptr, "a second copy starts");
     check(second.waitExit() == 0, "the second copy ends with 0");
-    check(topLevelWindows(win32::kMainWindowClass, kTitle).size() == 1, "one main window exists afterwards");
+    check(topLevelWindows(identity::kMainWindowClass, kTitle).size() == 1, "one main window exists afterwards");
     check(waitFor([&] { return !IsIconic(window); }, std::chrono::seconds(5)),
           "the first copy's window is restored from minimized");
     second.kill();
@@ -586,7 +586,7 @@ void checkPointSeparator(const std::wstring &exe)
     const SeparatorSetting point(L".");
     check(point.ok(), "the regional settings take the point as separator");
     const Program program = start(exe);
-    HWND window = waitTopLevel(win32::kMainWindowClass, kTitle, program.pid);
+    HWND window = waitTopLevel(identity::kMainWindowClass, kTitle, program.pid);
     check(window != nullptr, "with the point the window opens");
     if (window) {
         check(topLevelWindows(L"#32770", kTitle, program.pid).empty(), "with the point no error box shows");
@@ -606,7 +606,7 @@ void checkPointSeparator(const std::wstring &exe)
 void checkMarkerFailure(const std::wstring &exe)
 {
     // An object of another kind holds the marker's name.
-    KernelHandle squatter(CreateMutexW(nullptr, FALSE, kMarkerName));
+    KernelHandle squatter(CreateMutexW(nullptr, FALSE, wideFromUtf8(identity::kMarkerName).c_str()));
     check(squatter != nullptr, "a mutex takes the marker's name");
     const Program program = start(exe);
     HWND box = waitTopLevel(L"#32770", kTitle, program.pid);
@@ -615,7 +615,7 @@ void checkMarkerFailure(const std::wstring &exe)
         const MessageBoxContent content = readMessageBox(box);
         check(!content.text.empty() && content.text.back() != L'.', "the box shows the system's message",
               content.text);
-        check(topLevelWindows(win32::kMainWindowClass, kTitle, program.pid).empty(), "no main window is created");
+        check(topLevelWindows(identity::kMainWindowClass, kTitle, program.pid).empty(), "no main window is created");
         closeMessageBox(box, content);
     }
     const int code = program.waitExit();
@@ -636,7 +636,7 @@ int wmain(int argc, wchar_t **argv)
 
     Program first = start(exe);
     check(first.process != nullptr, "voltrane.exe starts");
-    HWND window = first.process ? waitTopLevel(win32::kMainWindowClass, kTitle, first.pid) : nullptr;
+    HWND window = first.process ? waitTopLevel(identity::kMainWindowClass, kTitle, first.pid) : nullptr;
     check(window != nullptr, "its window is found by the title Voltrane");
     if (window) {
         checkWindow(window);

@@ -1,7 +1,7 @@
-#include "aboutform.h"
+#include "ui/qt/aboutform.h"
 
-#include "aboutwindow.h"
-#include "lookandfeel.h"
+#include "form/aboutwindow.h"
+#include "ui/qt/lookandfeel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "lookandfeel.h"
+#include "ui/qt/lookandfeel.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry.h"
+#include "form/geometry.h"
 
 #include <QFont>
 #include <QPalette>

@@ -1,11 +1,11 @@
-#include "mainform.h"
+#include "ui/qt/mainform.h"
 
-#include "aboutform.h"
-#include "apptitle.h"
-#include "keyfilter.h"
-#include "lookandfeel.h"
-#include "reporterror.h"
-#include "resultfit.h"
+#include "form/keyfilter.h"
+#include "form/resultfit.h"
+#include "identity/identity.h"
+#include "ui/qt/aboutform.h"
+#include "ui/qt/lookandfeel.h"
+#include "ui/qt/reporterror.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -77,7 +77,7 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
 {
     // FormCreate
     setObjectName(QString::fromLatin1(form::controlName(Control::MainForm)));
-    setWindowTitle(QString::fromUtf8(kAppTitle));
+    setWindowTitle(QString::fromUtf8(identity::kAppTitle));
     setPalette(lightPalette());
     setAutoFillBackground(true);
     setFont(fontFor(form::kWindowFont));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "flow.h"
-#include "mainformtable.h"
+#include "form/flow.h"
+#include "form/mainformtable.h"
 
 #include <QWidget>
 

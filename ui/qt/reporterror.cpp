@@ -1,6 +1,6 @@
-#include "reporterror.h"
+#include "ui/qt/reporterror.h"
 
-#include "apptitle.h"
+#include "identity/identity.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -9,7 +9,7 @@ namespace voltrane {
 
 void ReportError(QWidget *parent, const QString &boxText)
 {
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle), boxText, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(identity::kAppTitle), boxText, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);  // a field text is shown as typed, never as markup
     box.exec();
 }

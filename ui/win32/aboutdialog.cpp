@@ -1,7 +1,7 @@
-#include "aboutdialog.h"
+#include "ui/win32/aboutdialog.h"
 
-#include "aboutwindow.h"
-#include "win32util.h"
+#include "form/aboutwindow.h"
+#include "ui/win32/win32util.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -149,7 +149,7 @@ LRESULT CALLBACK childProc(HWND child, UINT message, WPARAM wParam, LPARAM lPara
             track.dwFlags = TME_LEAVE;
             track.hwndTrack = child;
             TrackMouseEvent(&track);
-            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649) /* IDC_HAND */));
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
             InvalidateRect(child, nullptr, TRUE);
         }
         break;
@@ -162,7 +162,7 @@ LRESULT CALLBACK childProc(HWND child, UINT message, WPARAM wParam, LPARAM lPara
         break;
     case WM_SETCURSOR:
         if (child == state->link) {
-            SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(state->hovering ? 32649 : 32512)));
+            SetCursor(LoadCursorW(nullptr, state->hovering ? IDC_HAND : IDC_ARROW));
             return TRUE;
         }
         break;
@@ -238,7 +238,7 @@ INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPAR
         SetBkColor(dc, RGB(255, 255, 255));
         return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
     }
-    case 0x02E0: {  // WM_DPICHANGED
+    case WM_DPICHANGED: {
         const RECT *suggested = reinterpret_cast<const RECT *>(lParam);
         layOut(dialog, state, HIWORD(wParam));
         SetWindowPos(dialog, nullptr, suggested->left, suggested->top, 0, 0,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainformtable.h"
+#include "form/mainformtable.h"
 
 // The main window's child windows carry these ids, so that anything holding
 // the window (a test driver, an accessibility tool) reaches a control of the
@@ -14,9 +14,5 @@ constexpr int controlId(form::Control control)
 {
     return kFirstControlId + static_cast<int>(control);
 }
-
-// The main window's class, which the second copy and the tests look for
-// together with the title.
-constexpr wchar_t kMainWindowClass[] = L"VoltraneMainForm";
 
 }  // namespace voltrane::win32

@@ -1,12 +1,13 @@
-#include "mainwindow.h"
+#include "ui/win32/mainwindow.h"
 
-#include "aboutdialog.h"
-#include "apptitle.h"
-#include "controlids.h"
-#include "keyfilter.h"
-#include "picture.h"
-#include "resultfit.h"
-#include "win32util.h"
+#include "form/keyfilter.h"
+#include "form/resultfit.h"
+#include "identity/identity.h"
+#include "resources/windows/resource.h"
+#include "ui/win32/aboutdialog.h"
+#include "ui/win32/controlids.h"
+#include "ui/win32/picture.h"
+#include "ui/win32/win32util.h"
 
 #include <commctrl.h>
 
@@ -24,9 +25,6 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr DWORD kWindowExStyle = 0;
 // Posted once the window is on screen: shows the error boxes of the first run.
 constexpr UINT kShowPendingErrors = WM_APP + 1;
-// What a second copy sends the first one; nothing needs to happen on it,
-// since the second copy brings this window forward itself.
-constexpr UINT kInstanceMessage = WM_USER + 500;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
 // The room between a result field's border and its text, at 96 dpi: none
@@ -37,18 +35,18 @@ constexpr int kResultMargin = 0;
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 {
     WNDCLASSEXW windowClass{};
-    if (GetClassInfoExW(instance, kMainWindowClass, &windowClass))
+    if (GetClassInfoExW(instance, identity::kMainWindowClass, &windowClass))
         return;
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VOLTRANE));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_VOLTRANE), IMAGE_ICON,
                                                          GetSystemMetrics(SM_CXSMICON),
                                                          GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    windowClass.lpszClassName = kMainWindowClass;
+    windowClass.lpszClassName = identity::kMainWindowClass;
     if (!RegisterClassExW(&windowClass))
         throw std::runtime_error("cannot register the main window's class");
 }
@@ -94,7 +92,7 @@ MainWindow::MainWindow(HINSTANCE instance)
 {
     registerWindowClass(instance, windowProc);
     // FormCreate: the caption is the application title.
-    CreateWindowExW(kWindowExStyle, kMainWindowClass, wideFromUtf8(kAppTitle).c_str(), kWindowStyle, CW_USEDEFAULT,
+    CreateWindowExW(kWindowExStyle, identity::kMainWindowClass, wideFromUtf8(identity::kAppTitle).c_str(), kWindowStyle, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (!window_)
         throw std::runtime_error("cannot create the main window");
@@ -334,7 +332,7 @@ void MainWindow::reportError(const std::u32string &boxText, form::ReportTiming t
         PostMessageW(window_, kShowPendingErrors, 0, 0);
         return;
     }
-    MessageBoxW(window_, text.c_str(), wideFromUtf8(kAppTitle).c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxW(window_, text.c_str(), wideFromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
 void MainWindow::showPendingErrors()
@@ -342,7 +340,7 @@ void MainWindow::showPendingErrors()
     std::vector<std::wstring> errors;
     errors.swap(pendingErrors_);
     for (const std::wstring &text : errors)
-        MessageBoxW(window_, text.c_str(), wideFromUtf8(kAppTitle).c_str(), MB_ICONERROR | MB_OK);
+        MessageBoxW(window_, text.c_str(), wideFromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
 void MainWindow::FormShow()
@@ -446,7 +444,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case kShowPendingErrors:
         showPendingErrors();
         return 0;
-    case kInstanceMessage:
+    case identity::kInstanceMessage:
+        // A second copy's; it brings this window forward itself.
         return 0;
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
@@ -464,7 +463,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(windowFont_.get());
-    case 0x02E0: {  // WM_DPICHANGED: the window moved to a monitor of another density
+    case WM_DPICHANGED: {  // the window moved to a monitor of another density
         const RECT *suggested = reinterpret_cast<const RECT *>(lParam);
         layOut(HIWORD(wParam));
         RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};

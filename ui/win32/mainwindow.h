@@ -1,8 +1,8 @@
 #pragma once
 
-#include "flow.h"
-#include "handles.h"
-#include "mainformtable.h"
+#include "form/flow.h"
+#include "form/mainformtable.h"
+#include "ui/win32/handles.h"
 
 #include <windows.h>
 #include <oleacc.h>

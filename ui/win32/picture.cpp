@@ -1,4 +1,7 @@
-#include "picture.h"
+#include "ui/win32/picture.h"
+
+#include "form/mainformtable.h"
+#include "resources/windows/resource.h"
 
 #include <wincodec.h>
 
@@ -13,7 +16,7 @@ struct Resource {
 
 Resource findResource(HINSTANCE instance, int id)
 {
-    HRSRC info = FindResourceW(instance, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HRSRC info = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_RCDATA);
     if (!info)
         return {};
     HGLOBAL loaded = LoadResource(instance, info);  // part of the image: never freed
@@ -28,7 +31,8 @@ BitmapHandle loadPicture(HINSTANCE instance, int width, int height)
         return {};
     // The double rendering is sharper once the picture is drawn larger than
     // its natural size; shrinking it does no harm either.
-    const Resource png = findResource(instance, width > 151 ? kInductorPicture2x : kInductorPicture);
+    const Resource png = findResource(instance, width > form::controlRow(form::Control::ImgInductor).rect.width ? IDR_INDUCTOR_PICTURE_2X
+                                                                                          : IDR_INDUCTOR_PICTURE);
     if (!png.data)
         return {};
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "handles.h"
+#include "ui/win32/handles.h"
 
 #include <windows.h>
 
@@ -9,10 +9,6 @@
 // premultiplied DIB section and drawn with AlphaBlend, so that the background
 // shows through its transparent parts.
 namespace voltrane::win32 {
-
-// Resource ids of the two PNG renderings (RCDATA): natural size and double.
-constexpr int kInductorPicture = 101;
-constexpr int kInductorPicture2x = 102;
 
 // Decodes the rendering that suits the size and scales it to exactly
 // width × height. Empty if anything fails (the window then shows no picture).

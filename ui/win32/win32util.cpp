@@ -1,6 +1,6 @@
-#include "win32util.h"
+#include "ui/win32/win32util.h"
 
-#include "text.h"
+#include "calc/text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry.h"
-#include "handles.h"
+#include "form/geometry.h"
+#include "ui/win32/handles.h"
 
 #include <windows.h>
 

@@ -9,7 +9,7 @@
 
 class QSocketNotifier;
 
-namespace voltrane {
+namespace voltrane::guard {
 
 // The first copy's end of the hand-over channel (handoverprotocol.h). It
 // adopts the socket FindRunningInstance() opened and answers each copy of our
@@ -65,4 +65,4 @@ private:
     std::map<int, std::unique_ptr<Connection>> connections_;
 };
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

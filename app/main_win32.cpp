@@ -1,9 +1,9 @@
 // The program's entry on Windows: the single-copy guard, then the main
 // window and its event loop.
-#include "apptitle.h"
-#include "instanceguard.h"
-#include "mainwindow.h"
-#include "win32util.h"
+#include "guard/instanceguard.h"
+#include "identity/identity.h"
+#include "ui/win32/mainwindow.h"
+#include "ui/win32/win32util.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -13,18 +13,18 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     using namespace voltrane;
-    using namespace voltrane::win32;
-    const std::wstring title = wideFromUtf8(kAppTitle);
-    InstanceCheck check = FindRunningInstance(title.c_str(), L"VoltraneMapKelvor");
-    switch (check.state) {
-    case InstanceCheck::State::Failed:
+    using guard::InstanceProbe;
+    const std::wstring title = win32::wideFromUtf8(identity::kAppTitle);
+    const InstanceProbe probe = guard::FindRunningInstance(identity::kAppTitle, identity::kMarkerName);
+    switch (probe.state) {
+    case InstanceProbe::State::Failed:
         // Without the marker the program could not keep to one copy: it says
         // why and ends with a code a script can see.
-        MessageBoxW(nullptr, check.errorText.c_str(), title.c_str(), MB_OK);
+        MessageBoxW(nullptr, win32::wideFromUtf8(probe.errorText).c_str(), title.c_str(), MB_OK);
         return 1;
-    case InstanceCheck::State::HandedOver:
+    case InstanceProbe::State::HandedOver:
         return 0;
-    case InstanceCheck::State::First:
+    default:
         break;
     }
 
@@ -34,10 +34,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     InitCommonControlsEx(&controls);
     int exitCode = 1;
     try {
-        MainWindow window(instance);
+        win32::MainWindow window(instance);
         exitCode = window.run(showCommand);
     } catch (const std::exception &e) {
-        MessageBoxW(nullptr, wideFromUtf8(e.what()).c_str(), title.c_str(), MB_ICONERROR | MB_OK);
+        MessageBoxW(nullptr, win32::wideFromUtf8(e.what()).c_str(), title.c_str(), MB_ICONERROR | MB_OK);
     }
     if (SUCCEEDED(com))
         CoUninitialize();

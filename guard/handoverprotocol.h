@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 constexpr std::size_t kMaxMessageSize = 512;
 constexpr char kAnswer[] = "OK\n";
@@ -48,4 +48,4 @@ std::optional<Activation> parseActivation(std::string_view line, std::string_vie
 // Whether the process at the other end of a local socket runs as our user.
 bool peerIsSameUser(int fd);
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

@@ -1,4 +1,4 @@
-#include "handoverprotocol.h"
+#include "guard/handoverprotocol.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 std::int64_t monotonicMilliseconds()
 {
@@ -70,4 +70,4 @@ bool peerIsSameUser(int fd)
 #endif
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

@@ -1,4 +1,4 @@
-#include "markerplace.h"
+#include "guard/markerplace.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 namespace {
 
@@ -143,4 +143,4 @@ void provideRuntimeDirectory()
         ::setenv("XDG_RUNTIME_DIR", place.dir.c_str(), 1);
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

@@ -2,12 +2,12 @@
 # Takes the README's screenshot of the Win32 window: the x86_64 build run
 # under Wine on a private Xvfb with openbox, in a Russian locale, with its
 # frame. Build first: cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64
-# Usage: tests/win32/screenshot.sh [OUT.png]   (default docs/screenshot-windows.png)
+# Usage: scripts/screenshot-windows.sh [OUT.png]   (default docs/screenshot-windows.png)
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/screenshot-windows.png}")
 build=build/windows-x86_64
-exe=$build/ui/win32/voltrane.exe
+exe=$build/app/voltrane.exe
 [ -f "$exe" ] || { echo "no $exe: build the windows-x86_64 preset first" >&2; exit 1; }
 for tool in import xdotool xwininfo; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/deps.sh screenshot)" >&2; exit 1; }

@@ -1,8 +1,8 @@
-#include "instanceguard.h"
+#include "guard/instanceguard.h"
 
-#include "display.h"
-#include "handoverprotocol.h"
-#include "markerplace.h"
+#include "guard/display.h"
+#include "guard/handoverprotocol.h"
+#include "guard/markerplace.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,7 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 namespace {
 
@@ -262,4 +262,4 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName, con
     }
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

@@ -1,11 +1,11 @@
-#include "activationserver.h"
-#include "apptitle.h"
-#include "display.h"
-#include "instanceguard.h"
-#include "lookandfeel.h"
-#include "mainform.h"
-#include "markerplace.h"
-#include "startupnotification.h"
+#include "guard/activationserver.h"
+#include "guard/display.h"
+#include "guard/instanceguard.h"
+#include "guard/markerplace.h"
+#include "guard/startupnotification.h"
+#include "identity/identity.h"
+#include "ui/qt/lookandfeel.h"
+#include "ui/qt/mainform.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,8 +15,6 @@
 #include <optional>
 
 namespace {
-
-constexpr char kMarkerName[] = "VoltraneMapKelvor";
 
 QIcon applicationIcon()
 {
@@ -38,7 +36,7 @@ void bringToFront(QWidget &window, const QByteArray &token)
     window.raise();
     window.activateWindow();
     // On X11 the launcher of the second copy waits for its start to complete.
-    voltrane::completeStartupNotification(window.winId(), token);
+    voltrane::guard::completeStartupNotification(window.winId(), token);
 }
 
 // Sets QT_QPA_PLATFORM for as long as it lives, then puts back the user's.
@@ -61,15 +59,16 @@ private:
 int main(int argc, char *argv[])
 {
     // Before the guard, so that a start with no display leaves nothing behind.
-    const voltrane::Display display = voltrane::resolveDisplay();
+    using namespace voltrane;
+    const guard::Display display = guard::resolveDisplay();
     if (!display.usable()) {
         std::fprintf(stderr, "cannot open the display: %s\n", display.problem.c_str());
         return 1;
     }
-    voltrane::provideRuntimeDirectory();
+    guard::provideRuntimeDirectory();
 
-    using voltrane::InstanceProbe;
-    const InstanceProbe probe = voltrane::FindRunningInstance(voltrane::kAppTitle, kMarkerName, display);
+    using guard::InstanceProbe;
+    const InstanceProbe probe = guard::FindRunningInstance(identity::kAppTitle, identity::kMarkerName, display);
     if (probe.state == InstanceProbe::State::HandedOver)
         return 0;
     if (probe.state == InstanceProbe::State::Unguarded)
@@ -80,10 +79,10 @@ int main(int argc, char *argv[])
     std::optional<PlatformForQt> platform(std::in_place, display.platformList);
     QApplication app(argc, argv);
     platform.reset();
-    const QString title = QString::fromUtf8(voltrane::kAppTitle);
+    const QString title = QString::fromUtf8(identity::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QStringLiteral("voltrane"));
-    if (!voltrane::applyApplicationLook(app))
+    if (!applyApplicationLook(app))
         qWarning("Qt's Russian translations are not installed: its own texts stay in English");
 
     if (probe.state == InstanceProbe::State::Failed) {
@@ -96,13 +95,13 @@ int main(int argc, char *argv[])
     if (probe.channelFd < 0 && !probe.errorText.empty())
         qWarning("no hand-over for later copies: %s", probe.errorText.c_str());
 
-    voltrane::TMainForm mainForm;
+    TMainForm mainForm;
     // The icon is six images to decode and send: not needed for the window's
     // first paint, so it follows right after it.
-    QObject::connect(&mainForm, &voltrane::TMainForm::firstPainted, &mainForm,
+    QObject::connect(&mainForm, &TMainForm::firstPainted, &mainForm,
                      [] { QApplication::setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
-    voltrane::ActivationServer activation(probe.channelFd, QByteArray(voltrane::kAppTitle));
-    QObject::connect(&activation, &voltrane::ActivationServer::activationRequested, &mainForm,
+    guard::ActivationServer activation(probe.channelFd, QByteArray(identity::kAppTitle));
+    QObject::connect(&activation, &guard::ActivationServer::activationRequested, &mainForm,
                      [&mainForm](const QByteArray &token) { bringToFront(mainForm, token); });
     mainForm.show();
     return QApplication::exec();

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <string>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 struct MarkerPlace {
     std::string dir;          // empty: no private place
@@ -40,4 +40,4 @@ bool isPrivateDirectory(const std::string &path);
 // unsets it when there is none).
 void provideRuntimeDirectory();
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

@@ -1,4 +1,4 @@
-#include "display.h"
+#include "guard/display.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -18,7 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 // Keeps [A-Za-z0-9._-]; a long text is cut and given a hash of the whole, so
 // that two long paths that differ only at the end stay apart.
@@ -273,4 +273,4 @@ Display resolveDisplay(const DisplaySystem &system)
     return display;
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

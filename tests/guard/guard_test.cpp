@@ -1,9 +1,10 @@
-#include "activationserver.h"
-#include "display.h"
-#include "handoverprotocol.h"
-#include "instanceguard.h"
-#include "markerplace.h"
-#include "startupnotification.h"
+#include "guard/activationserver.h"
+#include "guard/display.h"
+#include "guard/handoverprotocol.h"
+#include "guard/instanceguard.h"
+#include "guard/markerplace.h"
+#include "guard/startupnotification.h"
+#include "identity/identity.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,13 +28,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using voltrane::ActivationServer;
-using voltrane::FindRunningInstance;
-using voltrane::InstanceProbe;
+using voltrane::guard::ActivationServer;
+using voltrane::guard::FindRunningInstance;
+using voltrane::guard::InstanceProbe;
 
 namespace {
 
-constexpr char kTitle[] = "Voltrane";
+constexpr const char *kTitle = voltrane::identity::kAppTitle;
 
 // A second copy's probe, run off the event loop the first copy's server needs.
 InstanceProbe::State secondCopy(const char *marker)
@@ -66,7 +67,7 @@ bool sendAll(int fd, const std::string &text)
 
 // A made-up system for the display choice: its environment, the sockets that
 // answer, and whether the Wayland plugin is there.
-class FakeSystem : public voltrane::DisplaySystem {
+class FakeSystem : public voltrane::guard::DisplaySystem {
 public:
     FakeSystem(const QString &env, const QString &live, bool plugin) : plugin_(plugin)
     {
@@ -188,7 +189,7 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(QString, key);
         QFETCH(QString, list);
-        const voltrane::Display d = voltrane::resolveDisplay(FakeSystem(env, live, plugin));
+        const voltrane::guard::Display d = voltrane::guard::resolveDisplay(FakeSystem(env, live, plugin));
         QCOMPARE(QString::fromStdString(d.platform), platform);
         QCOMPARE(QString::fromStdString(d.key), key);
         if (d.usable())
@@ -207,11 +208,11 @@ private slots:
         std::strcpy(addr.sun_path, path.toLocal8Bit().constData());
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
         qputenv("WAYLAND_DISPLAY", "wayland-8");
-        QVERIFY(!voltrane::resolveDisplay().usable());  // :42 has no X server here either
+        QVERIFY(!voltrane::guard::resolveDisplay().usable());  // :42 has no X server here either
         QCOMPARE(::listen(fd, 1), 0);
         qputenv("WAYLAND_DISPLAY", path.toLocal8Bit());
-        const voltrane::Display d = voltrane::resolveDisplay();
-        if (voltrane::realDisplaySystem().hasWaylandPlugin()) {
+        const voltrane::guard::Display d = voltrane::guard::resolveDisplay();
+        if (voltrane::guard::realDisplaySystem().hasWaylandPlugin()) {
             QCOMPARE(d.platform, std::string("wayland"));
             QCOMPARE(d.key, std::string("wayland-wayland-7"));
         }
@@ -244,7 +245,7 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(bool, valid);
-        const auto request = voltrane::parseActivation(line.toStdString(), kTitle);
+        const auto request = voltrane::guard::parseActivation(line.toStdString(), kTitle);
         QCOMPARE(request.has_value(), valid);
         if (valid) {
             QTEST(qint64(request->deadline), "deadline");
@@ -254,10 +255,10 @@ private slots:
 
     void requestCarriesACleanBoundedToken()
     {
-        const std::string message = voltrane::activationMessage(kTitle, 99, "a b\x01\"c" + std::string(900, 'x'));
-        QCOMPARE(message.size(), voltrane::kMaxMessageSize);
+        const std::string message = voltrane::guard::activationMessage(kTitle, 99, "a b\x01\"c" + std::string(900, 'x'));
+        QCOMPARE(message.size(), voltrane::guard::kMaxMessageSize);
         QCOMPARE(message.back(), '\n');
-        const auto request = voltrane::parseActivation(message.substr(0, message.size() - 1), kTitle);
+        const auto request = voltrane::guard::parseActivation(message.substr(0, message.size() - 1), kTitle);
         QVERIFY(request);
         QCOMPARE(request->deadline, 99);
         QCOMPARE(request->token.substr(0, 4), std::string("ab\"c"));
@@ -275,7 +276,7 @@ private slots:
     void startupRemoveMessage()
     {
         QFETCH(QByteArray, id);
-        QTEST(voltrane::startupRemoveMessage(id), "message");
+        QTEST(voltrane::guard::startupRemoveMessage(id), "message");
     }
 
     // --- where the marker lives
@@ -318,13 +319,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
 
-        const voltrane::MarkerPlace place = voltrane::findMarkerPlace(std::strlen("VoltraneMapKelvor-x11-0.sock"));
+        const voltrane::guard::MarkerPlace place = voltrane::guard::findMarkerPlace(std::strlen(voltrane::identity::kMarkerName) + std::strlen("-x11-0.sock"));
         const QString where = expected == "runtime" ? runtime_->path()
                               : expected == "cache" ? home_->path() + "/.cache/voltrane"
                                                     : tmp_->path() + "/voltrane-" + QString::number(::getuid());
         QCOMPARE(QString::fromStdString(place.dir), where);
         QCOMPARE(place.sharedByHosts, expected == "cache");
-        QVERIFY(voltrane::isPrivateDirectory(place.dir));
+        QVERIFY(voltrane::guard::isPrivateDirectory(place.dir));
         QVERIFY(!QFile::exists(runtime_->path() + "/missing"));
         QVERIFY(!QFile::exists(QDir::current().filePath("run")));
 
@@ -333,7 +334,7 @@ private slots:
         // A compositor named relative to a replaced folder keeps its place.
         const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
         qputenv("WAYLAND_DISPLAY", "wayland-9");
-        voltrane::provideRuntimeDirectory();
+        voltrane::guard::provideRuntimeDirectory();
         const QString given = qEnvironmentVariable("XDG_RUNTIME_DIR");
         if (runtime == "private" || runtime == "deep" || runtime == "open")
             QVERIFY(given.startsWith(runtime_->path()));
@@ -474,14 +475,14 @@ private slots:
         ActivationServer server(first.channelFd, kTitle);
         QSignalSpy requests(&server, &ActivationServer::activationRequested);
         const QString path = runtime_->path() + "/Late-x11-42.sock";
-        const std::int64_t now = voltrane::monotonicMilliseconds();
+        const std::int64_t now = voltrane::guard::monotonicMilliseconds();
 
         // Its sender gave up a moment ago.
         const int late = connectTo(path);
-        QVERIFY(sendAll(late, voltrane::activationMessage(kTitle, now - 1, "late")));
+        QVERIFY(sendAll(late, voltrane::guard::activationMessage(kTitle, now - 1, "late")));
         // Its sender would still wait, but has hung up.
         const int gone = connectTo(path);
-        QVERIFY(sendAll(gone, voltrane::activationMessage(kTitle, now + 5000, "gone")));
+        QVERIFY(sendAll(gone, voltrane::guard::activationMessage(kTitle, now + 5000, "gone")));
         ::close(gone);
         // Closed without an answer.
         char answer[4];
@@ -492,7 +493,7 @@ private slots:
 
         // One that still waits is served.
         const int waiting = connectTo(path);
-        QVERIFY(sendAll(waiting, voltrane::activationMessage(kTitle, now + 5000, "waiting")));
+        QVERIFY(sendAll(waiting, voltrane::guard::activationMessage(kTitle, now + 5000, "waiting")));
         QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 3000);
         QCOMPARE(requests.front().front().toByteArray(), QByteArray("waiting"));
         ::close(waiting);
@@ -526,7 +527,7 @@ private slots:
         // A request queued while every descriptor of ours is taken.
         const int client = connectTo(runtime_->path() + "/NoFd-x11-42.sock");
         QVERIFY(client >= 0);
-        QVERIFY(sendAll(client, voltrane::activationMessage(kTitle, voltrane::monotonicMilliseconds() + 60000, "t")));
+        QVERIFY(sendAll(client, voltrane::guard::activationMessage(kTitle, voltrane::guard::monotonicMilliseconds() + 60000, "t")));
         rlimit old{};
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
         std::vector<int> filler;

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QtGui/qwindowdefs.h>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 // Ends a launcher's startup notification on X11: sends the freedesktop.org
 // "remove" message for startupId, so that the launcher's busy cursor and
@@ -18,4 +18,4 @@ void completeStartupNotification(WId window, const QByteArray &startupId);
 // protocol requires for values with spaces, quotes or backslashes.
 QByteArray startupRemoveMessage(const QByteArray &startupId);
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

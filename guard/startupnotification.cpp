@@ -1,4 +1,4 @@
-#include "startupnotification.h"
+#include "guard/startupnotification.h"
 
 #include <QGuiApplication>
 
@@ -11,7 +11,7 @@
 #include <xcb/xcb.h>
 #endif
 
-namespace voltrane {
+namespace voltrane::guard {
 
 QByteArray startupRemoveMessage(const QByteArray &startupId)
 {
@@ -71,4 +71,4 @@ void completeStartupNotification(WId, const QByteArray &) {}  // no X11 here (ma
 
 #endif
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

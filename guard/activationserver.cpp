@@ -1,6 +1,6 @@
-#include "activationserver.h"
+#include "guard/activationserver.h"
 
-#include "handoverprotocol.h"
+#include "guard/handoverprotocol.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 struct ActivationServer::Connection {
     int fd;
@@ -154,4 +154,4 @@ void ActivationServer::dropOldest()
         connections_.erase(oldest);
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::guard

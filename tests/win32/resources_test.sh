@@ -2,9 +2,9 @@
 # Compiles the Windows resource script with MinGW's windres and reads the
 # result back: the version record as the program declares it, the manifest,
 # and an icon group of six 32-bit images.
-# Usage: windows_resources_test.sh RC_FILE ICO_FILE
+# Usage: resources_test.sh RC_FILE ICO_FILE VERSION (four parts: 1.2.3.0)
 set -euo pipefail
-rc=$1 ico=$2
+rc=$1 ico=$2 version=$3
 windres=$(command -v x86_64-w64-mingw32-windres) || { echo "SKIP: windres is not installed"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,15 +16,15 @@ flat=$(tr -s ' \t' ' ' <"$work/back.rc")
 
 expect() { grep -qF -- "$1" <<<"$flat" || fail "the compiled resources lack: $1"; }
 expect 'LANGUAGE 25, 1'
-expect 'FILEVERSION 1, 0, 0, 0'
-expect 'PRODUCTVERSION 1, 0, 0, 0'
+expect "FILEVERSION ${version//./, }"
+expect "PRODUCTVERSION ${version//./, }"
 expect 'FILEOS 0x4'
 expect 'FILETYPE 0x1'
 expect 'BLOCK "041904E3"'
 expect 'VALUE "Translation", 0x419, 1251'  # 0x04E3
 expect 'VALUE "ProductName", "Voltrane"'
-expect 'VALUE "FileVersion", "1.0.0.0"'
-expect 'VALUE "ProductVersion", "1.0.0.0"'
+expect "VALUE \"FileVersion\", \"$version\""
+expect "VALUE \"ProductVersion\", \"$version\""
 for empty in FileDescription InternalName LegalTrademarks OriginalFilename Comments; do
     expect "VALUE \"$empty\", \"\""
 done

@@ -17,7 +17,7 @@
 
 #include <string>
 
-namespace voltrane {
+namespace voltrane::guard {
 
 // What the choice depends on, so that it can be tried on made-up systems.
 class DisplaySystem {
@@ -58,4 +58,4 @@ Display resolveDisplay(const DisplaySystem &system = realDisplaySystem());
 // long text cut and given a hash of the whole.
 std::string fileSafe(const std::string &s);
 
-}  // namespace voltrane
+}  // namespace voltrane::guard
