@@ -2,10 +2,22 @@
 
 #include "calc/quantity.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
 namespace voltrane {
+
+// What each calculation reads, in the order it reads it, and what it
+// delivers, in the order it delivers it.
+inline constexpr std::array<Quantity, 6> kConverterInputs{Quantity::Ripple, Quantity::IoutMax, Quantity::VinMax,
+                                                          Quantity::Vout,   Quantity::Lir,     Quantity::Frequency};
+inline constexpr std::array<Quantity, 5> kConverterResults{Quantity::Iripple, Quantity::Ipeak, Quantity::DutyCycle,
+                                                           Quantity::Inductance, Quantity::Capacitance};
+inline constexpr std::array<Quantity, 6> kToroidInputs{Quantity::OuterDiameter, Quantity::InnerDiameter,
+                                                       Quantity::CoreHeight,    Quantity::Permeability,
+                                                       Quantity::WantedInductance, Quantity::Current};
+inline constexpr std::array<Quantity, 2> kToroidResults{Quantity::Turns, Quantity::FluxDensity};
 
 // Gives the text of an input field, as the user typed it. A calculation asks
 // for its inputs one by one, in its fixed read order.

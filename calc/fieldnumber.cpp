@@ -254,12 +254,7 @@ std::string roundHalfAway(const std::string &digits, long keep)
 
 std::u32string FormatResult(Wide value, char32_t separator)
 {
-    if (std::isnan(value))
-        throw CalcError::invalidOperation();
-    if (std::isinf(value))
-        throw CalcError::overflow();
-
-    if (value == 0)
+    if (stepmath::checked(value) == 0)
         return {U'0', separator, U'0', U'0', U'0'};
 
     // d.ddddddddddddddddde±X: the 18 significant digits, rounded to nearest

@@ -6,8 +6,6 @@
 
 namespace voltrane::stepmath {
 
-namespace {
-
 Wide checked(Wide r)
 {
     if (std::isinf(r))
@@ -16,8 +14,6 @@ Wide checked(Wide r)
         throw CalcError::invalidOperation();
     return r;
 }
-
-}  // namespace
 
 Wide div(Wide a, Wide b)
 {
@@ -52,9 +48,7 @@ double store(Wide value)
         // Halfway between DBL_MAX (2^1024 - 2^971) and 2^1024: from here on the
         // conversion rounds to an infinity (the tie goes to the even 2^1024).
         static const Wide roundsToInfinity = std::ldexp(Wide(1), 1024) - std::ldexp(Wide(1), 970);
-        if (std::isnan(value))
-            throw CalcError::invalidOperation();
-        if (std::fabs(value) >= roundsToInfinity)
+        if (std::fabs(checked(value)) >= roundsToInfinity)
             throw CalcError::overflow();
     } else {
         checked(value);

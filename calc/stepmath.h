@@ -8,6 +8,9 @@
 // platform's floating-point exception masks are.
 namespace voltrane::stepmath {
 
+// The value itself when it is finite; an infinity fails with "overflow", a
+// NaN with "invalid operation".
+Wide checked(Wide value);
 // a / b: b == 0 fails with "division by zero", or "invalid operation" when a is 0 too.
 Wide div(Wide a, Wide b);
 Wide mul(Wide a, Wide b);

@@ -11,13 +11,10 @@ namespace {
 
 // The table's Field column: a quantity, or None.
 namespace field_token {
-using Q = Quantity;
 constexpr std::optional<Quantity> None{};
-constexpr std::optional<Quantity> VinMax{Q::VinMax}, Vout{Q::Vout}, IoutMax{Q::IoutMax}, Lir{Q::Lir},
-    Frequency{Q::Frequency}, Ripple{Q::Ripple}, Iripple{Q::Iripple}, Ipeak{Q::Ipeak}, DutyCycle{Q::DutyCycle},
-    Inductance{Q::Inductance}, Capacitance{Q::Capacitance}, OuterDiameter{Q::OuterDiameter},
-    InnerDiameter{Q::InnerDiameter}, CoreHeight{Q::CoreHeight}, Permeability{Q::Permeability},
-    WantedInductance{Q::WantedInductance}, Current{Q::Current}, Turns{Q::Turns}, FluxDensity{Q::FluxDensity};
+#define VOLTRANE_FIELD_TOKEN(name, role) constexpr std::optional<Quantity> name{Quantity::name};
+VOLTRANE_QUANTITIES(VOLTRANE_FIELD_TOKEN)
+#undef VOLTRANE_FIELD_TOKEN
 }  // namespace field_token
 
 #define VOLTRANE_CONTROL_ROW(kind, name, parent, left, top, width, height, tab, text, align, handler, field, names) \
@@ -92,13 +89,13 @@ Control fieldNamedBy(Control label) { return controlRow(label).names; }
 bool isInputField(Control field)
 {
     const ControlRow &c = controlRow(field);
-    return c.kind == ControlKind::Edit && c.handler == Handler::KeyFilter;
+    return c.kind == ControlKind::Edit && c.field && isInput(*c.field);
 }
 
 bool isResultField(Control field)
 {
     const ControlRow &c = controlRow(field);
-    return c.kind == ControlKind::Edit && c.handler != Handler::KeyFilter;
+    return c.kind == ControlKind::Edit && c.field && !isInput(*c.field);
 }
 
 std::vector<Control> tabOrder()

@@ -123,8 +123,8 @@ std::optional<Quantity> quantityOf(Control field);
 Control labelOf(Control field);
 Control fieldNamedBy(Control label);
 
-// Whether an edit field is one the user types inputs into (it has the key
-// filter), as opposed to a result field the program writes.
+// Whether an edit field shows an input (the user types it, through the key
+// filter), as opposed to a result the program writes: told by its quantity.
 bool isInputField(Control field);
 bool isResultField(Control field);
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,11 +85,9 @@ struct ConverterCase {
 
 Outputs converterOutputs(std::vector<const char *> texts)
 {
-    static const Quantity fields[] = {Quantity::Iripple, Quantity::Ipeak, Quantity::DutyCycle,
-                                      Quantity::Inductance, Quantity::Capacitance};
     Outputs out;
     for (std::size_t i = 0; i < texts.size(); ++i)
-        out.emplace_back(fields[i], texts[i]);
+        out.emplace_back(voltrane::kConverterResults.at(i), texts[i]);
     return out;
 }
 
@@ -176,10 +176,9 @@ struct ToroidCase {
 
 Outputs toroidOutputs(std::vector<const char *> texts)
 {
-    static const Quantity fields[] = {Quantity::Turns, Quantity::FluxDensity};
     Outputs out;
     for (std::size_t i = 0; i < texts.size(); ++i)
-        out.emplace_back(fields[i], texts[i]);
+        out.emplace_back(voltrane::kToroidResults.at(i), texts[i]);
     return out;
 }
 
@@ -230,5 +229,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToroidTest, testing::Values(
     ToroidCase{"FluxPastDoubleRange", "29,5", "19", "14,5", "2200", "1E300", "1E200", U',',
                toroidOutputs({"5,969E+149"}), kOverflow}
 ), [](const testing::TestParamInfo<ToroidCase> &info) { return std::string(info.param.name); });
+
+// ---- What each calculation reads and delivers --------------------------------
+
+TEST(Calculations, ReadAndDeliverTheirPublishedQuantitiesInOrder)
+{
+    struct Row {
+        const char *name;
+        void (*calc)(const FieldReader &, char32_t, const voltrane::ResultSink &);
+        std::vector<Quantity> inputs, results;
+        std::map<Quantity, const char *> texts;  // designed defaults
+    };
+    using namespace voltrane;
+    const Row rows[] = {
+        {"converter", calcConverter, {kConverterInputs.begin(), kConverterInputs.end()},
+         {kConverterResults.begin(), kConverterResults.end()},
+         {{Quantity::VinMax, "24"}, {Quantity::Vout, "12"}, {Quantity::IoutMax, "6"}, {Quantity::Lir, "30"},
+          {Quantity::Frequency, "15"}, {Quantity::Ripple, "200"}}},
+        {"toroid", calcToroid, {kToroidInputs.begin(), kToroidInputs.end()},
+         {kToroidResults.begin(), kToroidResults.end()},
+         {{Quantity::OuterDiameter, "29,5"}, {Quantity::InnerDiameter, "19"}, {Quantity::CoreHeight, "14,5"},
+          {Quantity::Permeability, "2200"}, {Quantity::WantedInductance, "220"}, {Quantity::Current, "8"}}},
+    };
+    std::set<Quantity> seen;
+    for (const Row &row : rows) {
+        std::vector<Quantity> read, delivered;
+        row.calc([&](Quantity q) { read.push_back(q); return u32(row.texts.at(q)); }, U',',
+                 [&](Quantity q, const std::u32string &) { delivered.push_back(q); });
+        EXPECT_EQ(read, row.inputs) << row.name;
+        EXPECT_EQ(delivered, row.results) << row.name;
+        for (Quantity q : row.inputs) {
+            EXPECT_TRUE(isInput(q)) << row.name;
+            EXPECT_TRUE(seen.insert(q).second) << row.name;
+        }
+        for (Quantity q : row.results) {
+            EXPECT_FALSE(isInput(q)) << row.name;
+            EXPECT_TRUE(seen.insert(q).second) << row.name;
+        }
+    }
+    // Every quantity belongs to exactly one calculation.
+    EXPECT_EQ(seen.size(), kQuantityCount);
+}
 
 }  // namespace

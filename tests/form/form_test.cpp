@@ -63,7 +63,7 @@ TEST(MainFormTable, EveryFieldHasOneLabelAndOneQuantity)
         // The designed pairs: LabelN names EditN.
         EXPECT_EQ(std::string(controlName(label)).substr(5), std::string(c.name).substr(4));
     }
-    EXPECT_EQ(fields, 19);
+    EXPECT_EQ(static_cast<std::size_t>(fields), kQuantityCount);
     EXPECT_EQ(quantities.size(), static_cast<std::size_t>(kQuantityCount));
     for (const ControlRow &c : mainFormControls()) {
         if (c.kind == ControlKind::Label) {
@@ -96,6 +96,8 @@ TEST(MainFormTable, InputFieldsAreTheFilteredOnes)
             continue;
         (isInputField(c.id) ? inputs : results).push_back(c.name);
         EXPECT_NE(isInputField(c.id), isResultField(c.id));
+        // The key filter goes with an input quantity, never with a result.
+        EXPECT_EQ(c.handler == Handler::KeyFilter, isInputField(c.id)) << c.name;
     }
     EXPECT_EQ(inputs, (std::vector<std::string>{"Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "Edit3",
                                                 "Edit12", "Edit14", "Edit15", "Edit16", "Edit18"}));

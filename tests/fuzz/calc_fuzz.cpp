@@ -197,19 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             checkParse(f, sep);
         break;
     case 1:
-        checkCalculation(calcConverter,
-                         {Quantity::VinMax, Quantity::Vout, Quantity::IoutMax, Quantity::Lir,
-                          Quantity::Frequency, Quantity::Ripple},
-                         fields,
-                         {Quantity::Iripple, Quantity::Ipeak, Quantity::DutyCycle, Quantity::Inductance,
-                          Quantity::Capacitance},
-                         sep);
+        checkCalculation(calcConverter, {kConverterInputs.begin(), kConverterInputs.end()}, fields,
+                         {kConverterResults.begin(), kConverterResults.end()}, sep);
         break;
     case 2:
-        checkCalculation(calcToroid,
-                         {Quantity::OuterDiameter, Quantity::InnerDiameter, Quantity::CoreHeight,
-                          Quantity::Permeability, Quantity::WantedInductance, Quantity::Current},
-                         fields, {Quantity::Turns, Quantity::FluxDensity}, sep);
+        checkCalculation(calcToroid, {kToroidInputs.begin(), kToroidInputs.end()}, fields,
+                         {kToroidResults.begin(), kToroidResults.end()}, sep);
         break;
     case 3: {
         // Raw bit patterns straight into the formatter, the wide ones included.
