@@ -2,7 +2,7 @@
 // window and its event loop.
 #include "guard/instanceguard.h"
 #include "identity/identity.h"
-#include "ui/win32/mainwindow.h"
+#include "ui/win32/mainform.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -14,13 +14,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     using namespace voltrane;
     using guard::InstanceProbe;
-    const std::wstring title = win32::wideFromUtf8(identity::kAppTitle);
+    const std::wstring title = win32::utf16FromUtf8(identity::kAppTitle);
     const InstanceProbe probe = guard::FindRunningInstance(identity::kAppTitle, identity::kMarkerName);
     switch (probe.state) {
     case InstanceProbe::State::Failed:
         // Without the marker the program could not keep to one copy: it says
         // why and ends with a code a script can see.
-        MessageBoxW(nullptr, win32::wideFromUtf8(probe.errorText).c_str(), title.c_str(), MB_OK);
+        MessageBoxW(nullptr, win32::utf16FromUtf8(probe.errorText).c_str(), title.c_str(), MB_OK);
         return 1;
     case InstanceProbe::State::HandedOver:
         return 0;
@@ -34,10 +34,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     InitCommonControlsEx(&controls);
     int exitCode = 1;
     try {
-        win32::MainWindow window(instance);
+        win32::TMainForm window(instance);
         exitCode = window.run(showCommand);
     } catch (const std::exception &e) {
-        MessageBoxW(nullptr, win32::wideFromUtf8(e.what()).c_str(), title.c_str(), MB_ICONERROR | MB_OK);
+        MessageBoxW(nullptr, win32::utf16FromUtf8(e.what()).c_str(), title.c_str(), MB_ICONERROR | MB_OK);
     }
     if (SUCCEEDED(com))
         CoUninitialize();

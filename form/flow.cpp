@@ -55,6 +55,26 @@ void MainFormFlow::firstShow(char32_t separator) noexcept
         run(calcToroid, separator, ReportTiming::WhenShown);
 }
 
+void MainFormFlow::click(Control control, char32_t separator, const std::function<void()> &openAbout)
+{
+    if (control == Control::MainForm || control == Control::None)
+        return;
+    switch (controlRow(control).handler) {
+    case Handler::CalcConverter:
+        calculateConverter(separator);
+        break;
+    case Handler::CalcToroid:
+        calculateToroid(separator);
+        break;
+    case Handler::About:
+        openAbout();
+        break;
+    case Handler::KeyFilter:
+    case Handler::None:
+        break;
+    }
+}
+
 std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit)
 {
     if (text.size() <= limit || limit < 3)

@@ -2,6 +2,7 @@
 
 #include "form/mainformtable.h"
 
+#include <functional>
 #include <string>
 
 namespace voltrane {
@@ -51,6 +52,11 @@ public:
     // The first showing of the window fills both groups: the converter, then
     // the toroid if the converter succeeded.
     void firstShow(char32_t separator) noexcept;
+
+    // A click on a control of the table: runs what its Handler column names.
+    // The About window is the front-end's to open: openAbout (whatever it
+    // throws goes to the caller).
+    void click(Control control, char32_t separator, const std::function<void()> &openAbout);
 
 private:
     template <typename Calculation>

@@ -1,6 +1,6 @@
 #include "calc/calcerror.h"
 #include "calc/text.h"
-#include "form/aboutwindow.h"
+#include "form/aboutform.h"
 #include "form/flow.h"
 #include "form/keyfilter.h"
 #include "form/mainformtable.h"
@@ -235,6 +235,32 @@ TEST(Flow, FirstShowFillsBothGroups)
     }
 }
 
+TEST(Flow, ClickRunsWhatTheHandlerColumnNames)
+{
+    // name | writes converter results | writes toroid results | opens About
+    struct Case {
+        Control control;
+        bool converter, toroid, about;
+    };
+    const Case cases[] = {
+        {Control::BtnCalcConverter, true, false, false},
+        {Control::BtnCalcToroid, false, true, false},
+        {Control::BtnAbout, false, false, true},
+        {Control::Edit4, false, false, false},  // an input field: its handler is the key filter
+        {Control::Label4, false, false, false},
+        {Control::MainForm, false, false, false},
+    };
+    for (const Case &c : cases) {
+        FakeWindow window(U',');
+        int aboutOpened = 0;
+        MainFormFlow(window, window).click(c.control, U',', [&] { ++aboutOpened; });
+        EXPECT_EQ(window.get(kConverterResults)[0] == "222,222", c.converter) << controlName(c.control);
+        EXPECT_EQ(window.get(kToroidResults)[0] == "8,853", c.toroid) << controlName(c.control);
+        EXPECT_EQ(aboutOpened, c.about ? 1 : 0) << controlName(c.control);
+        EXPECT_TRUE(window.reports.empty());
+    }
+}
+
 TEST(Flow, FirstShowStopsAtAFailedConverter)
 {
     FakeWindow window(U',');
@@ -382,6 +408,47 @@ TEST(ResultFit, ShrinksToTheLargestSizeThatFitsButNotBelowTheFloor)
         EXPECT_EQ(got.pixelSize, c.expected.pixelSize) << c.available;
         EXPECT_EQ(got.whole, c.expected.whole) << c.available;
     }
+}
+
+TEST(Geometry, ScalingRoundsHalvesAwayFromZero)
+{
+    // at 96 dpi | dpi | pixels
+    const int cases[][3] = {{8, 96, 8}, {8, 120, 10}, {151, 144, 227}, {3, 144, 5}, {1, 120, 1},
+                            {-3, 144, -5}, {0, 192, 0}, {787, 192, 1574}};
+    for (const auto &c : cases)
+        EXPECT_EQ(scaled(c[0], c[1]), c[2]) << c[0] << " at " << c[1];
+}
+
+TEST(AboutWindow, GrowsForTheFontsInUse)
+{
+    // The design's fonts fit: everything as designed (a line of 15 px, the
+    // link 300 × 20).
+    AboutLayout design = layOutAboutForm(96, 15, 300, 20);
+    EXPECT_EQ(design.memo.height, kAboutMemoRect.height);
+    EXPECT_EQ(design.link.top, kAboutLinkRect.top);
+    EXPECT_EQ(design.link.width, kAboutLinkRect.width);
+    EXPECT_EQ(design.client.width, kAboutClientSize.width);
+    EXPECT_EQ(design.client.height, kAboutClientSize.height);
+
+    // Taller lines: the memo holds three of them and its two pixels; the link
+    // and the window move down by as much.
+    const AboutLayout tall = layOutAboutForm(96, 20, 300, 25);
+    EXPECT_EQ(tall.memo.height, 3 * 20 + 2);
+    const int grow = 3 * 20 + 2 - kAboutMemoRect.height;
+    EXPECT_EQ(tall.link.top, kAboutLinkRect.top + grow);
+    EXPECT_EQ(tall.link.height, 25);
+    EXPECT_EQ(tall.client.height, kAboutClientSize.height + grow);
+
+    // A long domain: the link is as wide as its text, with as much room on
+    // its right as on its left.
+    const AboutLayout wide = layOutAboutForm(96, 15, 500, 20);
+    EXPECT_EQ(wide.link.width, 500);
+    EXPECT_EQ(wide.client.width, kAboutLinkRect.left + 500 + kAboutLinkRect.left);
+
+    // At 144 dpi the design is scaled.
+    const AboutLayout large = layOutAboutForm(144, 22, 450, 30);
+    EXPECT_EQ(large.memo.left, 12);
+    EXPECT_EQ(large.client.width, scaled(kAboutClientSize.width, 144));
 }
 
 TEST(AboutWindow, TextsCarryTheBuildSettings)

@@ -29,7 +29,7 @@
 using namespace voltrane;
 using form::Control;
 using win32::KernelHandle;
-using win32::wideFromUtf8;
+using win32::utf16FromUtf8;
 
 namespace {
 
@@ -42,7 +42,7 @@ int failed = 0;
 
 std::string utf8(std::wstring_view text)
 {
-    return toUtf8(win32::fromWide(text));
+    return toUtf8(win32::utf32(text));
 }
 
 void check(bool ok, const std::string &what, const std::wstring &detail = {})
@@ -267,7 +267,7 @@ void checkWindow(HWND window)
             continue;
         }
         if (row.kind != form::ControlKind::Edit && row.kind != form::ControlKind::Picture
-            && text(child) != wideFromUtf8(row.text))
+            && text(child) != utf16FromUtf8(row.text))
             ++wrongText;
     }
     check(missing == 0, "every control of the table is reachable by its id");
@@ -318,8 +318,8 @@ void checkAccessibleNames(HWND window)
             accessible->get_accName(self, &name);
             accessible->Release();
         }
-        if (!name || wideFromUtf8(form::controlRow(form::labelOf(row.id)).text) != name)
-            unnamed += wideFromUtf8(row.name) + L" ";
+        if (!name || utf16FromUtf8(form::controlRow(form::labelOf(row.id)).text) != name)
+            unnamed += utf16FromUtf8(row.name) + L" ";
         SysFreeString(name);
     }
     check(unnamed.empty(), "a screen reader names every field by its label", unnamed);
@@ -606,7 +606,7 @@ void checkPointSeparator(const std::wstring &exe)
 void checkMarkerFailure(const std::wstring &exe)
 {
     // An object of another kind holds the marker's name.
-    KernelHandle squatter(CreateMutexW(nullptr, FALSE, wideFromUtf8(identity::kMarkerName).c_str()));
+    KernelHandle squatter(CreateMutexW(nullptr, FALSE, utf16FromUtf8(identity::kMarkerName).c_str()));
     check(squatter != nullptr, "a mutex takes the marker's name");
     const Program program = start(exe);
     HWND box = waitTopLevel(L"#32770", kTitle, program.pid);

@@ -1,6 +1,6 @@
 #include "ui/qt/aboutform.h"
 
-#include "form/aboutwindow.h"
+#include "form/aboutform.h"
 #include "ui/qt/lookandfeel.h"
 
 #include <QAccessible>
@@ -16,14 +16,6 @@
 namespace voltrane {
 
 namespace {
-
-// Designed at 96 dpi for Verdana; see the constructor for other fonts.
-constexpr QSize kClientSize(form::kAboutClientSize.width, form::kAboutClientSize.height);
-constexpr QRect kMemoGeometry(form::kAboutMemoRect.left, form::kAboutMemoRect.top, form::kAboutMemoRect.width,
-                              form::kAboutMemoRect.height);
-constexpr QRect kLinkGeometry(form::kAboutLinkRect.left, form::kAboutLinkRect.top, form::kAboutLinkRect.width,
-                              form::kAboutLinkRect.height);
-constexpr int kMemoLines = form::kAboutMemoLines;
 
 // The link as assistive technology sees it: a link with a press action,
 // not static text.
@@ -89,19 +81,16 @@ TAboutForm::TAboutForm(QWidget *parent, UrlOpener openUrl)
     LblProgSite->setObjectName(QStringLiteral("LblProgSite"));
     LblProgSite->setFont(fontFor(form::kAboutLinkFont));
     connect(LblProgSite, &SiteLink::activated, this, &TAboutForm::LblProgSiteClick);
-    setTextColor(LblProgSite, Qt::black);
+    setTextColor(LblProgSite, qtColor(form::kLinkColour));
 
-    // All three lines of the text and the whole link stay visible: where the
-    // font in use is taller or the configured domain longer than the design
-    // allows for, the text area and the window grow by what is missing.
-    const int memoHeight = qMax(kMemoGeometry.height(),
-                                kMemoLines * MemoLicense->fontMetrics().lineSpacing() + 2);
-    const int grow = memoHeight - kMemoGeometry.height();
-    MemoLicense->setGeometry(kMemoGeometry.adjusted(0, 0, 0, grow));
-    LblProgSite->setGeometry(kLinkGeometry.translated(0, grow));
-    LblProgSite->resize(LblProgSite->sizeHint().expandedTo(kLinkGeometry.size()));
-    setFixedSize(qMax(kClientSize.width(), LblProgSite->geometry().right() + 1 + kLinkGeometry.left()),
-                 kClientSize.height() + grow);
+    // All three lines of the text and the whole link stay visible, whatever
+    // the fonts in use (Qt's pixels are the design's 96-dpi ones).
+    const QSize linkText = LblProgSite->sizeHint();
+    const form::AboutLayout layout = form::layOutAboutForm(96, MemoLicense->fontMetrics().lineSpacing(),
+                                                           linkText.width(), linkText.height());
+    MemoLicense->setGeometry(qtRect(layout.memo));
+    LblProgSite->setGeometry(qtRect(layout.link));
+    setFixedSize(layout.client.width, layout.client.height);
     // Reachable from the keyboard too: Tab gives it the hover look, Space opens.
     LblProgSite->setFocusPolicy(Qt::TabFocus);
     LblProgSite->setAccessibleName(LblProgSite->text());
@@ -176,13 +165,13 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
 void TAboutForm::LblProgSiteMouseEnter()
 {
     LblProgSite->setCursor(Qt::PointingHandCursor);
-    setTextColor(LblProgSite, Qt::blue);
+    setTextColor(LblProgSite, qtColor(form::kLinkHoverColour));
 }
 
 void TAboutForm::LblProgSiteMouseLeave()
 {
     LblProgSite->unsetCursor();
-    setTextColor(LblProgSite, Qt::black);
+    setTextColor(LblProgSite, qtColor(form::kLinkColour));
 }
 
 void TAboutForm::LblProgSiteClick()

@@ -2,8 +2,10 @@
 
 #include "form/geometry.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPalette>
+#include <QRect>
 
 class QApplication;
 
@@ -25,5 +27,9 @@ QFont fontFor(const form::FontDesign &design);
 // standard buttons) in Russian like the rest of the interface, whatever the
 // locale. Returns false when Qt's Russian translations are not installed.
 bool applyApplicationLook(QApplication &app);
+
+// The form layer's geometry and colours as Qt's.
+inline QRect qtRect(const form::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
+inline QColor qtColor(const form::Rgb &c) { return QColor(c.red, c.green, c.blue); }
 
 }  // namespace voltrane

@@ -30,8 +30,6 @@ namespace {
 
 QString qtText(const std::u32string &text) { return QString::fromStdU32String(text); }
 
-QRect qtRect(const form::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
-
 Qt::Alignment qtAlignment(form::Align align)
 {
     return align == form::Align::Center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
@@ -123,19 +121,8 @@ QWidget *TMainForm::createControl(const ControlRow &row)
     case ControlKind::Button: {
         auto *button = new QPushButton(text, parentWidget);
         button->setAutoDefault(false);
-        switch (row.handler) {
-        case form::Handler::CalcConverter:
-            connect(button, &QPushButton::clicked, this, &TMainForm::BtnCalcConverterClick);
-            break;
-        case form::Handler::CalcToroid:
-            connect(button, &QPushButton::clicked, this, &TMainForm::BtnCalcToroidClick);
-            break;
-        case form::Handler::About:
-            connect(button, &QPushButton::clicked, this, &TMainForm::BtnAboutClick);
-            break;
-        default:
-            break;
-        }
+        connect(button, &QPushButton::clicked, this,
+                [this, id = row.id] { flow_.click(id, separator_, [this] { BtnAboutClick(); }); });
         widget = button;
         break;
     }
@@ -143,11 +130,11 @@ QWidget *TMainForm::createControl(const ControlRow &row)
     widget->setObjectName(QString::fromLatin1(row.name));
     if (form::usesControlFont(row.id))
         widget->setFont(fontFor(form::kControlFont));
-    widget->setGeometry(qtRect(row.rect));
     if (row.kind == ControlKind::Label) {
-        // The designed width is the text's width in Verdana; where another
-        // font stands in, the label grows rather than clip its text.
-        widget->resize(widget->sizeHint().expandedTo(widget->size()));
+        const QSize text = widget->sizeHint();
+        widget->setGeometry(qtRect(form::grownToText(row.rect, text.width(), text.height())));
+    } else {
+        widget->setGeometry(qtRect(row.rect));
     }
     if (*form::accessibleName(row.id))
         widget->setAccessibleName(QString::fromUtf8(form::accessibleName(row.id)));

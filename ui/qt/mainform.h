@@ -43,9 +43,11 @@ public:
     // The control of the table, as a widget of this window.
     QWidget *control(form::Control control) const { return widgets_[static_cast<std::size_t>(control)]; }
 
-    void BtnCalcConverterClick();
-    void BtnCalcToroidClick();
-    void BtnAboutClick();
+    // The buttons' click handlers. The buttons reach them through the
+    // flow's dispatch by the table's Handler column.
+    void BtnCalcConverterClick();  // BtnCalcConverter: the converter calculation
+    void BtnCalcToroidClick();     // BtnCalcToroid: the toroid calculation
+    void BtnAboutClick();          // BtnAbout: the About window, modal
 
     // form::FieldAccess and form::ErrorReporter
     std::u32string fieldText(form::Control field) const override;
@@ -64,8 +66,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void FormShow();
-    // The keystroke filter of the input fields; true when the key is swallowed.
+    void FormShow();  // the first show: both calculations
+    // The keystroke filter of all twelve input fields; true when the key is swallowed.
     bool Edit4KeyPress(QLineEdit *edit, QKeyEvent *event);
     QWidget *createControl(const form::ControlRow &row);
     QLineEdit *edit(form::Control field) const;

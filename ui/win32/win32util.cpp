@@ -21,20 +21,20 @@ Function systemFunction(const wchar_t *module, const char *name)
 
 }  // namespace
 
-std::wstring wide(std::u32string_view text)
+std::wstring utf16(std::u32string_view text)
 {
     const std::u16string utf16 = toUtf16(text);
     return std::wstring(reinterpret_cast<const wchar_t *>(utf16.data()), utf16.size());
 }
 
-std::wstring wideFromUtf8(std::string_view utf8)
+std::wstring utf16FromUtf8(std::string_view utf8)
 {
-    return wide(fromUtf8(utf8));
+    return utf16(fromUtf8(utf8));
 }
 
-std::u32string fromWide(std::wstring_view text)
+std::u32string utf32(std::wstring_view text)
 {
-    return fromUtf16(std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), text.size()));
+    return voltrane::fromUtf16(std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), text.size()));
 }
 
 std::wstring windowText(HWND window)
@@ -63,14 +63,7 @@ UINT windowDpi(HWND window)
 
 int scaled(int pixelsAt96, UINT dpi)
 {
-    return MulDiv(pixelsAt96, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
-}
-
-RECT scaledRect(const form::Rect &at96, UINT dpi)
-{
-    const int left = scaled(at96.left, dpi);
-    const int top = scaled(at96.top, dpi);
-    return RECT{left, top, left + scaled(at96.width, dpi), top + scaled(at96.height, dpi)};
+    return form::scaled(pixelsAt96, static_cast<int>(dpi));
 }
 
 RECT windowRectForClient(RECT client, DWORD style, DWORD exStyle, UINT dpi)
@@ -88,7 +81,7 @@ FontHandle createFont(const char *family, int pixelSizeAt96, bool bold, UINT dpi
     // pixel size means.
     return FontHandle(CreateFontW(-scaled(pixelSizeAt96, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
                                   FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, wideFromUtf8(family).c_str()));
+                                  DEFAULT_PITCH | FF_DONTCARE, utf16FromUtf8(family).c_str()));
 }
 
 FontHandle createFont(const form::FontDesign &font, UINT dpi)
@@ -120,7 +113,7 @@ char32_t userDecimalSeparator()
     const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, buffer, 8);
     if (length <= 1)
         return U'.';
-    const std::u32string separator = fromWide(std::wstring_view(buffer, static_cast<std::size_t>(length - 1)));
+    const std::u32string separator = utf32(std::wstring_view(buffer, static_cast<std::size_t>(length - 1)));
     return separator.empty() ? U'.' : separator.front();
 }
 

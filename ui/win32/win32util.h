@@ -14,9 +14,9 @@ namespace voltrane::win32 {
 
 // UTF-16 for the W functions (wchar_t is 16 bits on Windows), from the form
 // layer's UTF-32 and UTF-8 texts, and back.
-std::wstring wide(std::u32string_view text);
-std::wstring wideFromUtf8(std::string_view utf8);
-std::u32string fromWide(std::wstring_view text);
+std::wstring utf16(std::u32string_view text);
+std::wstring utf16FromUtf8(std::string_view utf8);
+std::u32string utf32(std::wstring_view text);
 
 // A window's text, whole.
 std::wstring windowText(HWND window);
@@ -25,7 +25,7 @@ std::wstring windowText(HWND window);
 // where the system has one (Windows 10 1607 and later), else the system's.
 UINT windowDpi(HWND window);
 int scaled(int pixelsAt96, UINT dpi);
-RECT scaledRect(const form::Rect &at96, UINT dpi);
+inline COLORREF colorRef(const form::Rgb &colour) { return RGB(colour.red, colour.green, colour.blue); }
 // The window rectangle whose client area is `client`, for the given density.
 RECT windowRectForClient(RECT client, DWORD style, DWORD exStyle, UINT dpi);
 

@@ -1,6 +1,6 @@
-#include "ui/win32/aboutdialog.h"
+#include "ui/win32/aboutform.h"
 
-#include "form/aboutwindow.h"
+#include "form/aboutform.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -19,8 +19,6 @@ constexpr int kLinkId = 101;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME;
 constexpr UINT_PTR kChildSubclass = 1;
-constexpr COLORREF kLinkColour = RGB(0, 0, 0);
-constexpr COLORREF kLinkHoverColour = RGB(0, 0, 255);
 
 struct AboutState {
     HWND owner = nullptr;
@@ -44,7 +42,7 @@ void describeLink(AboutState &state)
     role.lVal = ROLE_SYSTEM_LINK;
     state.accessibility->SetHwndProp(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_ROLE, role);
     state.accessibility->SetHwndPropStr(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                        wide(form::aboutLinkDescription()).c_str());
+                                        utf16(form::aboutLinkDescription()).c_str());
 }
 
 void forgetLinkDescription(AboutState &state)
@@ -66,7 +64,7 @@ std::vector<WORD> dialogTemplate()
         0,           // no menu
         0,           // the standard dialog class
     };
-    for (wchar_t c : wideFromUtf8(form::kAboutCaption))
+    for (wchar_t c : utf16FromUtf8(form::kAboutCaption))
         words.push_back(static_cast<WORD>(c));
     words.push_back(0);
     return words;
@@ -84,25 +82,16 @@ void layOut(HWND dialog, AboutState &state, UINT dpi)
     SendMessageW(state.memo, WM_SETFONT, reinterpret_cast<WPARAM>(state.memoFont.get()), FALSE);
     SendMessageW(state.link, WM_SETFONT, reinterpret_cast<WPARAM>(state.linkFont.get()), FALSE);
 
-    // The memo shows its three lines whole and the link its whole text:
-    // where the font in use needs more room than the design, they grow and
-    // the window with them.
-    const RECT memo = scaledRect(form::kAboutMemoRect, dpi);
-    const int memoHeight = std::max<int>(memo.bottom - memo.top,
-                                         form::kAboutMemoLines * lineHeight(state.memo, state.memoFont.get()) + 2);
-    const int grow = memoHeight - (memo.bottom - memo.top);
-    SetWindowPos(state.memo, nullptr, memo.left, memo.top, memo.right - memo.left, memoHeight,
+    const SIZE linkText = textExtent(state.link, state.linkFont.get(), windowText(state.link));
+    const form::AboutLayout layout =
+        form::layOutAboutForm(static_cast<int>(dpi), lineHeight(state.memo, state.memoFont.get()), linkText.cx,
+                              lineHeight(state.link, state.linkFont.get()));
+    SetWindowPos(state.memo, nullptr, layout.memo.left, layout.memo.top, layout.memo.width, layout.memo.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(state.memo, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-    const RECT link = scaledRect(form::kAboutLinkRect, dpi);
-    const SIZE extent = textExtent(state.link, state.linkFont.get(), windowText(state.link));
-    const int linkWidth = std::max<int>(link.right - link.left, extent.cx);
-    SetWindowPos(state.link, nullptr, link.left, link.top + grow, linkWidth,
-                 std::max<int>(link.bottom - link.top, lineHeight(state.link, state.linkFont.get())),
+    SetWindowPos(state.link, nullptr, layout.link.left, layout.link.top, layout.link.width, layout.link.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-
-    RECT client{0, 0, std::max<int>(scaled(form::kAboutClientSize.width, dpi), link.left + linkWidth + link.left),
-                scaled(form::kAboutClientSize.height, dpi) + grow};
+    RECT client{0, 0, layout.client.width, layout.client.height};
     const RECT frame = windowRectForClient(client, kDialogStyle, kDialogExStyle, dpi);
     SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -180,7 +169,7 @@ INT_PTR onInitDialog(HWND dialog, AboutState &state)
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&state));
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
     std::wstring memoText;
-    for (wchar_t c : wide(form::aboutMemoText())) {
+    for (wchar_t c : utf16(form::aboutMemoText())) {
         if (c == L'\n')
             memoText += L'\r';
         memoText += c;
@@ -190,7 +179,7 @@ INT_PTR onInitDialog(HWND dialog, AboutState &state)
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY, 0, 0, 0, 0,
                                  dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), instance, nullptr);
     // LblProgSite: a label that reports clicks (SS_NOTIFY).
-    state.link = CreateWindowExW(0, L"STATIC", wide(form::aboutLinkText()).c_str(),
+    state.link = CreateWindowExW(0, L"STATIC", utf16(form::aboutLinkText()).c_str(),
                                  WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 0, 0, 0, 0,
                                  dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLinkId)), instance, nullptr);
     if (!state.memo || !state.link) {
@@ -220,7 +209,7 @@ INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPAR
         case kLinkId:
             // LblProgSiteClick: the browser opens the site; a failure is not reported.
             if (HIWORD(wParam) == STN_CLICKED)
-                ShellExecuteW(dialog, L"open", wideFromUtf8(form::siteUrl()).c_str(), nullptr, nullptr,
+                ShellExecuteW(dialog, L"open", utf16FromUtf8(form::siteUrl()).c_str(), nullptr, nullptr,
                               SW_SHOWNORMAL);
             return TRUE;
         default:
@@ -234,7 +223,7 @@ INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPAR
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         const bool link = reinterpret_cast<HWND>(lParam) == state.link;
-        SetTextColor(dc, link ? (state.hovering ? kLinkHoverColour : kLinkColour) : GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(dc, link ? colorRef(state.hovering ? form::kLinkHoverColour : form::kLinkColour) : GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, RGB(255, 255, 255));
         return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
     }
@@ -264,7 +253,7 @@ INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-void showAboutWindow(HWND owner, HINSTANCE instance)
+void showAboutForm(HWND owner, HINSTANCE instance)
 {
     // Every click makes a fresh window, gone when the modal run returns.
     AboutState state;

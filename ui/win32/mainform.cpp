@@ -1,10 +1,10 @@
-#include "ui/win32/mainwindow.h"
+#include "ui/win32/mainform.h"
 
 #include "form/keyfilter.h"
 #include "form/resultfit.h"
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
-#include "ui/win32/aboutdialog.h"
+#include "ui/win32/aboutform.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
 #include "ui/win32/win32util.h"
@@ -87,36 +87,33 @@ std::size_t slot(Control control)
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance)
+TMainForm::TMainForm(HINSTANCE instance)
     : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this)
 {
     registerWindowClass(instance, windowProc);
     // FormCreate: the caption is the application title.
-    CreateWindowExW(kWindowExStyle, identity::kMainWindowClass, wideFromUtf8(identity::kAppTitle).c_str(), kWindowStyle, CW_USEDEFAULT,
+    CreateWindowExW(kWindowExStyle, identity::kMainWindowClass, utf16FromUtf8(identity::kAppTitle).c_str(), kWindowStyle, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (!window_)
         throw std::runtime_error("cannot create the main window");
     createControls();
     describeForAssistiveTechnology();
     layOut(windowDpi(window_));
-    RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
-    const RECT frame = windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
-    SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    resizeToDesign(nullptr);
 }
 
-MainWindow::~MainWindow()
+TMainForm::~TMainForm()
 {
     if (window_)
         DestroyWindow(window_);
 }
 
-HWND MainWindow::control(Control control) const
+HWND TMainForm::control(Control control) const
 {
     return slot(control) < controls_.size() ? controls_[slot(control)] : nullptr;
 }
 
-void MainWindow::createControls()
+void TMainForm::createControls()
 {
     std::array<bool, form::kControlSlots> created{};
     auto create = [&](Control id) {
@@ -159,7 +156,7 @@ void MainWindow::createControls()
     }
 }
 
-void MainWindow::describeForAssistiveTechnology()
+void TMainForm::describeForAssistiveTechnology()
 {
     // What a screen reader says of the controls whose text does not say it:
     // the picture's name, and which calculation each «Рассчитать» runs.
@@ -171,17 +168,17 @@ void MainWindow::describeForAssistiveTechnology()
         bool described = false;
         if (const char *name = form::accessibleName(row.id); *name)
             described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
-                                                                  wideFromUtf8(name).c_str()));
+                                                                  utf16FromUtf8(name).c_str()));
         if (const char *description = form::accessibleDescription(row.id); *description)
             described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF,
                                                                   PROPID_ACC_DESCRIPTION,
-                                                                  wideFromUtf8(description).c_str()));
+                                                                  utf16FromUtf8(description).c_str()));
         if (described)
             described_.push_back(child);
     }
 }
 
-void MainWindow::forgetDescriptions()
+void TMainForm::forgetDescriptions()
 {
     // The descriptions live in the controls' window properties until cleared.
     MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
@@ -190,12 +187,12 @@ void MainWindow::forgetDescriptions()
     described_.clear();
 }
 
-void MainWindow::createControl(const form::ControlRow &row)
+void TMainForm::createControl(const form::ControlRow &row)
 {
     const wchar_t *windowClass = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     DWORD exStyle = 0;
-    std::wstring text = wideFromUtf8(row.text);
+    std::wstring text = utf16FromUtf8(row.text);
     switch (row.kind) {
     case ControlKind::GroupBox:
         windowClass = L"BUTTON";
@@ -208,7 +205,7 @@ void MainWindow::createControl(const form::ControlRow &row)
         windowClass = L"EDIT";
         style |= WS_TABSTOP | ES_AUTOHSCROLL | (row.align == form::Align::Center ? ES_CENTER : ES_LEFT);
         exStyle |= WS_EX_CLIENTEDGE;
-        text = wide(form::defaultText(row.id, separator_));
+        text = utf16(form::defaultText(row.id, separator_));
         break;
     case ControlKind::Button:
         windowClass = L"BUTTON";
@@ -217,7 +214,7 @@ void MainWindow::createControl(const form::ControlRow &row)
     case ControlKind::Picture:
         // Drawn by the window; its text is what a screen reader says of it.
         style |= SS_OWNERDRAW;
-        text = wideFromUtf8(form::accessibleName(row.id));
+        text = utf16FromUtf8(form::accessibleName(row.id));
         break;
     }
     HWND child = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 0, 0, window_,
@@ -232,7 +229,18 @@ void MainWindow::createControl(const form::ControlRow &row)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
 
-void MainWindow::layOut(UINT dpi)
+void TMainForm::resizeToDesign(const RECT *at)
+{
+    RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
+    const RECT frame = windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (!at)
+        flags |= SWP_NOMOVE;
+    SetWindowPos(window_, nullptr, at ? at->left : 0, at ? at->top : 0, frame.right - frame.left,
+                 frame.bottom - frame.top, flags);
+}
+
+void TMainForm::layOut(UINT dpi)
 {
     // The new fonts go to the controls before the old ones are let go.
     FontHandle oldControlFont = std::move(controlFont_);
@@ -245,19 +253,16 @@ void MainWindow::layOut(UINT dpi)
 
     for (const form::ControlRow &row : form::mainFormControls()) {
         HWND child = control(row.id);
-        const RECT rect = scaledRect(placeInWindow(row), dpi);
-        int width = rect.right - rect.left;
-        int height = rect.bottom - rect.top;
+        form::Rect rect = form::scaled(placeInWindow(row), static_cast<int>(dpi));
         if (form::usesControlFont(row.id))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
         if (row.kind == ControlKind::Label) {
-            // The designed width is the text's width in Verdana; where another
-            // font stands in, the label grows rather than cut its text, and it
-            // is as tall as a line, so that descenders and underscores show.
+            // A whole line high, so that descenders and underscores show.
             const SIZE extent = textExtent(child, controlFont_.get(), windowText(child));
-            width = std::max<int>(width, extent.cx);
-            height = std::max(height, lineHeight(child, controlFont_.get()));
+            rect = form::grownToText(rect, extent.cx, lineHeight(child, controlFont_.get()));
         }
+        const int width = rect.width;
+        const int height = rect.height;
         SetWindowPos(child, nullptr, rect.left, rect.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         if (row.kind == ControlKind::Picture)
             picture_ = loadPicture(instance_, width, height);
@@ -268,7 +273,7 @@ void MainWindow::layOut(UINT dpi)
     InvalidateRect(window_, nullptr, TRUE);
 }
 
-HFONT MainWindow::resultFont(int pixelSizeAt96)
+HFONT TMainForm::resultFont(int pixelSizeAt96)
 {
     if (pixelSizeAt96 == form::kControlFont.pixelSize)
         return controlFont_.get();
@@ -278,7 +283,7 @@ HFONT MainWindow::resultFont(int pixelSizeAt96)
     return font.get();
 }
 
-void MainWindow::fitResult(Control field)
+void TMainForm::fitResult(Control field)
 {
     HWND edit = control(field);
     const std::wstring text = windowText(edit);
@@ -313,64 +318,52 @@ void MainWindow::fitResult(Control field)
     }
 }
 
-std::u32string MainWindow::fieldText(Control field) const
+std::u32string TMainForm::fieldText(Control field) const
 {
-    return fromWide(windowText(control(field)));
+    return utf32(windowText(control(field)));
 }
 
-void MainWindow::showResult(Control field, const std::u32string &text)
+void TMainForm::showResult(Control field, const std::u32string &text)
 {
-    SetWindowTextW(control(field), wide(text).c_str());
+    SetWindowTextW(control(field), utf16(text).c_str());
     fitResult(field);
 }
 
-void MainWindow::reportError(const std::u32string &boxText, form::ReportTiming timing)
+void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
 {
-    std::wstring text = wide(boxText);
+    std::wstring text = utf16(boxText);
     if (timing == form::ReportTiming::WhenShown) {
         pendingErrors_.push_back(std::move(text));
         PostMessageW(window_, kShowPendingErrors, 0, 0);
         return;
     }
-    MessageBoxW(window_, text.c_str(), wideFromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
-void MainWindow::showPendingErrors()
+void TMainForm::showPendingErrors()
 {
     std::vector<std::wstring> errors;
     errors.swap(pendingErrors_);
     for (const std::wstring &text : errors)
-        MessageBoxW(window_, text.c_str(), wideFromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
+        MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
-void MainWindow::FormShow()
+void TMainForm::FormShow()
 {
     flow_.firstShow(separator_);
 }
 
-void MainWindow::onCommand(int id, int code)
+void TMainForm::onCommand(int id, int code)
 {
     if (code != BN_CLICKED || id < kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
         return;
     const Control clicked = static_cast<Control>(id - kFirstControlId);
     if (clicked == Control::MainForm || form::controlRow(clicked).kind != ControlKind::Button)
         return;
-    switch (form::controlRow(clicked).handler) {
-    case form::Handler::CalcConverter:
-        flow_.calculateConverter(separator_);
-        break;
-    case form::Handler::CalcToroid:
-        flow_.calculateToroid(separator_);
-        break;
-    case form::Handler::About:
-        showAboutWindow(window_, instance_);
-        break;
-    default:
-        break;
-    }
+    flow_.click(clicked, separator_, [this] { showAboutForm(window_, instance_); });
 }
 
-int MainWindow::run(int showCommand)
+int TMainForm::run(int showCommand)
 {
     // The first tab stop has the focus whenever the window is first active.
     const std::vector<Control> order = form::tabOrder();
@@ -389,7 +382,7 @@ int MainWindow::run(int showCommand)
     return got < 0 ? 1 : static_cast<int>(message.wParam);
 }
 
-bool MainWindow::isDialogKey(MSG &message)
+bool TMainForm::isDialogKey(MSG &message)
 {
     // Tab and the arrows move the focus as in a dialog; Enter and Escape
     // press no button (no button is a default or cancel button), so they go
@@ -402,15 +395,15 @@ bool MainWindow::isDialogKey(MSG &message)
     return IsDialogMessageW(window_, &message) != FALSE;
 }
 
-LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK TMainForm::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MainWindow *self = nullptr;
+    TMainForm *self = nullptr;
     if (message == WM_NCCREATE) {
-        self = static_cast<MainWindow *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        self = static_cast<TMainForm *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
         self->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
-        self = reinterpret_cast<MainWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        self = reinterpret_cast<TMainForm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     }
     if (!self)
         return DefWindowProcW(window, message, wParam, lParam);
@@ -427,7 +420,7 @@ LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam
     }
 }
 
-LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SHOWWINDOW:
@@ -466,10 +459,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DPICHANGED: {  // the window moved to a monitor of another density
         const RECT *suggested = reinterpret_cast<const RECT *>(lParam);
         layOut(HIWORD(wParam));
-        RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
-        const RECT frame = windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
-        SetWindowPos(window_, nullptr, suggested->left, suggested->top, frame.right - frame.left,
-                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        resizeToDesign(suggested);
         return 0;
     }
     case WM_SETTINGCHANGE:
@@ -497,19 +487,19 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-LRESULT CALLBACK MainWindow::inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                             DWORD_PTR self)
 {
     try {
         if (message == WM_CHAR) {
-            const char32_t separator = reinterpret_cast<MainWindow *>(self)->separator_;
+            const char32_t separator = reinterpret_cast<TMainForm *>(self)->separator_;
             switch (form::filterTypedCharacter(static_cast<char32_t>(wParam), separator)) {
             case form::KeyDecision::Pass:
                 break;
             case form::KeyDecision::Swallow:
                 return 0;
             case form::KeyDecision::TypeSeparator: {
-                const std::wstring text = wide(std::u32string(1, separator));
+                const std::wstring text = utf16(std::u32string(1, separator));
                 SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
                 return 0;
             }

@@ -26,12 +26,12 @@
 // density; WM_SETTINGCHANGE "intl" reads the decimal separator again.
 namespace voltrane::win32 {
 
-class MainWindow final : public form::FieldAccess, public form::ErrorReporter {
+class TMainForm final : public form::FieldAccess, public form::ErrorReporter {
 public:
-    explicit MainWindow(HINSTANCE instance);
-    ~MainWindow() override;
-    MainWindow(const MainWindow &) = delete;
-    MainWindow &operator=(const MainWindow &) = delete;
+    explicit TMainForm(HINSTANCE instance);
+    ~TMainForm() override;
+    TMainForm(const TMainForm &) = delete;
+    TMainForm &operator=(const TMainForm &) = delete;
 
     HWND hwnd() const { return window_; }
     HWND control(form::Control control) const;
@@ -56,6 +56,9 @@ private:
     void forgetDescriptions();
     void createControl(const form::ControlRow &row);
     void layOut(UINT dpi);
+    // The window's size for the designed client area at the current density;
+    // placed at `at` when given.
+    void resizeToDesign(const RECT *at);
     void fitResult(form::Control field);
     HFONT resultFont(int pixelSizeAt96);
     void onCommand(int id, int code);

@@ -15,6 +15,21 @@ constexpr int kAboutMemoLines = 3;
 constexpr FontDesign kAboutWindowFont{"Tahoma", 11, false};  // no control draws with it
 constexpr FontDesign kAboutMemoFont{"Verdana", 19, false};
 constexpr FontDesign kAboutLinkFont{"Verdana", 19, true};
+// The link is black, and blue while the pointer is over it.
+constexpr Rgb kLinkColour{0, 0, 0};
+constexpr Rgb kLinkHoverColour{0, 0, 255};
+
+// The About window laid out for the fonts in use, in pixels at `dpi`: the
+// memo shows its three lines whole and the link its whole text; where the
+// fonts need more room than the design, they grow and the window with them.
+struct AboutLayout {
+    Rect memo;
+    Rect link;
+    Size client;
+};
+// memoLineHeight: a line of the memo's font; linkWidth and linkHeight: the
+// link's text drawn in its font. All in pixels at `dpi`.
+AboutLayout layOutAboutForm(int dpi, int memoLineHeight, int linkWidth, int linkHeight);
 
 // The three lines of the memo: name and "version of", the version date, the
 // authorship line (a build setting), joined by "\n".
