@@ -3,15 +3,16 @@
 # Usage: scripts/deps.sh [run|test|bench|screenshot|windows]   (default: test)
 #   run: build and open the program; test: also every test;
 #   bench: the tests' set and the benchmark's references; screenshot: test + ImageMagick;
-#   windows: cross-build for Windows and test under Wine (64-bit Wine only: never
-#   wine32, which needs i386 multiarch and upgrades many host packages)
+#   windows: cross-build for Windows with its installers and test under Wine (64-bit Wine
+#   only: never wine32, which needs i386 multiarch and upgrades many host packages)
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libxcb1-dev libgtest-dev fonts-dejavu-core)
 test_pkgs=(clang dbus-daemon at-spi2-core python3-pyatspi xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-              binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils)
+              binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils
+              wixl msitools)
 
 bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)
 

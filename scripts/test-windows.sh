@@ -5,7 +5,8 @@
 #    runtime, libgcc and winpthread linked in);
 #  - under Wine on a private Xvfb with openbox, x86_64 only (32-bit code cannot
 #    run on these machines): the core's and the form layer's GoogleTest suites,
-#    and the Win32 test driver working the real voltrane.exe.
+#    the Win32 test driver working the real voltrane.exe, and the installer
+#    (tests/win32/msi_test.sh; both MSIs are built and read).
 # Prints how long each part took. Exit code 0 when all of it passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +58,18 @@ for preset in "${presets[@]}"; do
         exit 1
     fi
     step "$preset built in $(since "$t")"
+done
+
+# ---- Installers: each preset's MSI (tests/win32/msi_test.sh checks them)
+for preset in "${presets[@]}"; do
+    t=$(now)
+    log=build/$preset-msi.log
+    if ! cmake --build --preset "$preset" --target msi >"$log" 2>&1; then
+        cat "$log"
+        fail "the $preset installer was not built"
+        continue
+    fi
+    step "$preset installer built in $(since "$t")"
 done
 
 # ---- Imports
@@ -118,7 +131,18 @@ run_win32_driver() {
     fi
     tail -n 1 "$out" | sed 's/^/   /'
 }
-wine_runners=(run_core_suite run_form_suite run_win32_driver)
+# Both installers; the x86_64 one installed, upgraded and removed under Wine
+# in a fresh prefix of its own, on this session's display.
+run_installers() {
+    local out=$session/msi.txt rc=0
+    timeout 600 tests/win32/msi_test.sh "$build64" build/windows-i686 "$session/msi" >"$out" 2>&1 || rc=$?
+    if [ $rc -ne 0 ]; then
+        cat "$out"
+        return 1
+    fi
+    tail -n 1 "$out"
+}
+wine_runners=(run_core_suite run_form_suite run_win32_driver run_installers)
 
 mkdir -p "$session"
 t=$(now)
