@@ -218,14 +218,19 @@ INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
         forgetLinkDescription(state);
         return FALSE;
+    // The same pair of the system's colours as the main window: the
+    // scheme's text on the scheme's window colour. The link at rest is drawn
+    // as the text around it (its designed black is the standard scheme's
+    // text colour, and would vanish on a dark scheme); hovered, it turns to
+    // its designed blue.
     case WM_CTLCOLORDLG:
-        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        const bool link = reinterpret_cast<HWND>(lParam) == state.link;
-        SetTextColor(dc, link ? colorRef(state.hovering ? form::kLinkHoverColour : form::kLinkColour) : GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, RGB(255, 255, 255));
-        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+        const bool hoveredLink = reinterpret_cast<HWND>(lParam) == state.link && state.hovering;
+        SetTextColor(dc, hoveredLink ? colorRef(form::kLinkHoverColour) : GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
     }
     case WM_DPICHANGED: {
         const RECT *suggested = reinterpret_cast<const RECT *>(lParam);

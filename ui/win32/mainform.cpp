@@ -45,7 +45,9 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
                                                          GetSystemMetrics(SM_CXSMICON),
                                                          GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    // The system's window colour, as every label and group box inside uses:
+    // one pair of the user's scheme, readable in any of them.
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = identity::kMainWindowClass;
     if (!RegisterClassExW(&windowClass))
         throw std::runtime_error("cannot register the main window's class");
@@ -64,15 +66,15 @@ form::Rect placeInWindow(const form::ControlRow &row)
     return rect;
 }
 
-// A group box draws its frame and caption only; the window's white must
-// show inside it, which the window itself does not paint (it clips its
+// A group box draws its frame and caption only; the window's background
+// must show inside it, which the window itself does not paint (it clips its
 // children).
 LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     if (message == WM_ERASEBKGND) {
         RECT client{};
         GetClientRect(box, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
         return TRUE;
     }
     if (message == WM_NCDESTROY)
@@ -441,16 +443,21 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         // A second copy's; it brings this window forward itself.
         return 0;
     case WM_CTLCOLORSTATIC: {
+        // Labels and group box captions: the scheme's text on the scheme's
+        // window colour, never a fixed colour that one scheme makes vanish.
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, RGB(255, 255, 255));
-        return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }
+    case WM_SYSCOLORCHANGE:
+        InvalidateRect(window_, nullptr, TRUE);
+        break;
     case WM_DRAWITEM: {
         const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
         if (item->CtlID != static_cast<UINT>(controlId(Control::ImgInductor)))
             break;
-        FillRect(item->hDC, &item->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_WINDOW));
         drawPicture(item->hDC, picture_.get(), item->rcItem.left, item->rcItem.top);
         return TRUE;
     }
