@@ -12,6 +12,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace voltrane::win32 {
@@ -85,6 +86,17 @@ LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 std::size_t slot(Control control)
 {
     return static_cast<std::size_t>(control);
+}
+
+// The table's control a child window is, if it is one.
+std::optional<Control> tableControl(HWND window, HWND child)
+{
+    if (!child || GetParent(child) != window)
+        return std::nullopt;
+    const int id = GetDlgCtrlID(child);
+    if (id <= kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
+        return std::nullopt;
+    return static_cast<Control>(id - kFirstControlId);
 }
 
 }  // namespace
@@ -365,6 +377,12 @@ void TMainForm::onCommand(int id, int code)
     flow_.click(clicked, separator_, [this] { showAboutForm(window_, instance_); });
 }
 
+bool TMainForm::isEditField(HWND child) const
+{
+    const std::optional<Control> id = tableControl(window_, child);
+    return id && form::controlRow(*id).kind == ControlKind::Edit;
+}
+
 int TMainForm::run(int showCommand)
 {
     // The first tab stop has the focus whenever the window is first active.
@@ -481,6 +499,10 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
                 lastFocus_ = focus;
         } else if (lastFocus_ && IsWindow(lastFocus_)) {
             SetFocus(lastFocus_);
+            // Opened or back: a field is ready to be typed over, as after
+            // Tab (a click into a field puts its caret after this).
+            if (isEditField(lastFocus_))
+                SendMessageW(lastFocus_, EM_SETSEL, 0, -1);
             return 0;
         }
         break;

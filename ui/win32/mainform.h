@@ -65,6 +65,7 @@ private:
     void FormShow();
     void showPendingErrors();
     bool isDialogKey(MSG &message);
+    bool isEditField(HWND child) const;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
