@@ -383,6 +383,12 @@ bool TMainForm::isEditField(HWND child) const
     return id && form::controlRow(*id).kind == ControlKind::Edit;
 }
 
+bool TMainForm::isPushButton(HWND child) const
+{
+    const std::optional<Control> id = tableControl(window_, child);
+    return id && form::controlRow(*id).kind == ControlKind::Button;
+}
+
 int TMainForm::run(int showCommand)
 {
     // The first tab stop has the focus whenever the window is first active.
@@ -410,8 +416,17 @@ bool TMainForm::isDialogKey(MSG &message)
     if (!window_)
         return false;
     if ((message.message == WM_KEYDOWN || message.message == WM_KEYUP)
-        && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE))
+        && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
+        // Except that a focused push button is pressed by Enter as by Space.
+        // Once per press: a held key's repeats press nothing more.
+        constexpr LPARAM kWasDown = 1 << 30;
+        if (message.wParam == VK_RETURN && isPushButton(message.hwnd)) {
+            if (message.message == WM_KEYDOWN && !(message.lParam & kWasDown))
+                SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+            return true;
+        }
         return false;
+    }
     return IsDialogMessageW(window_, &message) != FALSE;
 }
 

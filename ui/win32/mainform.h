@@ -66,6 +66,7 @@ private:
     void showPendingErrors();
     bool isDialogKey(MSG &message);
     bool isEditField(HWND child) const;
+    bool isPushButton(HWND child) const;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
