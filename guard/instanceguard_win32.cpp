@@ -69,7 +69,9 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName)
     // Asynchronously: a hung first copy must not hang this start too.
     if (IsIconic(window))
         ShowWindowAsync(window, SW_RESTORE);
-    SetForegroundWindow(window);
+    // The window the user last worked in: an open About window rather than
+    // the main window it disables.
+    SetForegroundWindow(GetLastActivePopup(window));
     probe.state = InstanceProbe::State::HandedOver;
     return probe;
 }
