@@ -3,10 +3,12 @@
 #  - both presets, windows-x86_64 and windows-i686;
 #  - every .exe of both imports only DLLs that Windows itself has (the C++
 #    runtime, libgcc and winpthread linked in);
+#  - both voltrane.exe declare Windows 6.0 as their subsystem version;
 #  - under Wine on a private Xvfb with openbox, x86_64 only (32-bit code cannot
 #    run on these machines): the core's and the form layer's GoogleTest suites,
-#    the Win32 test driver working the real voltrane.exe, and the installer
-#    (tests/win32/msi_test.sh; both MSIs are built and read).
+#    the Win32 test driver working the real voltrane.exe (in the standard
+#    colour scheme at 96 dpi, then in a high-contrast one at 120 dpi), and the
+#    installer (tests/win32/msi_test.sh; both MSIs are built and read).
 # Prints how long each part took. Exit code 0 when all of it passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -101,6 +103,22 @@ for preset in "${presets[@]}"; do
     done
 done
 
+# ---- Subsystem version
+# The program imports functions of Windows Vista (GetLocaleInfoEx,
+# GetTickCount64), so it declares that version, not the older one MinGW's
+# linker writes by default.
+for preset in "${presets[@]}"; do
+    objdump=${preset#windows-}-w64-mingw32-objdump
+    exe=build/$preset/app/voltrane.exe
+    [ -f "$exe" ] || continue
+    versions=$("$objdump" -p "$exe" | awk '/^Major(Subsystem|OSystem)Version|^Minor(Subsystem|OSystem)Version/ {printf "%s=%s ", $1, $2}')
+    if [ "$versions" = "MajorOSystemVersion=6 MinorOSystemVersion=0 MajorSubsystemVersion=6 MinorSubsystemVersion=0 " ]; then
+        printf '   %-45s declares Windows 6.0\n' "${exe#build/}"
+    else
+        fail "$exe declares $versions"
+    fi
+done
+
 # ---- Under Wine
 # Each runner is one function: it runs its programs with wine_run, prints a
 # summary and returns non-zero on failure.
@@ -118,18 +136,40 @@ run_gtest_suite() {
 run_core_suite() { run_gtest_suite calc_tests; }
 run_form_suite() { run_gtest_suite form_tests; }
 
-# The real voltrane.exe driven from outside (tests/win32/driver.cpp), in the
-# Russian locale of the whole Wine part: the comma is the decimal separator.
-run_win32_driver() {
-    local out=$session/driver.txt rc=0
+# The real voltrane.exe driven from outside (tests/win32/driver.cpp, a
+# GoogleTest suite), in the Russian locale of the whole Wine part: the comma
+# is the decimal separator. Its summary, or all of its failures' output.
+run_driver() {
+    local out=$1 rc=0
     local exe=$PWD/$build64/app/voltrane.exe
-    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" "Z:${exe//\//\\}" || rc=$?
+    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" --gtest_brief=1 "Z:${exe//\//\\}" || rc=$?
     if [ $rc -ne 0 ]; then
-        grep -v '^ *[0-9.]* ok:' "$out"
+        cat "$out"
         [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
         return 1
     fi
-    tail -n 1 "$out" | sed 's/^/   /'
+    grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
+}
+# In the session's standard scheme at 96 dpi.
+run_win32_driver() { run_driver "$session/driver.txt"; }
+# Again in a high-contrast scheme (white text on black) at 120 dpi (125 %), a
+# new session for them; the standard ones are put back afterwards.
+run_win32_driver_high_contrast() {
+    local rc=0
+    wine_user_setting 'Control Panel\Colors' WindowText REG_SZ '255 255 255'
+    wine_user_setting 'Control Panel\Colors' Window REG_SZ '0 0 0'
+    wine_user_setting 'Control Panel\Desktop' LogPixels REG_DWORD 120
+    wine_restart
+    # The driver checks that the session has them.
+    (
+        export VOLTRANE_DRIVER_WINDOW_COLOUR='0 0 0' VOLTRANE_DRIVER_DPI=120
+        run_driver "$session/driver-high-contrast.txt"
+    ) || rc=$?
+    wine_user_setting 'Control Panel\Colors' WindowText REG_SZ '0 0 0'
+    wine_user_setting 'Control Panel\Colors' Window REG_SZ '255 255 255'
+    wine_user_setting 'Control Panel\Desktop' LogPixels REG_DWORD 96
+    wine_restart
+    return $rc
 }
 # Both installers; the x86_64 one installed, upgraded and removed under Wine
 # in a fresh prefix of its own, on this session's display.
@@ -142,7 +182,7 @@ run_installers() {
     fi
     tail -n 1 "$out"
 }
-wine_runners=(run_core_suite run_form_suite run_win32_driver run_installers)
+wine_runners=(run_core_suite run_form_suite run_win32_driver run_win32_driver_high_contrast run_installers)
 
 mkdir -p "$session"
 t=$(now)

@@ -47,6 +47,21 @@ wine_run() {
     return "$rc"
 }
 
+# wine_user_setting KEY NAME TYPE DATA: a value under HKEY_CURRENT_USER
+# (KEY as "Control Panel\Colors"), for the next session (wine_restart): Wine
+# reads the colour scheme and the screen density once per session.
+wine_user_setting() {
+    wine reg add "HKCU\\$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1
+}
+
+# Ends the prefix's session and starts a new one, which reads the user's
+# settings afresh.
+wine_restart() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    wineserver -p30 >>"$(dirname "$WINEPREFIX")/wineserver.log" 2>&1 </dev/null
+}
+
 # Ends the prefix's wineserver and every Wine process of the prefix.
 wine_stop() {
     if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then

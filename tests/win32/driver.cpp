@@ -1,13 +1,18 @@
 // Drives the real voltrane.exe from outside, the way a user's tools see it:
 // starts the program, finds its window by title, types into its fields with
-// WM_CHAR, presses buttons with BM_CLICK, reads texts back with WM_GETTEXT and
-// finds, reads and closes the boxes it shows (#32770).
+// WM_CHAR, presses keys and buttons, reads texts back with WM_GETTEXT, grabs
+// the drawn pixels of its controls and finds, reads and closes the boxes it
+// shows (#32770). A GoogleTest suite: each test of the MainWindow fixture
+// starts a fresh copy and closes it at the end.
 //
-// Usage: voltrane_driver PATH\TO\voltrane.exe
+// Usage: voltrane_driver [GoogleTest flags] PATH\TO\voltrane.exe
 // The program under test runs in the caller's locale, which must use the
-// comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); one check
-// starts it with a point locale on purpose. Prints one line per check and
-// "N passed, N failed" at the end; the exit code is 0 when all passed.
+// comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); some tests
+// change the prefix's regional settings for the copies they start and put
+// them back afterwards. The colour scheme and the screen density are the
+// session's (Wine reads them once per session): the tests check the window
+// against those the driver itself sees.
+#include "calc/quantity.h"
 #include "calc/text.h"
 #include "form/mainformtable.h"
 #include "identity/identity.h"
@@ -15,12 +20,15 @@
 #include "ui/win32/handles.h"
 #include "ui/win32/win32util.h"
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -37,28 +45,11 @@ constexpr wchar_t kTitle[] = L"Voltrane";
 constexpr wchar_t kAboutCaption[] = L"О программе";
 constexpr auto kPatience = std::chrono::seconds(20);
 
-int passed = 0;
-int failed = 0;
+std::wstring programPath;  // the voltrane.exe under test, from the command line
 
 std::string utf8(std::wstring_view text)
 {
     return toUtf8(win32::utf32(text));
-}
-
-void check(bool ok, const std::string &what, const std::wstring &detail = {})
-{
-    ++(ok ? passed : failed);
-    static const auto started = std::chrono::steady_clock::now();
-    std::printf("%5.1f %s: %s", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), ok ? "ok" : "FAIL", what.c_str());
-    if (!ok && !detail.empty())
-        std::printf(" (got «%s»)", utf8(detail).c_str());
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
-void checkText(const std::wstring &got, const std::wstring &expected, const std::string &what)
-{
-    check(got == expected, what + " shows «" + utf8(expected) + "»", got);
 }
 
 bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = kPatience)
@@ -87,19 +78,28 @@ std::wstring text(HWND window)
     return buffer;
 }
 
-void setText(HWND window, const std::wstring &value)
+LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0)
 {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()), SMTO_ABORTIFHUNG, 5000,
-                        &result);
+    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// A window's text in UTF-8, for comparisons that print readably.
+std::string shown(HWND window)
+{
+    return utf8(text(window));
+}
+
+void setText(HWND window, const std::wstring &value)
+{
+    send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
 }
 
 void type(HWND field, const std::wstring &characters)
 {
-    for (wchar_t c : characters) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(field, WM_CHAR, c, 1, SMTO_ABORTIFHUNG, 5000, &result);
-    }
+    for (wchar_t c : characters)
+        send(field, WM_CHAR, c, 1);
 }
 
 std::wstring className(HWND window)
@@ -194,6 +194,249 @@ bool closeMessageBox(HWND box, const MessageBoxContent &content)
     return waitFor([&] { return !IsWindow(box); });
 }
 
+// A key as the keyboard gives it: down and up, posted to the window with the
+// focus, so that it goes through the program's message loop (and its dialog
+// manager) like a real keystroke.
+void postKey(HWND target, WPARAM key)
+{
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+HWND focusOf(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus ? info.hwndFocus
+                                                                                                   : window;
+}
+
+// Presses a key in the focused control. The program handles it after any
+// message sent to it meanwhile: what it did is waited for by the caller.
+void pressKey(HWND window, WPARAM key)
+{
+    postKey(focusOf(window), key);
+}
+
+// Tab, once the program has moved the focus on.
+void pressTab(HWND window)
+{
+    HWND before = focusOf(window);
+    postKey(before, VK_TAB);
+    waitFor([&] { return focusOf(window) != before; }, std::chrono::seconds(5));
+}
+
+// A window's text once it reads `expected`, or after a while whatever it
+// reads then: for the effect of a posted key.
+std::string shownOnceIt(HWND window, const std::string &expected)
+{
+    waitFor([&] { return shown(window) == expected; }, std::chrono::seconds(5));
+    return shown(window);
+}
+
+// Long enough for a key that should do nothing to have done something.
+void settle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// The selection of an edit field: first and past-last character.
+std::pair<int, int> selection(HWND field)
+{
+    DWORD start = 0, end = 0;
+    send(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+// ---- Drawn pixels
+
+// A window's client area as drawn: read back from its top-level window's
+// device context (Wine draws each top-level window with its children into
+// memory of its own, which this reads; a child's own context reads nothing).
+class Pixels {
+public:
+    explicit Pixels(HWND window)
+    {
+        HWND root = GetAncestor(window, GA_ROOT);
+        RedrawWindow(root, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        send(root, WM_NULL);
+        RECT client{};
+        GetClientRect(window, &client);
+        POINT origin{0, 0};
+        MapWindowPoints(window, root, &origin, 1);
+        width_ = client.right;
+        height_ = client.bottom;
+        if (width_ <= 0 || height_ <= 0)
+            return;
+        HDC source = GetDC(root);
+        HDC memory = CreateCompatibleDC(source);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -height_;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void *bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap && bits) {
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            BitBlt(memory, 0, 0, width_, height_, source, origin.x, origin.y, SRCCOPY);
+            GdiFlush();
+            const auto *quads = static_cast<const RGBQUAD *>(bits);
+            data_.reserve(static_cast<std::size_t>(width_) * height_);
+            for (int i = 0; i < width_ * height_; ++i)
+                data_.push_back(RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue));
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+        }
+        DeleteDC(memory);
+        ReleaseDC(root, source);
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return data_.empty(); }
+    COLORREF at(int x, int y) const { return data_[static_cast<std::size_t>(y) * width_ + x]; }
+
+    // The colour most pixels of a rectangle have: its background.
+    COLORREF dominant(RECT area) const
+    {
+        std::vector<COLORREF> all;
+        for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
+            for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
+                all.push_back(at(x, y));
+        if (all.empty())
+            return CLR_INVALID;
+        std::sort(all.begin(), all.end());
+        COLORREF best = all.front();
+        std::size_t bestRun = 0;
+        for (std::size_t i = 0; i < all.size();) {
+            std::size_t j = i;
+            while (j < all.size() && all[j] == all[i])
+                ++j;
+            if (j - i > bestRun) {
+                bestRun = j - i;
+                best = all[i];
+            }
+            i = j;
+        }
+        return best;
+    }
+
+    // Pixels of a rectangle that differ clearly from the background (by more
+    // than a faint edge of anti-aliasing would).
+    int inkCount(RECT area, COLORREF background) const
+    {
+        int count = 0;
+        for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
+            for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
+                count += isInk(at(x, y), background);
+        return count;
+    }
+
+    // The first and last columns of a rectangle holding ink; {-1, -1} if none.
+    std::pair<int, int> inkColumns(RECT area, COLORREF background) const
+    {
+        int first = -1, last = -1;
+        for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
+            for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
+                if (isInk(at(x, y), background)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+
+    // The first and last rows of a rectangle holding ink; {-1, -1} if none.
+    std::pair<int, int> inkRows(RECT area, COLORREF background) const
+    {
+        int first = -1, last = -1;
+        for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
+            for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
+                if (isInk(at(x, y), background)) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        return {first, last};
+    }
+
+    static bool isInk(COLORREF pixel, COLORREF background)
+    {
+        const int difference = std::abs(GetRValue(pixel) - GetRValue(background))
+                               + std::abs(GetGValue(pixel) - GetGValue(background))
+                               + std::abs(GetBValue(pixel) - GetBValue(background));
+        return difference > 96;
+    }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<COLORREF> data_;
+};
+
+RECT wholeOf(const Pixels &pixels)
+{
+    return RECT{0, 0, pixels.width(), pixels.height()};
+}
+
+std::string colourName(COLORREF colour)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "#%02x%02x%02x", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return name;
+}
+
+// ---- The user's settings in the prefix's registry
+
+// A value under HKEY_CURRENT_USER, set for the programs started while it
+// lives and put back (or removed) when it goes.
+class UserSetting {
+public:
+    UserSetting(const wchar_t *key, const wchar_t *name, const std::wstring &value) : name_(name)
+    {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                            nullptr)
+            != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        DWORD size = 0;
+        if (RegQueryValueExW(key_, name, nullptr, &savedType_, nullptr, &size) == ERROR_SUCCESS) {
+            saved_.resize(size);
+            RegQueryValueExW(key_, name, nullptr, &savedType_, saved_.data(), &size);
+            hadValue_ = true;
+        }
+        ok_ = RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)))
+              == ERROR_SUCCESS;
+    }
+    UserSetting(const UserSetting &) = delete;
+    UserSetting &operator=(const UserSetting &) = delete;
+    ~UserSetting()
+    {
+        if (!key_)
+            return;
+        if (hadValue_)
+            RegSetValueExW(key_, name_.c_str(), 0, savedType_, saved_.data(), static_cast<DWORD>(saved_.size()));
+        else
+            RegDeleteValueW(key_, name_.c_str());
+        RegCloseKey(key_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::wstring name_;
+    HKEY key_ = nullptr;
+    bool ok_ = false;
+    bool hadValue_ = false;
+    DWORD savedType_ = REG_SZ;
+    std::vector<BYTE> saved_;
+};
+
 // ---- The program under test
 
 struct Program {
@@ -237,174 +480,334 @@ HWND control(HWND window, Control c)
     return GetDlgItem(window, win32::controlId(c));
 }
 
-std::wstring fieldText(HWND window, Control c)
+HWND field(HWND window, Quantity quantity)
 {
-    return text(control(window, c));
+    return control(window, form::fieldOf(quantity));
 }
 
-// ---- The checks
-
-void checkWindow(HWND window)
+const char *nameOf(Quantity quantity)
 {
-    const LONG style = GetWindowLongW(window, GWL_STYLE);
-    check((style & WS_SYSMENU) && (style & WS_MINIMIZEBOX) && !(style & WS_MAXIMIZEBOX),
-          "the window has the system menu and minimize, no maximize");
+    return form::controlName(form::fieldOf(quantity));
+}
+
+// The screen density a copy of the program was started at, told by the
+// size of its client area (designed for 96 dpi).
+int dpiOf(HWND window)
+{
     RECT client{};
     GetClientRect(window, &client);
+    return MulDiv(client.right, 96, form::kMainClientSize.width);
+}
+
+// Each test starts a fresh copy of the program, finds its window and, at
+// the end, closes it: the program must end with 0.
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program_ = start(programPath);
+        ASSERT_TRUE(program_.process) << "voltrane.exe starts";
+        window_ = waitTopLevel(identity::kMainWindowClass, kTitle, program_.pid);
+        ASSERT_NE(window_, nullptr) << "its window is found by the title Voltrane";
+        // The first field has the focus once the window is active.
+        waitFor([&] { return focusOf(window_) != window_; }, std::chrono::seconds(5));
+    }
+    void TearDown() override
+    {
+        if (window_ && IsWindow(window_)) {
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+            EXPECT_EQ(program_.waitExit(), 0) << "closing the window ends the program with 0";
+        }
+        program_.kill();
+    }
+
+    HWND control(Control c) const { return ::control(window_, c); }
+    HWND field(Quantity q) const { return ::field(window_, q); }
+
+    void setInputs(const std::vector<std::pair<Quantity, std::wstring>> &inputs)
+    {
+        for (const auto &[quantity, value] : inputs)
+            setText(field(quantity), value);
+    }
+    void calculate(Control button) { send(control(button), BM_CLICK); }
+
+    Program program_;
+    HWND window_ = nullptr;
+};
+
+// ---- The window and its controls
+
+TEST_F(MainWindow, HasTheSystemMenuAndMinimizeButNoMaximize)
+{
+    const LONG style = GetWindowLongW(window_, GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+}
+
+TEST_F(MainWindow, ClientAreaIsTheDesignedSizeAtTheScreensDensity)
+{
+    RECT client{};
+    GetClientRect(window_, &client);
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
-    check(client.right == MulDiv(787, dpi, 96) && client.bottom == MulDiv(436, dpi, 96),
-          "the client area is 787 x 436 at 96 dpi, scaled to " + std::to_string(dpi) + " dpi",
-          std::to_wstring(client.right) + L" x " + std::to_wstring(client.bottom));
-
-    int missing = 0;
-    int wrongText = 0;
-    for (const form::ControlRow &row : form::mainFormControls()) {
-        HWND child = control(window, row.id);
-        if (!child) {
-            ++missing;
-            continue;
-        }
-        if (row.kind != form::ControlKind::Edit && row.kind != form::ControlKind::Picture
-            && text(child) != utf16FromUtf8(row.text))
-            ++wrongText;
-    }
-    check(missing == 0, "every control of the table is reachable by its id");
-    check(wrongText == 0, "every group box, label and button carries its caption");
-
-    // Tab goes through the tab stops in the table's order, and each field
-    // comes right after its label, which screen readers take for its name.
-    const std::vector<Control> order = form::tabOrder();
-    HWND current = control(window, order.front());
-    bool tabInOrder = current != nullptr;
-    for (std::size_t i = 1; i < order.size() && tabInOrder; ++i) {
-        current = GetNextDlgTabItem(window, current, FALSE);
-        tabInOrder = current == control(window, order[i]);
-    }
-    check(tabInOrder, "Tab visits the controls in the table's tab order");
-    bool labelled = true;
-    for (const form::ControlRow &row : form::mainFormControls()) {
-        if (row.kind == form::ControlKind::Edit)
-            labelled = labelled && GetWindow(control(window, row.id), GW_HWNDPREV)
-                                       == control(window, form::labelOf(row.id));
-    }
-    check(labelled, "each field comes right after its label");
+    EXPECT_EQ(client.right, MulDiv(form::kMainClientSize.width, dpi, 96)) << "at " << dpi << " dpi";
+    EXPECT_EQ(client.bottom, MulDiv(form::kMainClientSize.height, dpi, 96)) << "at " << dpi << " dpi";
 }
 
-void checkAccessibleNames(HWND window)
+TEST_F(MainWindow, EveryControlOfTheTableIsThereWithItsCaption)
 {
-    // What a screen reader asks of each field (MSAA): its name, which the
-    // system takes from the label created just before it.
-    using FromWindow = HRESULT(WINAPI *)(HWND, DWORD, REFIID, void **);
-    HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
-    const auto fromWindow =
-        oleacc ? reinterpret_cast<FromWindow>(reinterpret_cast<void *>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")))
-               : nullptr;
-    check(fromWindow != nullptr, "the accessibility interface is there");
-    if (!fromWindow)
-        return;
-    std::wstring unnamed;
     for (const form::ControlRow &row : form::mainFormControls()) {
-        if (row.kind != form::ControlKind::Edit)
-            continue;
-        IAccessible *accessible = nullptr;
-        BSTR name = nullptr;
+        HWND child = control(row.id);
+        EXPECT_NE(child, nullptr) << row.name << " is reachable by its id";
+        if (child && row.kind != form::ControlKind::Edit && row.kind != form::ControlKind::Picture) {
+            EXPECT_EQ(shown(child), row.text) << row.name << " carries its caption";
+        }
+    }
+}
+
+TEST_F(MainWindow, TabVisitsTheTabStopsInTheTablesOrder)
+{
+    const std::vector<Control> order = form::tabOrder();
+    HWND current = control(order.front());
+    ASSERT_NE(current, nullptr);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        current = GetNextDlgTabItem(window_, current, FALSE);
+        ASSERT_EQ(current, control(order[i])) << "stop " << i << " is " << form::controlName(order[i]);
+    }
+}
+
+TEST_F(MainWindow, EachFieldComesRightAfterItsLabel)
+{
+    // Screen readers take the control created just before a field for its name.
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind == form::ControlKind::Edit) {
+            EXPECT_EQ(GetWindow(control(row.id), GW_HWNDPREV), control(form::labelOf(row.id))) << row.name;
+        }
+    }
+}
+
+// What a screen reader asks of a control (MSAA).
+class Accessible {
+public:
+    explicit Accessible(HWND window)
+    {
+        using FromWindow = HRESULT(WINAPI *)(HWND, DWORD, REFIID, void **);
+        static const auto fromWindow = [] {
+            HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+            return oleacc ? reinterpret_cast<FromWindow>(
+                                reinterpret_cast<void *>(GetProcAddress(oleacc, "AccessibleObjectFromWindow")))
+                          : nullptr;
+        }();
+        if (fromWindow)
+            fromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void **>(&accessible_));
+    }
+    ~Accessible()
+    {
+        if (accessible_)
+            accessible_->Release();
+    }
+    Accessible(const Accessible &) = delete;
+    Accessible &operator=(const Accessible &) = delete;
+    bool ok() const { return accessible_ != nullptr; }
+
+    std::wstring name() const { return property(&IAccessible::get_accName); }
+    std::wstring value() const { return property(&IAccessible::get_accValue); }
+    std::wstring description() const { return property(&IAccessible::get_accDescription); }
+
+private:
+    std::wstring property(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR *)) const
+    {
+        if (!accessible_)
+            return L"<no accessible object>";
         VARIANT self{};
         self.vt = VT_I4;
         self.lVal = CHILDID_SELF;
-        if (SUCCEEDED(fromWindow(control(window, row.id), OBJID_CLIENT, IID_IAccessible,
-                                 reinterpret_cast<void **>(&accessible)))) {
-            accessible->get_accName(self, &name);
-            accessible->Release();
-        }
-        if (!name || utf16FromUtf8(form::controlRow(form::labelOf(row.id)).text) != name)
-            unnamed += utf16FromUtf8(row.name) + L" ";
-        SysFreeString(name);
+        BSTR result = nullptr;
+        if (FAILED((accessible_->*get)(self, &result)) || !result)
+            return {};
+        std::wstring out(result, SysStringLen(result));
+        SysFreeString(result);
+        return out;
     }
-    check(unnamed.empty(), "a screen reader names every field by its label", unnamed);
+    IAccessible *accessible_ = nullptr;
+};
+
+TEST_F(MainWindow, AScreenReaderNamesEveryFieldByItsLabel)
+{
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
+            continue;
+        const Accessible accessible(control(row.id));
+        ASSERT_TRUE(accessible.ok()) << "the accessibility interface is there";
+        EXPECT_EQ(utf8(accessible.name()), form::controlRow(form::labelOf(row.id)).text) << row.name;
+    }
 }
 
-void checkDefaults(HWND window)
+TEST_F(MainWindow, ShowsTheDefaultsResultsAtStart)
 {
     const struct {
-        Control field;
-        const wchar_t *text;
+        Quantity quantity;
+        const char *text;
     } expected[] = {
-        {Control::Edit3, L"29,5"},    {Control::Edit14, L"14,5"},   {Control::Edit5, L"222,222"},
-        {Control::Edit6, L"75,000"},  {Control::Edit10, L"6,900"},  {Control::Edit13, L"1,800"},
-        {Control::Edit11, L"0,500"},  {Control::Edit19, L"8,853"},  {Control::Edit17, L"2,570"},
+        {Quantity::OuterDiameter, "29,5"}, {Quantity::CoreHeight, "14,5"},    {Quantity::Inductance, "222,222"},
+        {Quantity::Capacitance, "75,000"}, {Quantity::Ipeak, "6,900"},        {Quantity::Iripple, "1,800"},
+        {Quantity::DutyCycle, "0,500"},    {Quantity::Turns, "8,853"},        {Quantity::FluxDensity, "2,570"},
     };
     for (const auto &row : expected)
-        checkText(fieldText(window, row.field), row.text, std::string("at start ") + form::controlName(row.field));
+        EXPECT_EQ(shown(field(row.quantity)), row.text) << nameOf(row.quantity);
 }
 
-void checkKeyFilter(HWND window)
+// ---- Typing
+
+TEST_F(MainWindow, TheKeyFilterOfAnInputField)
 {
-    HWND vout = control(window, Control::Edit7);
+    HWND vout = field(Quantity::Vout);
     setText(vout, L"");
     type(vout, L"1.5");
-    checkText(text(vout), L"1,5", "typing 1.5 into Edit7");
+    EXPECT_EQ(shown(vout), "1,5") << "the point types the comma";
     type(vout, L"aE- +\x16\x03\r\x1b");  // letters, a blank, signs, Ctrl+V, Ctrl+C, Enter, Escape
-    checkText(text(vout), L"1,5", "letters, blanks, signs and control keys are swallowed: Edit7");
+    EXPECT_EQ(shown(vout), "1,5") << "letters, blanks, signs and control keys are swallowed";
     type(vout, L"\b\b,0");
-    checkText(text(vout), L"1,0", "Backspace and the comma pass: Edit7");
-    HWND result = control(window, Control::Edit5);
-    const std::wstring before = text(result);
-    type(result, L"x");
-    check(text(result) != before, "a result field takes what is typed (no filter)");
+    EXPECT_EQ(shown(vout), "1,0") << "Backspace and the comma pass";
 }
 
-void clickAndWait(HWND button)
+TEST_F(MainWindow, AResultFieldTakesWhatIsTyped)
 {
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+    HWND result = field(Quantity::Inductance);
+    const std::wstring before = text(result);
+    type(result, L"x");
+    EXPECT_NE(text(result), before) << "no filter in a result field";
+}
+
+// ---- The focus: ready for typing
+
+TEST_F(MainWindow, TheFirstFieldHasTheFocusWithItsWholeTextSelected)
+{
+    HWND vin = field(Quantity::VinMax);
+    ASSERT_EQ(control(form::tabOrder().front()), vin);
+    ASSERT_EQ(focusOf(window_), vin);
+    EXPECT_EQ(selection(vin), std::make_pair(0, static_cast<int>(text(vin).size())));
+}
+
+TEST_F(MainWindow, TypingRightAfterTheStartReplacesTheFirstField)
+{
+    // A new user's first try: «36», six Tabs to the converter's button, Enter.
+    type(focusOf(window_), L"36");
+    EXPECT_EQ(shown(field(Quantity::VinMax)), "36");
+    const std::vector<Control> order = form::tabOrder();
+    for (int i = 0; i < 6; ++i)
+        pressTab(window_);
+    ASSERT_EQ(focusOf(window_), control(Control::BtnCalcConverter)) << "six Tabs reach the converter's button";
+    pressKey(window_, VK_RETURN);
+    EXPECT_EQ(shownOnceIt(field(Quantity::DutyCycle), "0,333"), "0,333");
+}
+
+TEST_F(MainWindow, TabSelectsTheWholeTextOfTheNextField)
+{
+    const std::vector<Control> order = form::tabOrder();
+    ASSERT_GE(order.size(), 2u);
+    HWND next = control(order[1]);
+    ASSERT_EQ(className(next), L"Edit");
+    send(control(order[0]), EM_SETSEL, 1, 1);
+    pressTab(window_);
+    ASSERT_EQ(focusOf(window_), next);
+    EXPECT_EQ(selection(next), std::make_pair(0, static_cast<int>(text(next).size())));
+}
+
+TEST_F(MainWindow, AClickIntoAFieldPutsTheCaretWithoutSelecting)
+{
+    HWND vout = field(Quantity::Vout);
+    RECT client{};
+    GetClientRect(vout, &client);
+    const LPARAM point = MAKELPARAM(client.right - 2, client.bottom / 2);
+    PostMessageW(vout, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(vout, WM_LBUTTONUP, 0, point);
+    ASSERT_TRUE(waitFor([&] { return focusOf(window_) == vout; }, std::chrono::seconds(5)));
+    send(vout, WM_NULL);
+    const auto [start, end] = selection(vout);
+    EXPECT_EQ(start, end) << "nothing selected";
+}
+
+// ---- Keys that press buttons, and those that do not
+
+TEST_F(MainWindow, EnterAndEscapeInAFieldPressNothing)
+{
+    const std::string duty = shown(field(Quantity::DutyCycle));
+    setText(field(Quantity::VinMax), L"36");
+    pressKey(window_, VK_RETURN);
+    pressKey(window_, VK_ESCAPE);
+    settle();
+    EXPECT_EQ(shown(field(Quantity::DutyCycle)), duty) << "no calculation ran";
+    EXPECT_TRUE(topLevelWindows(L"#32770", kAboutCaption, program_.pid).empty());
+    EXPECT_TRUE(IsWindow(window_));
+}
+
+TEST_F(MainWindow, EnterOnTheFocusedAboutButtonOpensTheAboutWindow)
+{
+    const std::vector<Control> order = form::tabOrder();
+    const auto steps = std::find(order.begin(), order.end(), Control::BtnAbout) - order.begin();
+    for (long i = 0; i < steps; ++i)
+        pressTab(window_);
+    ASSERT_EQ(focusOf(window_), control(Control::BtnAbout));
+    pressKey(window_, VK_ESCAPE);
+    settle();
+    EXPECT_TRUE(topLevelWindows(L"#32770", kAboutCaption, program_.pid).empty()) << "Escape presses nothing";
+    postKey(focusOf(window_), VK_RETURN);
+    HWND about = waitTopLevel(L"#32770", kAboutCaption, program_.pid);
+    ASSERT_NE(about, nullptr) << "Enter presses the focused button";
+    pressKey(about, VK_ESCAPE);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(about); }));
+}
+
+TEST_F(MainWindow, SpaceOnTheFocusedCalculateButtonRunsIt)
+{
+    setText(field(Quantity::VinMax), L"36");
+    const std::vector<Control> order = form::tabOrder();
+    const auto steps = std::find(order.begin(), order.end(), Control::BtnCalcConverter) - order.begin();
+    for (long i = 0; i < steps; ++i)
+        pressTab(window_);
+    ASSERT_EQ(focusOf(window_), control(Control::BtnCalcConverter));
+    pressKey(window_, VK_SPACE);
+    EXPECT_EQ(shownOnceIt(field(Quantity::DutyCycle), "0,333"), "0,333");
+}
+
+// ---- Calculations
+
+TEST_F(MainWindow, TheConvertersClickFillsItsResults)
+{
+    setInputs({{Quantity::VinMax, L"24"}, {Quantity::Vout, L"12"}, {Quantity::IoutMax, L"6"},
+               {Quantity::Lir, L"2,5"}, {Quantity::Frequency, L"7,5"}, {Quantity::Ripple, L"200"}});
+    calculate(Control::BtnCalcConverter);
+    EXPECT_EQ(shown(field(Quantity::Iripple)), "0,150");
+    EXPECT_EQ(shown(field(Quantity::Ipeak)), "6,075");
+    EXPECT_EQ(shown(field(Quantity::DutyCycle)), "0,500");
+    EXPECT_EQ(shown(field(Quantity::Inductance)), "5333,333");
+    EXPECT_EQ(shown(field(Quantity::Capacitance)), "12,500");
 }
 
 int charX(HWND field, std::size_t index)
 {
-    DWORD_PTR position = 0;
-    SendMessageTimeoutW(field, EM_POSFROMCHAR, index, 0, SMTO_ABORTIFHUNG, 5000, &position);
+    const LRESULT position = send(field, EM_POSFROMCHAR, index, 0);
     return static_cast<int>(static_cast<short>(LOWORD(position)));
 }
 
-// Whether a single-line field shows its whole text: the first character at
-// or right of the text area's left edge and the last one inside it.
-bool showsWhole(HWND field)
-{
-    const std::size_t length = text(field).size();
-    if (length < 2)
-        return true;
-    RECT client{};
-    GetClientRect(field, &client);
-    const int lastWidth = charX(field, length - 1) - charX(field, length - 2);  // digits are of one width
-    return charX(field, 0) >= 0 && charX(field, length - 1) + lastWidth <= client.right;
-}
-
 // Where the characters of a field are drawn, for a failure's report.
-std::wstring positions(HWND field)
+std::string positions(HWND field)
 {
     RECT client{};
     GetClientRect(field, &client);
-    std::wstring out = L"width " + std::to_wstring(client.right) + L":";
+    std::string out = "width " + std::to_string(client.right) + ":";
     for (std::size_t i = 0; i < text(field).size(); ++i)
-        out += L" " + std::to_wstring(charX(field, i));
+        out += " " + std::to_string(charX(field, i));
     return out;
 }
 
-// Whether a field shows the start of its text (its first character at the
-// left edge).
-bool showsStart(HWND field)
+TEST_F(MainWindow, LongResultsAreShownWholeOrFromTheirStart)
 {
-    const int first = charX(field, 0);
-    return first >= 0 && first <= 2;
-}
-
-void checkConverter(HWND window)
-{
-    // The results of a click, among them results longer than the field was
-    // designed for: each is shown whole (the field's font shrinks), or, past
-    // the smallest font, from its start.
+    // Results longer than the field was designed for: each is shown whole
+    // (the field's font shrinks), or, past the smallest font, from its start.
     const struct {
         const char *name;
         const wchar_t *inputs[6];  // Vin, Vout, Iout, LIR, f, ΔV
@@ -418,208 +821,326 @@ void checkConverter(HWND window)
         {"too long for any size", {L"24", L"12", L"6", L"30", L"0,0000000000001", L"200"},
          L"33333333333333332,100", false},
     };
-    const Control inputs[] = {Control::Edit4, Control::Edit7, Control::Edit2,
-                              Control::Edit8, Control::Edit9, Control::Edit1};
-    HWND inductance = control(window, Control::Edit5);
+    const Quantity inputs[] = {Quantity::VinMax, Quantity::Vout, Quantity::IoutMax,
+                               Quantity::Lir, Quantity::Frequency, Quantity::Ripple};
+    HWND inductance = field(Quantity::Inductance);
     for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
         for (int i = 0; i < 6; ++i)
-            setText(control(window, inputs[i]), row.inputs[i]);
-        clickAndWait(control(window, Control::BtnCalcConverter));
-        checkText(text(inductance), row.inductance, std::string("L (Edit5), ") + row.name + ",");
-        if (row.whole)
-            check(showsWhole(inductance), std::string("L is shown whole: ") + row.name, positions(inductance));
-        else
-            check(showsStart(inductance), std::string("L is shown from its start: ") + row.name);
+            setText(field(inputs[i]), row.inputs[i]);
+        calculate(Control::BtnCalcConverter);
+        EXPECT_EQ(shown(inductance), utf8(row.inductance));
+        const std::size_t length = text(inductance).size();
+        RECT client{};
+        GetClientRect(inductance, &client);
+        if (row.whole) {
+            const int lastWidth = charX(inductance, length - 1) - charX(inductance, length - 2);
+            EXPECT_TRUE(charX(inductance, 0) >= 0 && charX(inductance, length - 1) + lastWidth <= client.right)
+                << "shown whole: " << positions(inductance);
+        } else {
+            EXPECT_TRUE(charX(inductance, 0) >= 0 && charX(inductance, 0) <= 2)
+                << "shown from its start: " << positions(inductance);
+        }
     }
-    // The rest of the first case, the example.
-    const wchar_t *first[] = {L"24", L"12", L"6", L"2,5", L"7,5", L"200"};
-    for (int i = 0; i < 6; ++i)
-        setText(control(window, inputs[i]), first[i]);
-    clickAndWait(control(window, Control::BtnCalcConverter));
-    checkText(fieldText(window, Control::Edit13), L"0,150", "after the click Iripple (Edit13)");
-    checkText(fieldText(window, Control::Edit10), L"6,075", "after the click Ipeak (Edit10)");
-    checkText(fieldText(window, Control::Edit11), L"0,500", "after the click D (Edit11)");
-    checkText(fieldText(window, Control::Edit5), L"5333,333", "after the click L (Edit5)");
-    checkText(fieldText(window, Control::Edit6), L"12,500", "after the click C (Edit6)");
 }
 
-void checkErrorBox(HWND window, DWORD pid)
+TEST_F(MainWindow, AFailedCalculationShowsAModalErrorBox)
 {
-    HWND vin = control(window, Control::Edit4);
-    const std::wstring inductance = fieldText(window, Control::Edit5);
+    HWND vin = field(Quantity::VinMax);
+    const std::string inductance = shown(field(Quantity::Inductance));
     setText(vin, L"abc");  // as if pasted: typing cannot put it there
-    PostMessageW(control(window, Control::BtnCalcConverter), BM_CLICK, 0, 0);
-    HWND box = waitTopLevel(L"#32770", kTitle, pid);
-    check(box != nullptr, "a failed calculation shows a box captioned Voltrane");
-    if (!box)
-        return;
+    PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+    HWND box = waitTopLevel(L"#32770", kTitle, program_.pid);
+    ASSERT_NE(box, nullptr) << "a box captioned Voltrane";
     const MessageBoxContent content = readMessageBox(box);
-    checkText(content.text, L"'abc' is not a valid floating point value.", "the error box");
-    check(content.errorIcon, "the error box has the error icon");
-    check(!IsWindowEnabled(window), "the error box is modal");
-    check(closeMessageBox(box, content), "OK closes the error box");
-    checkText(fieldText(window, Control::Edit5), inductance, "after the failure L (Edit5) keeps its text:");
+    EXPECT_EQ(utf8(content.text), "'abc' is not a valid floating point value.");
+    EXPECT_TRUE(content.errorIcon);
+    EXPECT_FALSE(IsWindowEnabled(window_)) << "the box is modal";
+    EXPECT_TRUE(closeMessageBox(box, content)) << "OK closes the box";
+    EXPECT_EQ(shown(field(Quantity::Inductance)), inductance) << "after the failure L keeps its text";
+}
 
-    // A huge paste is echoed shortened, so that the box fits the screen.
-    setText(vin, std::wstring(5000, L'7') + L"x");
-    PostMessageW(control(window, Control::BtnCalcConverter), BM_CLICK, 0, 0);
-    box = waitTopLevel(L"#32770", kTitle, pid);
-    check(box != nullptr, "a 5001-character paste shows a box");
-    if (!box)
-        return;
-    const MessageBoxContent longContent = readMessageBox(box);
+TEST_F(MainWindow, AHugePasteIsEchoedShortenedInABoxThatFitsTheScreen)
+{
+    setText(field(Quantity::VinMax), std::wstring(5000, L'7') + L"x");
+    PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+    HWND box = waitTopLevel(L"#32770", kTitle, program_.pid);
+    ASSERT_NE(box, nullptr);
+    const MessageBoxContent content = readMessageBox(box);
     RECT rect{};
     GetWindowRect(box, &rect);
-    check(longContent.text.find(L'…') != std::wstring::npos && longContent.text.size() < 200,
-          "its text is shortened in the middle", longContent.text.substr(0, 200));
-    check(rect.top >= 0 && rect.bottom <= GetSystemMetrics(SM_CYSCREEN) && rect.right <= GetSystemMetrics(SM_CXSCREEN),
-          "the box fits the screen");
-    check(closeMessageBox(box, longContent), "OK closes it");
-    setText(vin, L"24");
+    EXPECT_NE(content.text.find(L'…'), std::wstring::npos) << "shortened in the middle: " << utf8(content.text.substr(0, 200));
+    EXPECT_LT(content.text.size(), 200u);
+    EXPECT_GE(rect.top, 0);
+    EXPECT_LE(rect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_LE(rect.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_TRUE(closeMessageBox(box, content));
 }
 
-void postKey(HWND target, WPARAM key)
-{
-    PostMessageW(target, WM_KEYDOWN, key, 1);
-    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-}
+// ---- The About window
 
-HWND focusOf(HWND window)
-{
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus ? info.hwndFocus
-                                                                                                   : window;
-}
-
-void checkAbout(HWND window, DWORD pid)
+TEST_F(MainWindow, TheAboutWindowOpensModalAndCentredAndClosesWithEscape)
 {
     for (int round = 1; round <= 2; ++round) {
-        const std::string nth = round == 1 ? "" : " again";
-        PostMessageW(control(window, Control::BtnAbout), BM_CLICK, 0, 0);
-        HWND about = waitTopLevel(L"#32770", kAboutCaption, pid);
-        check(about != nullptr, "the About button opens the About window" + nth);
-        if (!about)
-            return;
-        check(!IsWindowEnabled(window) && GetWindow(about, GW_OWNER) == window,
-              "the About window is modal over the main window");
+        SCOPED_TRACE(round == 1 ? "first opening" : "second opening");
+        PostMessageW(control(Control::BtnAbout), BM_CLICK, 0, 0);
+        HWND about = waitTopLevel(L"#32770", kAboutCaption, program_.pid);
+        ASSERT_NE(about, nullptr) << "the About button opens the About window";
+        EXPECT_FALSE(IsWindowEnabled(window_)) << "modal";
+        EXPECT_EQ(GetWindow(about, GW_OWNER), window_) << "over the main window";
         RECT main{}, rect{};
-        GetWindowRect(window, &main);
+        GetWindowRect(window_, &main);
         GetWindowRect(about, &rect);
-        check(std::abs((main.left + main.right) - (rect.left + rect.right)) <= 2
-                  && std::abs((main.top + main.bottom) - (rect.top + rect.bottom)) <= 2,
-              "the About window is centred over the main window");
+        EXPECT_LE(std::abs((main.left + main.right) - (rect.left + rect.right)), 2) << "centred";
+        EXPECT_LE(std::abs((main.top + main.bottom) - (rect.top + rect.bottom)), 2) << "centred";
         std::wstring texts;
         for (HWND child : children(about))
             texts += text(child) + L"\n";
-        check(texts.find(L"Voltrane версия от \r\n24.05.2014    \r\n") != std::wstring::npos,
-              "it shows the name and the version date", texts);
-        check(texts.find(L"Сайт разработчика ") != std::wstring::npos, "it shows the link", texts);
+        EXPECT_NE(texts.find(L"Voltrane версия от \r\n24.05.2014    \r\n"), std::wstring::npos)
+            << "the name and the version date in " << utf8(texts);
+        EXPECT_NE(texts.find(L"Сайт разработчика "), std::wstring::npos) << "the link in " << utf8(texts);
 
-        postKey(focusOf(about), VK_RETURN);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        check(IsWindow(about) && IsWindowVisible(about), "Enter does not close it");
-        postKey(focusOf(about), VK_ESCAPE);
-        check(waitFor([&] { return !IsWindow(about); }), "Escape closes it");
-        check(waitFor([&] { return IsWindowEnabled(window) != FALSE; }), "the main window takes input again");
+        pressKey(about, VK_RETURN);
+        settle();
+        EXPECT_TRUE(IsWindow(about) && IsWindowVisible(about)) << "Enter does not close it";
+        pressKey(about, VK_ESCAPE);
+        EXPECT_TRUE(waitFor([&] { return !IsWindow(about); })) << "Escape closes it";
+        EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(window_) != FALSE; })) << "the main window takes input again";
     }
 }
 
-void checkSecondCopy(const std::wstring &exe, HWND window)
+// ---- A second copy
+
+TEST_F(MainWindow, ASecondCopyRestoresTheMinimizedWindowAndEnds)
 {
-    ShowWindow(window, SW_MINIMIZE);
-    waitFor([&] { return IsIconic(window) != FALSE; }, std::chrono::seconds(5));
-    const Program second = start(exe);
-    check(second.process != nullptr, "a second copy starts");
-    check(second.waitExit() == 0, "the second copy ends with 0");
-    check(topLevelWindows(identity::kMainWindowClass, kTitle).size() == 1, "one main window exists afterwards");
-    check(waitFor([&] { return !IsIconic(window); }, std::chrono::seconds(5)),
-          "the first copy's window is restored from minimized");
+    ShowWindow(window_, SW_MINIMIZE);
+    waitFor([&] { return IsIconic(window_) != FALSE; }, std::chrono::seconds(5));
+    const Program second = start(programPath);
+    ASSERT_TRUE(second.process) << "a second copy starts";
+    EXPECT_EQ(second.waitExit(), 0) << "the second copy ends with 0";
+    EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window exists afterwards";
+    EXPECT_TRUE(waitFor([&] { return !IsIconic(window_); }, std::chrono::seconds(5)))
+        << "the first copy's window is restored from minimized";
     second.kill();
 }
 
-// The user's decimal separator in the regional settings, set for the
-// programs started while it lives and put back when it goes.
-class SeparatorSetting {
+// A window of the driver's own, to take the activation away from the program.
+class OtherWindow {
 public:
-    explicit SeparatorSetting(const wchar_t *separator)
+    OtherWindow()
     {
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\International", 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                          &key_) != ERROR_SUCCESS) {
-            key_ = nullptr;
-            return;
+        window_ = CreateWindowExW(0, L"STATIC", L"driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~OtherWindow() { DestroyWindow(window_); }
+    OtherWindow(const OtherWindow &) = delete;
+    OtherWindow &operator=(const OtherWindow &) = delete;
+    // Active once the window manager has agreed: the system's focus events
+    // may lag behind SetForegroundWindow, and would otherwise take the
+    // activation back later.
+    bool activate()
+    {
+        SetForegroundWindow(window_);
+        const bool active = waitFor([&] {
+            pump();
+            return GetForegroundWindow() == window_;
+        }, std::chrono::seconds(5));
+        const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < settled) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        DWORD size = sizeof(saved_);
-        if (RegQueryValueExW(key_, L"sDecimal", nullptr, nullptr, reinterpret_cast<BYTE *>(saved_), &size)
-            != ERROR_SUCCESS)
-            saved_[0] = L'\0';
-        set(separator);
+        return active && GetForegroundWindow() == window_;
     }
-    SeparatorSetting(const SeparatorSetting &) = delete;
-    SeparatorSetting &operator=(const SeparatorSetting &) = delete;
-    ~SeparatorSetting()
+    // The driver's window needs its messages handled while it lives.
+    void pump()
     {
-        if (!key_)
-            return;
-        if (saved_[0])
-            set(saved_);
-        else
-            RegDeleteValueW(key_, L"sDecimal");
-        RegCloseKey(key_);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
     }
-    bool ok() const { return key_ != nullptr; }
+    HWND hwnd() const { return window_; }
 
 private:
-    void set(const wchar_t *separator)
-    {
-        RegSetValueExW(key_, L"sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE *>(separator),
-                       static_cast<DWORD>((wcslen(separator) + 1) * sizeof(wchar_t)));
-    }
-    HKEY key_ = nullptr;
-    wchar_t saved_[8] = {};
+    HWND window_ = nullptr;
 };
 
-void checkPointSeparator(const std::wstring &exe)
+TEST_F(MainWindow, ReactivationSelectsTheWholeTextOfTheFocusedField)
+{
+    HWND vin = field(Quantity::VinMax);
+    ASSERT_EQ(focusOf(window_), vin);
+    send(vin, EM_SETSEL, 1, 1);  // a caret inside the text, as after a click
+    {
+        OtherWindow other;
+        ASSERT_TRUE(other.activate()) << "the driver's window takes the activation";
+        SetForegroundWindow(window_);
+        ASSERT_TRUE(waitFor([&] {
+            other.pump();
+            return GetForegroundWindow() == window_;
+        }, std::chrono::seconds(5))) << "the program's window is active again";
+    }
+    const std::pair<int, int> all{0, static_cast<int>(text(vin).size())};
+    waitFor([&] { return selection(vin) == all; }, std::chrono::seconds(5));
+    EXPECT_EQ(focusOf(window_), vin);
+    EXPECT_EQ(selection(vin), all);
+}
+
+TEST_F(MainWindow, ASecondCopyBringsTheAboutWindowForwardWhileItIsOpen)
+{
+    PostMessageW(control(Control::BtnAbout), BM_CLICK, 0, 0);
+    HWND about = waitTopLevel(L"#32770", kAboutCaption, program_.pid);
+    ASSERT_NE(about, nullptr);
+    OtherWindow other;
+    ASSERT_TRUE(other.activate()) << "the driver's window takes the activation";
+    const Program second = start(programPath);
+    ASSERT_TRUE(second.process);
+    EXPECT_EQ(second.waitExit(), 0);
+    EXPECT_TRUE(waitFor([&] {
+        other.pump();
+        return GetForegroundWindow() == about;
+    }, std::chrono::seconds(5))) << "the About window is in front, not the disabled main window "
+                                 << "(foreground " << GetForegroundWindow() << ", main " << window_ << ", About "
+                                 << about << ", last active popup " << GetLastActivePopup(window_) << ")";
+    pressKey(about, VK_ESCAPE);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(about); }));
+    second.kill();
+}
+
+// ---- Colours of the system's scheme
+//
+// Wine reads the scheme (HKCU\Control Panel\Colors) once per session, so
+// these tests check the window against the scheme of the session they run
+// in: scripts/test-windows.sh runs the driver in the standard scheme and
+// again in a high-contrast one (white text on black).
+
+std::string schemeName()
+{
+    return "text " + colourName(GetSysColor(COLOR_WINDOWTEXT)) + " on " + colourName(GetSysColor(COLOR_WINDOW));
+}
+
+// The session's scheme and density, where the caller names those it set up
+// (VOLTRANE_DRIVER_WINDOW_COLOUR="R G B", VOLTRANE_DRIVER_DPI): a run meant
+// for a high-contrast scheme must not pass in the standard one unnoticed.
+TEST(Session, HasTheSchemeAndDensityTheCallerSetUp)
+{
+    const char *colour = std::getenv("VOLTRANE_DRIVER_WINDOW_COLOUR");
+    const char *dpi = std::getenv("VOLTRANE_DRIVER_DPI");
+    if (!colour && !dpi)
+        GTEST_SKIP() << "the caller names no scheme or density";
+    if (colour) {
+        int r = -1, g = -1, b = -1;
+        ASSERT_EQ(std::sscanf(colour, "%d %d %d", &r, &g, &b), 3) << colour;
+        EXPECT_EQ(colourName(GetSysColor(COLOR_WINDOW)), colourName(RGB(r, g, b)));
+    }
+    if (dpi) {
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), std::atoi(dpi));
+        ReleaseDC(nullptr, screen);
+    }
+}
+
+TEST_F(MainWindow, EveryLabelAndGroupCaptionIsDrawnInTheSchemesColours)
+{
+    RecordProperty("scheme", schemeName());
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    ASSERT_TRUE(Pixels::isInk(GetSysColor(COLOR_WINDOWTEXT), window)) << "a readable scheme: " << schemeName();
+    const Pixels whole(window_);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(colourName(whole.dominant(wholeOf(whole))), colourName(window)) << "the window's background";
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Label && row.kind != form::ControlKind::GroupBox)
+            continue;
+        const Pixels pixels(control(row.id));
+        ASSERT_FALSE(pixels.empty()) << row.name;
+        RECT area = wholeOf(pixels);
+        if (row.kind == form::ControlKind::GroupBox)  // the caption's line, above the frame's inside
+            area.bottom = std::min<LONG>(area.bottom, MulDiv(form::kControlFont.pixelSize + 4, dpiOf(window_), 96));
+        const COLORREF background = pixels.dominant(area);
+        EXPECT_EQ(colourName(background), colourName(window)) << row.name << "'s background in " << schemeName();
+        EXPECT_GT(pixels.inkCount(area, background), 10) << row.name << "'s text is visible in " << schemeName();
+    }
+}
+
+TEST_F(MainWindow, TheAboutWindowsTextsAreDrawnInTheSchemesColours)
+{
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    PostMessageW(control(Control::BtnAbout), BM_CLICK, 0, 0);
+    HWND about = waitTopLevel(L"#32770", kAboutCaption, program_.pid);
+    ASSERT_NE(about, nullptr);
+    const Pixels dialog(about);
+    EXPECT_EQ(colourName(dialog.dominant(wholeOf(dialog))), colourName(window)) << "the window's background";
+    for (HWND child : children(about)) {
+        const Pixels pixels(child);
+        ASSERT_FALSE(pixels.empty());
+        const COLORREF background = pixels.dominant(wholeOf(pixels));
+        EXPECT_EQ(colourName(background), colourName(window)) << shown(child) << " in " << schemeName();
+        if (className(child) != L"Edit") {
+            EXPECT_GT(pixels.inkCount(wholeOf(pixels), background), 10) << shown(child) << " in " << schemeName();
+            continue;
+        }
+        // The memo: every line with text shows ink (the name, the version,
+        // the author).
+        const int lines = static_cast<int>(send(child, EM_GETLINECOUNT));
+        for (int line = 0; line < lines; ++line) {
+            const int first = static_cast<int>(send(child, EM_LINEINDEX, line));
+            if (send(child, EM_LINELENGTH, first) == 0)
+                continue;
+            const int top = HIWORD(send(child, EM_POSFROMCHAR, first));
+            const int bottom = line + 1 < lines
+                                   ? HIWORD(send(child, EM_POSFROMCHAR, send(child, EM_LINEINDEX, line + 1)))
+                                   : pixels.height();
+            EXPECT_GT(pixels.inkCount(RECT{0, top, pixels.width(), bottom}, background), 10)
+                << "line " << line << " of the memo in " << schemeName();
+        }
+    }
+    pressKey(about, VK_ESCAPE);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(about); }));
+}
+
+// ---- Starts in other settings
+
+TEST(Settings, WithThePointAsSeparatorDefaultsResultsAndTypingUseIt)
 {
     // Where the user's separator is the point, the fractional defaults are
     // written with it, the results too, and a typed comma becomes a point.
-    const SeparatorSetting point(L".");
-    check(point.ok(), "the regional settings take the point as separator");
-    const Program program = start(exe);
+    const UserSetting point(L"Control Panel\\International", L"sDecimal", L".");
+    ASSERT_TRUE(point.ok()) << "the regional settings take the point as separator";
+    const Program program = start(programPath);
     HWND window = waitTopLevel(identity::kMainWindowClass, kTitle, program.pid);
-    check(window != nullptr, "with the point the window opens");
-    if (window) {
-        check(topLevelWindows(L"#32770", kTitle, program.pid).empty(), "with the point no error box shows");
-        checkText(fieldText(window, Control::Edit3), L"29.5", "with the point D1 (Edit3)");
-        checkText(fieldText(window, Control::Edit5), L"222.222", "with the point L (Edit5)");
-        checkText(fieldText(window, Control::Edit19), L"8.853", "with the point N (Edit19)");
-        HWND vout = control(window, Control::Edit7);
-        setText(vout, L"");
-        type(vout, L"1,5");
-        checkText(text(vout), L"1.5", "with the point typing 1,5 into Edit7");
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        check(program.waitExit() == 0, "closing the window ends the program with 0");
-    }
+    ASSERT_NE(window, nullptr) << "with the point the window opens";
+    EXPECT_TRUE(topLevelWindows(L"#32770", kTitle, program.pid).empty()) << "no error box shows";
+    EXPECT_EQ(shown(field(window, Quantity::OuterDiameter)), "29.5");
+    EXPECT_EQ(shown(field(window, Quantity::Inductance)), "222.222");
+    EXPECT_EQ(shown(field(window, Quantity::Turns)), "8.853");
+    HWND vout = field(window, Quantity::Vout);
+    setText(vout, L"");
+    type(vout, L"1,5");
+    EXPECT_EQ(shown(vout), "1.5") << "a typed comma becomes the point";
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.waitExit(), 0) << "closing the window ends the program with 0";
     program.kill();
 }
 
-void checkMarkerFailure(const std::wstring &exe)
+TEST(Settings, AMarkerThatCannotBeCreatedIsReportedAndTheProgramEnds)
 {
     // An object of another kind holds the marker's name.
     KernelHandle squatter(CreateMutexW(nullptr, FALSE, utf16FromUtf8(identity::kMarkerName).c_str()));
-    check(squatter != nullptr, "a mutex takes the marker's name");
-    const Program program = start(exe);
+    ASSERT_NE(squatter, nullptr) << "a mutex takes the marker's name";
+    const Program program = start(programPath);
     HWND box = waitTopLevel(L"#32770", kTitle, program.pid);
-    check(box != nullptr, "a marker that cannot be created is reported in a box");
+    EXPECT_NE(box, nullptr) << "a box reports it";
     if (box) {
         const MessageBoxContent content = readMessageBox(box);
-        check(!content.text.empty() && content.text.back() != L'.', "the box shows the system's message",
-              content.text);
-        check(topLevelWindows(identity::kMainWindowClass, kTitle, program.pid).empty(), "no main window is created");
+        EXPECT_TRUE(!content.text.empty() && content.text.back() != L'.') << "the system's message: "
+                                                                          << utf8(content.text);
+        EXPECT_TRUE(topLevelWindows(identity::kMainWindowClass, kTitle, program.pid).empty())
+            << "no main window is created";
         closeMessageBox(box, content);
     }
     const int code = program.waitExit();
-    check(code != 0 && code != -1, "the program ends with a non-zero code", std::to_wstring(code));
+    EXPECT_TRUE(code != 0 && code != -1) << "the program ends with a non-zero code, got " << code;
     program.kill();
 }
 
@@ -627,33 +1148,12 @@ void checkMarkerFailure(const std::wstring &exe)
 
 int wmain(int argc, wchar_t **argv)
 {
+    ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: voltrane_driver PATH\\TO\\voltrane.exe\n");
+        std::fprintf(stderr, "usage: voltrane_driver [GoogleTest flags] PATH\\TO\\voltrane.exe\n");
         return 2;
     }
-    const std::wstring exe = argv[1];
+    programPath = argv[1];
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-
-    Program first = start(exe);
-    check(first.process != nullptr, "voltrane.exe starts");
-    HWND window = first.process ? waitTopLevel(identity::kMainWindowClass, kTitle, first.pid) : nullptr;
-    check(window != nullptr, "its window is found by the title Voltrane");
-    if (window) {
-        checkWindow(window);
-        checkAccessibleNames(window);
-        checkDefaults(window);
-        checkKeyFilter(window);
-        checkConverter(window);
-        checkErrorBox(window, first.pid);
-        checkAbout(window, first.pid);
-        checkSecondCopy(exe, window);
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        check(first.waitExit() == 0, "closing the window ends the first copy with 0");
-    }
-    first.kill();
-    checkPointSeparator(exe);
-    checkMarkerFailure(exe);
-
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? 0 : 1;
+    return RUN_ALL_TESTS();
 }
