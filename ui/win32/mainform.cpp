@@ -28,10 +28,10 @@ constexpr DWORD kWindowExStyle = 0;
 constexpr UINT kShowPendingErrors = WM_APP + 1;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
-// The room between a result field's border and its text, at 96 dpi: none
-// beyond the pixel the field keeps, since the field is designed for about
-// seven characters, which take all of it.
-constexpr int kResultMargin = 0;
+constexpr UINT_PTR kResultFieldSubclass = 3;
+// The widest a tooltip grows before it breaks a line, at 96 dpi: a stale
+// result's note goes on a line of its own below the result.
+constexpr int kToolTipWidth = 400;
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 {
@@ -156,6 +156,7 @@ void TMainForm::createControls()
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                instance_, nullptr);
     if (tooltip_) {
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, windowDpi(window_)));
         for (const form::ControlRow &row : form::mainFormControls()) {
             if (row.kind != ControlKind::Edit)
                 continue;
@@ -185,12 +186,34 @@ void TMainForm::describeForAssistiveTechnology()
         if (const char *name = form::accessibleName(row.id); *name)
             described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
                                                                   utf16FromUtf8(name).c_str()));
-        if (const char *description = form::accessibleDescription(row.id); *description)
+        // An input field's unit and usual range, as its tooltip says.
+        const char *description = form::accessibleDescription(row.id);
+        if (!*description)
+            description = form::inputHint(row.id);
+        if (*description)
             described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF,
                                                                   PROPID_ACC_DESCRIPTION,
                                                                   utf16FromUtf8(description).c_str()));
         if (described)
             described_.push_back(child);
+    }
+}
+
+void TMainForm::describeStale(Control field, bool stale)
+{
+    // A stale result says so to a screen reader as to the eye; a current one
+    // has no description.
+    if (!accessibility_.get())
+        return;
+    HWND child = control(field);
+    if (stale) {
+        if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                                     utf16FromUtf8(form::kStaleNote).c_str()))
+            && std::find(described_.begin(), described_.end(), child) == described_.end())
+            described_.push_back(child);
+    } else {
+        MSAAPROPID description = PROPID_ACC_DESCRIPTION;
+        accessibility_->ClearHwndProps(child, OBJID_CLIENT, CHILDID_SELF, &description, 1);
     }
 }
 
@@ -241,6 +264,8 @@ void TMainForm::createControl(const form::ControlRow &row)
     controls_[slot(row.id)] = child;
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
         SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
+    if (row.kind == ControlKind::Edit && form::isResultField(row.id))
+        SetWindowSubclass(child, resultFieldProc, kResultFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (row.kind == ControlKind::GroupBox)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
@@ -303,27 +328,65 @@ void TMainForm::fitResult(Control field)
 {
     HWND edit = control(field);
     const std::wstring text = windowText(edit);
-    // The text area is the field's formatting rectangle (the client area
-    // less a pixel the field keeps beside its border) without the margins,
-    // which are set to ours below.
-    RECT area{};
-    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
-    const DWORD margins = static_cast<DWORD>(SendMessageW(edit, EM_GETMARGINS, 0, 0));
-    const int margin = scaled(kResultMargin, dpi_);
-    const int available = area.right - area.left + LOWORD(margins) + HIWORD(margins) - 2 * margin;
-    const form::ResultFit fit =
-        form::fitResult(utf32(text), available, form::kControlFont.pixelSize, [&](const std::u32string &t, int size) {
-            return static_cast<int>(textExtent(edit, resultFont(size), utf16(t)).cx);
-        });
-    // A new font resets the margins to the font's own, so they come after it.
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(fit.pixelSize)), TRUE);
-    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
-    // Too long even at the smallest size: the start (sign and leading digits)
-    // is what must show.
-    SendMessageW(edit, EM_SETSEL, 0, 0);
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-    InvalidateRect(edit, nullptr, TRUE);
+    // The ink keeps its margin from the frame on both sides; the client area
+    // is what lies inside the frame.
+    RECT client{};
+    GetClientRect(edit, &client);
+    const int margin = scaled(form::kResultInkMargin, dpi_);
+    const int available = client.right - 2 * margin;
+    form::ResultFit &fit = fits_[slot(field)];
+    fit = form::fitResult(utf32(text), available, form::kControlFont.pixelSize, [&](const std::u32string &t, int size) {
+        return inkExtent(edit, resultFont(size), utf16(t)).width;
+    });
     updateToolTip(field);
+    // While the user edits the field, it keeps the font it has; the text is
+    // fitted again when the focus leaves.
+    if (GetFocus() == edit)
+        return;
+    HFONT font = resultFont(fit.pixelSize);
+    // A new font resets the margins to the font's own, so they come after it.
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    // The line centred in the field, as the field draws it while edited.
+    const int line = lineHeight(edit, font);
+    RECT area{margin, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
+    area.bottom = std::min<LONG>(client.bottom, area.top + line);
+    SendMessageW(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
+void TMainForm::paintResult(Control field)
+{
+    // Unfocused, a result field is drawn here: its fitted text (the whole
+    // text, or its start and the cut mark) at the fitted size, its ink kept
+    // off the frame and the line centred, in the colours the field would
+    // use. The field itself holds the whole text throughout.
+    HWND edit = control(field);
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(edit, &paint);
+    if (!dc)
+        return;
+    RECT client{};
+    GetClientRect(edit, &client);
+    auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit)));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+    const form::ResultFit &fit = fits_[slot(field)];
+    const std::wstring shown = utf16(fit.shown);
+    if (!shown.empty()) {
+        HGDIOBJ previous = SelectObject(dc, resultFont(fit.pixelSize));
+        const Ink ink = inkExtent(dc, shown);
+        const int margin = scaled(form::kResultInkMargin, dpi_);
+        const bool centred = fit.whole && form::controlRow(field).align == form::Align::Center;
+        const int inkLeft = centred ? (client.right - ink.width) / 2 : margin;
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, inkLeft - ink.left, (client.bottom - metrics.tmHeight) / 2, shown.c_str(),
+                 static_cast<int>(shown.size()));
+        SelectObject(dc, previous);
+    }
+    EndPaint(edit, &paint);
 }
 
 std::u32string TMainForm::fieldText(Control field) const
@@ -333,8 +396,13 @@ std::u32string TMainForm::fieldText(Control field) const
 
 void TMainForm::showResult(Control field, const std::u32string &text)
 {
-    SetWindowTextW(control(field), utf16(text).c_str());
+    HWND edit = control(field);
+    SetWindowTextW(edit, utf16(text).c_str());
     fitResult(field);
+    // The start (sign and leading digits) is what shows of a long text when
+    // the field is edited.
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
@@ -371,12 +439,15 @@ void TMainForm::onCommand(int id, int code)
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
         flow_.inputEdited(control);
+    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control))
+        fitResult(control);  // the tooltip and the drawing follow what the field holds
 }
 
 void TMainForm::showStale(Control field, bool stale)
 {
     stale_[slot(field)] = stale;
     updateToolTip(field);
+    describeStale(field, stale);
     InvalidateRect(control(field), nullptr, TRUE);
 }
 
@@ -575,6 +646,41 @@ LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wPar
             }
         } else if (message == WM_NCDESTROY) {
             RemoveWindowSubclass(field, inputFieldProc, kInputFieldSubclass);
+        }
+    } catch (...) {
+        return 0;
+    }
+    return DefSubclassProc(field, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TMainForm::resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR data)
+{
+    auto *self = reinterpret_cast<TMainForm *>(data);
+    try {
+        const std::optional<Control> id = tableControl(self->window_, field);
+        switch (message) {
+        case WM_PAINT:
+            if (id && GetFocus() != field) {
+                self->paintResult(*id);
+                return 0;
+            }
+            break;
+        case WM_KILLFOCUS: {
+            const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
+            if (id)
+                self->fitResult(*id);
+            return result;
+        }
+        case WM_SETFOCUS:
+            // The field draws itself while edited: the whole text, from its start.
+            InvalidateRect(field, nullptr, TRUE);
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(field, resultFieldProc, kResultFieldSubclass);
+            break;
+        default:
+            break;
         }
     } catch (...) {
         return 0;

@@ -2,6 +2,7 @@
 
 #include "form/flow.h"
 #include "form/mainformtable.h"
+#include "form/resultfit.h"
 #include "ui/win32/handles.h"
 
 #include <windows.h>
@@ -22,7 +23,13 @@
 // WM_SHOWWINDOW runs both calculations through MainFormFlow; clicks on the
 // Calculate buttons run one; the flow catches every failure and hands its
 // box text to reportError. The twelve input fields are subclassed for the
-// keystroke filter. WM_DPICHANGED lays everything out again at the new
+// keystroke filter. The result fields are subclassed too: each holds its
+// whole result, and while it does not have the focus the window draws it
+// as form::fitResult decides (the whole text at the size that fits, or its
+// start and the cut mark); with the focus the edit control draws it itself.
+// Stale results are drawn in the disabled-text colour; tooltips and
+// accessible descriptions carry the results' whole texts and stale notes
+// and the inputs' units. WM_DPICHANGED lays everything out again at the new
 // density; WM_SETTINGCHANGE "intl" reads the decimal separator again.
 namespace voltrane::win32 {
 
@@ -50,6 +57,8 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR self);
+    static LRESULT CALLBACK resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                            DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
@@ -61,6 +70,8 @@ private:
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
     void fitResult(form::Control field);
+    void paintResult(form::Control field);
+    void describeStale(form::Control field, bool stale);
     void updateToolTip(form::Control field);
     HFONT resultFont(int pixelSizeAt96);
     void onCommand(int id, int code);
@@ -87,6 +98,7 @@ private:
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
     std::array<bool, form::kControlSlots> stale_{};  // result fields shown as stale
+    std::array<form::ResultFit, form::kControlSlots> fits_{};  // how each result field shows its text
 };
 
 }  // namespace voltrane::win32

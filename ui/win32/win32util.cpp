@@ -98,6 +98,29 @@ SIZE textExtent(HWND window, HFONT font, std::wstring_view text)
     return size;
 }
 
+Ink inkExtent(HDC dc, std::wstring_view text)
+{
+    Ink ink;
+    SIZE size{0, 0};
+    if (!dc || text.empty() || !GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size))
+        return ink;
+    ink.width = size.cx;
+    // The bearings of outline fonts; a bitmap font's ink fills its cells.
+    ABC first{}, last{};
+    if (GetCharABCWidthsW(dc, text.front(), text.front(), &first)
+        && GetCharABCWidthsW(dc, text.back(), text.back(), &last)) {
+        ink.left = first.abcA;
+        ink.width -= first.abcA + last.abcC;
+    }
+    return ink;
+}
+
+Ink inkExtent(HWND window, HFONT font, std::wstring_view text)
+{
+    MeasuringDc dc(window, font);
+    return inkExtent(dc.get(), text);
+}
+
 int lineHeight(HWND window, HFONT font)
 {
     TEXTMETRICW metrics{};

@@ -35,6 +35,16 @@ FontHandle createFont(const form::FontDesign &font, UINT dpi);
 
 // The drawn size of a text in a font, as a window of `window` draws it.
 SIZE textExtent(HWND window, HFONT font, std::wstring_view text);
+// Where a text's ink lies when drawn from x = 0 in a font: from `left` (the
+// first glyph's left bearing, negative when it reaches left of the origin)
+// for `width` pixels, the last glyph's right bearing taken off too.
+struct Ink {
+    int left = 0;
+    int width = 0;
+};
+Ink inkExtent(HDC dc, std::wstring_view text);
+Ink inkExtent(HWND window, HFONT font, std::wstring_view text);
+
 // The height of a line of the font: ascent, descent and internal leading,
 // so that nothing of a glyph below the baseline is cut.
 int lineHeight(HWND window, HFONT font);
