@@ -14,7 +14,9 @@
 // against those the driver itself sees.
 #include "calc/quantity.h"
 #include "calc/text.h"
+#include "form/flow.h"
 #include "form/mainformtable.h"
+#include "form/resultfit.h"
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +41,7 @@
 using namespace voltrane;
 using form::Control;
 using win32::KernelHandle;
+using win32::utf16;
 using win32::utf16FromUtf8;
 
 namespace {
@@ -634,6 +639,17 @@ private:
     IAccessible *accessible_ = nullptr;
 };
 
+// Whether the descriptions the program gives its controls (through the
+// accessibility property service) reach a screen reader here: Wine's
+// accessibility library does not pass them on, so there the tests of
+// descriptions have nothing to read (the calculate buttons' descriptions
+// tell).
+bool descriptionsReachScreenReaders(HWND window)
+{
+    const Accessible button(control(window, Control::BtnCalcConverter));
+    return utf8(button.description()) == form::accessibleDescription(Control::BtnCalcConverter);
+}
+
 TEST_F(MainWindow, AScreenReaderNamesEveryFieldByItsLabel)
 {
     for (const form::ControlRow &row : form::mainFormControls()) {
@@ -787,61 +803,402 @@ TEST_F(MainWindow, TheConvertersClickFillsItsResults)
     EXPECT_EQ(shown(field(Quantity::Capacitance)), "12,500");
 }
 
-int charX(HWND field, std::size_t index)
+// ---- Results: fitted, cut with a mark, stale
+
+// How the driver itself draws a text in the result fields' font, black on
+// white, read back from its own pixels: the reference a field's drawing is
+// compared with, free of the program's measuring.
+struct InkBox {
+    int width = 0;   // from the first ink column to the last, inclusive
+    int height = 0;  // from the first ink row to the last, inclusive
+};
+
+InkBox referenceInk(const std::wstring &text, int pixelSizeAt96, int dpi)
 {
-    const LRESULT position = send(field, EM_POSFROMCHAR, index, 0);
-    return static_cast<int>(static_cast<short>(LOWORD(position)));
+    const int em = MulDiv(pixelSizeAt96, dpi, 96);
+    HFONT font = CreateFontW(-em, 0, 0, 0, form::kControlFont.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, utf16FromUtf8(form::kControlFont.family).c_str());
+    const int width = em * static_cast<int>(text.size() + 4);
+    const int height = em * 3;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    InkBox box;
+    if (bitmap && bits) {
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        RECT all{0, 0, width, height};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, em, em, text.c_str(), static_cast<int>(text.size()));
+        GdiFlush();
+        const auto *quads = static_cast<const RGBQUAD *>(bits);
+        int left = width, right = -1, top = height, bottom = -1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const RGBQUAD &q = quads[y * width + x];
+                if (Pixels::isInk(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue), RGB(255, 255, 255))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        if (right >= 0)
+            box = {right - left + 1, bottom - top + 1};
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    return box;
 }
 
-// Where the characters of a field are drawn, for a failure's report.
-std::string positions(HWND field)
+int screenDpi()
 {
-    RECT client{};
-    GetClientRect(field, &client);
-    std::string out = "width " + std::to_string(client.right) + ":";
-    for (std::size_t i = 0; i < text(field).size(); ++i)
-        out += " " + std::to_string(charX(field, i));
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// Whether the ink at the right end of a field is the cut mark: its last
+// three separate marks of ink (scanning from the right) are small dots on
+// one line at the foot of the text, not a digit's strokes.
+bool endsWithCutMark(const Pixels &pixels, COLORREF background, int inkTop, int inkBottom)
+{
+    const RECT all = wholeOf(pixels);
+    const auto [first, last] = pixels.inkColumns(all, background);
+    if (last < 0)
+        return false;
+    int dots = 0;
+    int x = last;
+    const int digitHeight = inkBottom - inkTop + 1;
+    int dotTop = -1;
+    while (dots < 3 && x >= first) {
+        // One run of ink columns.
+        int runTop = pixels.height(), runBottom = -1;
+        for (; x >= first; --x) {
+            const auto [top, bottom] = pixels.inkRows(RECT{x, 0, x + 1, pixels.height()}, background);
+            if (top < 0)
+                break;
+            runTop = std::min(runTop, top);
+            runBottom = std::max(runBottom, bottom);
+        }
+        if (runBottom < 0 || (runBottom - runTop + 1) * 3 > digitHeight || runTop < inkTop + digitHeight / 2)
+            return false;  // tall, or high up: a digit's stroke
+        if (dotTop >= 0 && std::abs(runTop - dotTop) > 1)
+            return false;  // not on one line
+        dotTop = runTop;
+        ++dots;
+        while (x >= first && pixels.inkRows(RECT{x, 0, x + 1, pixels.height()}, background).first < 0)
+            --x;  // the gap to the next mark
+    }
+    return dots == 3;
+}
+
+enum class Fit { Whole, Marked };
+
+const char *fitName(Fit fit)
+{
+    return fit == Fit::Whole ? "whole" : "marked";
+}
+
+using Inputs = std::vector<std::pair<Quantity, std::wstring>>;
+
+struct ResultFitCase {
+    const char *name;
+    Control button;
+    Inputs inputs;
+    Quantity result;
+    const wchar_t *text;  // what the field holds: always the whole result
+    Fit at96;             // at 96 dpi (100 %)
+    Fit at120;            // at 120 dpi (125 %)
+};
+
+const Inputs kConverter{{Quantity::VinMax, L"24"}, {Quantity::Vout, L"12"},      {Quantity::IoutMax, L"6"},
+                        {Quantity::Lir, L"30"},    {Quantity::Frequency, L"15"}, {Quantity::Ripple, L"200"}};
+
+Inputs with(Inputs inputs, const Inputs &changes)
+{
+    for (const auto &[quantity, value] : changes)
+        for (auto &input : inputs)
+            if (input.first == quantity)
+                input.second = value;
+    return inputs;
+}
+
+class ResultFitTest : public MainWindow, public ::testing::WithParamInterface<ResultFitCase> {};
+
+// A result field as drawn when it does not have the focus: the text whole at
+// the largest size that fits and no smaller than the smallest readable size,
+// or its start and the cut mark; the ink off the frame on both sides and the
+// line centred, all read from the field's pixels.
+TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
+{
+    const ResultFitCase &row = GetParam();
+    const int dpi = screenDpi();
+    ASSERT_TRUE(dpi == 96 || dpi == 120) << "the table knows 96 and 120 dpi, not " << dpi;
+    const Fit expected = dpi == 96 ? row.at96 : row.at120;
+    RecordProperty("dpi", dpi);
+    setInputs(row.inputs);
+    calculate(row.button);
+    HWND field = this->field(row.result);
+    ASSERT_NE(focusOf(window_), field);
+    EXPECT_EQ(shown(field), utf8(row.text)) << "the field holds the whole text";
+
+    const Pixels pixels(field);
+    ASSERT_FALSE(pixels.empty());
+    const COLORREF background = pixels.dominant(wholeOf(pixels));
+    const auto [inkLeft, inkRight] = pixels.inkColumns(wholeOf(pixels), background);
+    const auto [inkTop, inkBottom] = pixels.inkRows(wholeOf(pixels), background);
+    ASSERT_GE(inkLeft, 0) << "the field shows ink";
+    const int margin = MulDiv(form::kResultInkMargin, dpi, 96);
+    EXPECT_GE(inkLeft, margin) << "the first ink column is clear of the frame (field " << pixels.width() << " wide)";
+    EXPECT_LE(inkRight, pixels.width() - 1 - margin) << "the last ink column is clear of the frame";
+    // Centred: as much room above the ink as below, give or take the
+    // comma's tail below the line and a pixel of rounding.
+    const int above = inkTop;
+    const int below = pixels.height() - 1 - inkBottom;
+    EXPECT_LE(std::abs(above - below), MulDiv(3, dpi, 96) + 1)
+        << "the line is centred: " << above << " px above the ink, " << below << " below";
+
+    const InkBox drawn{inkRight - inkLeft + 1, inkBottom - inkTop + 1};
+    const bool marked = endsWithCutMark(pixels, background, inkTop, inkBottom);
+    EXPECT_EQ(std::string(fitName(marked ? Fit::Marked : Fit::Whole)), fitName(expected)) << "drawn " << drawn.width << " x "
+                                                                             << drawn.height << " px";
+    if (expected == Fit::Whole) {
+        // The whole text at one size from the design size down to the
+        // smallest: the driver's own drawing of it at that size has the same
+        // ink box, and the next size up would not have fitted.
+        std::optional<int> size;
+        for (int candidate = form::kControlFont.pixelSize; candidate >= form::kMinResultPixelSize && !size; --candidate) {
+            const InkBox reference = referenceInk(row.text, candidate, dpi);
+            if (std::abs(reference.width - drawn.width) <= 1 && std::abs(reference.height - drawn.height) <= 1)
+                size = candidate;
+        }
+        ASSERT_TRUE(size) << "drawn " << drawn.width << " x " << drawn.height
+                          << " px: the whole text at no size from " << form::kControlFont.pixelSize << " to "
+                          << form::kMinResultPixelSize << " px";
+        RecordProperty("size", *size);
+        // (Give or take the faint pixel of anti-aliasing at either end that
+        // the reference does not count as ink.)
+        if (*size < form::kControlFont.pixelSize) {
+            EXPECT_GE(referenceInk(row.text, *size + 1, dpi).width + 2, pixels.width() - 2 * margin)
+                << "a size of " << *size + 1 << " px would have fitted too";
+        }
+    } else {
+        // Cut: at the smallest size, and as tall as the digits drawn there.
+        const InkBox digits = referenceInk(L"0123456789", form::kMinResultPixelSize, dpi);
+        EXPECT_GE(drawn.height + 1, digits.height) << "the start is drawn at " << form::kMinResultPixelSize
+                                                   << " px or more";
+        EXPECT_GT(referenceInk(row.text, form::kMinResultPixelSize, dpi).width, pixels.width() - 2 * margin)
+            << "the whole text would have fitted";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ResultFitTest,
+    ::testing::Values(
+        ResultFitCase{"Default", Control::BtnCalcConverter, kConverter, Quantity::Inductance, L"222,222", Fit::Whole,
+                      Fit::Whole},
+        ResultFitCase{"EightCharacters", Control::BtnCalcConverter,
+                      with(kConverter, {{Quantity::Lir, L"2,5"}, {Quantity::Frequency, L"7,5"}}),
+                      Quantity::Inductance, L"5333,333", Fit::Whole, Fit::Whole},
+        ResultFitCase{"AMinusSign", Control::BtnCalcConverter,
+                      with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"}}), Quantity::Inductance,
+                      L"-888,889", Fit::Whole, Fit::Whole},
+        ResultFitCase{"TwelveCharacters", Control::BtnCalcConverter,
+                      with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"},
+                                        {Quantity::Frequency, L"0,0015"}}),
+                      Quantity::Inductance, L"-8888888,889", Fit::Marked, Fit::Marked},
+        ResultFitCase{"ExponentForm", Control::BtnCalcConverter,
+                      {{Quantity::VinMax, L"1"}, {Quantity::Vout, L"2"}, {Quantity::IoutMax, L"0,0001"},
+                       {Quantity::Lir, L"0,0001"}, {Quantity::Frequency, L"0,0000001"}, {Quantity::Ripple, L"1"}},
+                      Quantity::Inductance, L"-2,000E+20", Fit::Marked, Fit::Marked},
+        ResultFitCase{"TooLongForAnySize", Control::BtnCalcConverter,
+                      with(kConverter, {{Quantity::Frequency, L"0,0000000000001"}}), Quantity::Inductance,
+                      L"33333333333333332,100", Fit::Marked, Fit::Marked},
+        ResultFitCase{"ANegativeDutyCycle", Control::BtnCalcConverter,
+                      with(kConverter, {{Quantity::VinMax, L"1"}, {Quantity::Vout, L"-1,2345e17"}}),
+                      Quantity::DutyCycle, L"-123450000000000000,000", Fit::Marked, Fit::Marked},
+        ResultFitCase{"AHugeFluxDensity", Control::BtnCalcToroid, {{Quantity::Current, L"1e17"}},
+                      Quantity::FluxDensity, L"32126960210496332,000", Fit::Marked, Fit::Marked}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Reads a tool's tooltip text from the program's tooltip window: the text
+// is copied into a buffer in the program's memory, then read from there.
+std::optional<std::wstring> toolTipOf(const Program &program, HWND owner, HWND tool)
+{
+    HWND tips = nullptr;
+    for (HWND candidate = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); candidate && !tips;
+         candidate = FindWindowExW(nullptr, candidate, TOOLTIPS_CLASSW, nullptr))
+        if (processOf(candidate) == program.pid && GetWindow(candidate, GW_OWNER) == owner)
+            tips = candidate;
+    if (!tips)
+        return std::nullopt;
+    constexpr std::size_t kChars = 1024;
+    const std::size_t bytes = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
+    void *remote = VirtualAllocEx(program.process.get(), nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
+    if (!remote)
+        return std::nullopt;
+    auto *remoteText = reinterpret_cast<wchar_t *>(static_cast<char *>(remote) + sizeof(TTTOOLINFOW));
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_IDISHWND;
+    info.hwnd = owner;
+    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.lpszText = remoteText;
+    const std::vector<wchar_t> zeros(kChars, L'\0');
+    std::optional<std::wstring> result;
+    if (WriteProcessMemory(program.process.get(), remote, &info, sizeof(info), nullptr)
+        && WriteProcessMemory(program.process.get(), remoteText, zeros.data(), kChars * sizeof(wchar_t), nullptr)) {
+        send(tips, TTM_GETTEXTW, kChars, reinterpret_cast<LPARAM>(remote));
+        std::vector<wchar_t> text(kChars, L'\0');
+        if (ReadProcessMemory(program.process.get(), remoteText, text.data(), kChars * sizeof(wchar_t), nullptr)) {
+            text.back() = L'\0';
+            result = std::wstring(text.data());
+        }
+    }
+    VirtualFreeEx(program.process.get(), remote, 0, MEM_RELEASE);
+    return result;
+}
+
+std::string toolTip(const Program &program, HWND owner, HWND tool)
+{
+    const std::optional<std::wstring> tip = toolTipOf(program, owner, tool);
+    return tip ? utf8(*tip) : "<no tooltip>";
+}
+
+std::string clipboardText(HWND owner)
+{
+    std::string out = "<no text>";
+    if (!waitFor([&] { return OpenClipboard(owner) != FALSE; }, std::chrono::seconds(5)))
+        return "<clipboard busy>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto *text = static_cast<const wchar_t *>(GlobalLock(data))) {
+            out = utf8(text);
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
     return out;
 }
 
-TEST_F(MainWindow, LongResultsAreShownWholeOrFromTheirStart)
+TEST_F(MainWindow, ACutResultGivesItsWholeTextToTheTooltipScreenReadersAndCopying)
 {
-    // Results longer than the field was designed for: each is shown whole
-    // (the field's font shrinks), or, past the smallest font, from its start.
-    const struct {
-        const char *name;
-        const wchar_t *inputs[6];  // Vin, Vout, Iout, LIR, f, ΔV
-        const wchar_t *inductance;
-        bool whole;
-    } cases[] = {
-        {"eight characters", {L"24", L"12", L"6", L"2,5", L"7,5", L"200"}, L"5333,333", true},
-        {"a minus sign", {L"12", L"24", L"6", L"30", L"15", L"200"}, L"-888,889", true},
-        {"twelve characters", {L"12", L"24", L"6", L"30", L"0,0015", L"200"}, L"-8888888,889", true},
-        {"exponent form", {L"1", L"2", L"0,0001", L"0,0001", L"0,0000001", L"1"}, L"-2,000E+20", true},
-        {"too long for any size", {L"24", L"12", L"6", L"30", L"0,0000000000001", L"200"},
-         L"33333333333333332,100", false},
-    };
-    const Quantity inputs[] = {Quantity::VinMax, Quantity::Vout, Quantity::IoutMax,
-                               Quantity::Lir, Quantity::Frequency, Quantity::Ripple};
+    setText(field(Quantity::Current), L"1e17");  // as if pasted
+    calculate(Control::BtnCalcToroid);
+    HWND flux = field(Quantity::FluxDensity);
+    const std::string whole = "32126960210496332,000";
+    ASSERT_EQ(shown(flux), whole);
+    EXPECT_EQ(toolTip(program_, window_, flux), whole);
+    const Accessible accessible(flux);
+    EXPECT_EQ(utf8(accessible.value()), whole) << "the accessible value";
+    // Select all and copy, as the keyboard does it.
+    send(flux, EM_SETSEL, 0, -1);
+    send(flux, WM_COPY);
+    EXPECT_EQ(clipboardText(window_), whole);
+}
+
+TEST_F(MainWindow, AResultsTooltipAndAccessibleValueFollowWhatTheFieldHolds)
+{
     HWND inductance = field(Quantity::Inductance);
-    for (const auto &row : cases) {
-        SCOPED_TRACE(row.name);
-        for (int i = 0; i < 6; ++i)
-            setText(field(inputs[i]), row.inputs[i]);
-        calculate(Control::BtnCalcConverter);
-        EXPECT_EQ(shown(inductance), utf8(row.inductance));
-        const std::size_t length = text(inductance).size();
-        RECT client{};
-        GetClientRect(inductance, &client);
-        if (row.whole) {
-            const int lastWidth = charX(inductance, length - 1) - charX(inductance, length - 2);
-            EXPECT_TRUE(charX(inductance, 0) >= 0 && charX(inductance, length - 1) + lastWidth <= client.right)
-                << "shown whole: " << positions(inductance);
-        } else {
-            EXPECT_TRUE(charX(inductance, 0) >= 0 && charX(inductance, 0) <= 2)
-                << "shown from its start: " << positions(inductance);
+    ASSERT_EQ(toolTip(program_, window_, inductance), "222,222");
+    setText(inductance, L"");
+    type(inductance, L"abc");
+    EXPECT_EQ(toolTip(program_, window_, inductance), "abc");
+    const Accessible accessible(inductance);
+    EXPECT_EQ(utf8(accessible.value()), "abc");
+}
+
+TEST_F(MainWindow, EveryInputFieldTellsItsUnitAndUsualRange)
+{
+    const bool descriptions = descriptionsReachScreenReaders(window_);
+    RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit || !form::isInputField(row.id))
+            continue;
+        const std::string hint = form::inputHint(row.id);
+        EXPECT_FALSE(hint.empty()) << row.name;
+        EXPECT_EQ(toolTip(program_, window_, control(row.id)), hint) << row.name << "'s tooltip";
+        if (descriptions) {
+            const Accessible accessible(control(row.id));
+            EXPECT_EQ(utf8(accessible.description()), hint) << row.name << "'s accessible description";
         }
     }
+}
+
+// Whether a result field is drawn stale (in the disabled-text colour): the
+// colour of its strongest ink, nearer that than the text colour.
+bool drawnStale(HWND field)
+{
+    const Pixels pixels(field);
+    const COLORREF background = pixels.dominant(wholeOf(pixels));
+    auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
+               + std::abs(GetBValue(a) - GetBValue(b));
+    };
+    COLORREF strongest = background;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if (distance(pixels.at(x, y), background) > distance(strongest, background))
+                strongest = pixels.at(x, y);
+    return distance(strongest, GetSysColor(COLOR_GRAYTEXT)) < distance(strongest, GetSysColor(COLOR_WINDOWTEXT));
+}
+
+TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
+{
+    const Quantity converter[] = {Quantity::Iripple, Quantity::Ipeak, Quantity::DutyCycle, Quantity::Inductance,
+                                  Quantity::Capacitance};
+    const Quantity toroid[] = {Quantity::Turns, Quantity::FluxDensity};
+    const std::string note = form::kStaleNote;
+    const bool descriptions = descriptionsReachScreenReaders(window_);
+    RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
+    auto expectStale = [&](Quantity result, bool stale, const char *when) {
+        SCOPED_TRACE(std::string(when) + ": " + nameOf(result) + (stale ? " stale" : " current"));
+        HWND f = field(result);
+        EXPECT_EQ(drawnStale(f), stale) << "drawn in the disabled-text colour";
+        const std::string tip = toolTip(program_, window_, f);
+        EXPECT_EQ(tip, utf8(utf16(form::resultToolTip(win32::utf32(text(f)), stale))));
+        if (descriptions) {
+            const Accessible accessible(f);
+            EXPECT_EQ(utf8(accessible.description()), stale ? note : "");
+        }
+    };
+    for (Quantity q : converter)
+        expectStale(q, false, "at start");
+    setText(field(Quantity::VinMax), L"36");
+    for (Quantity q : converter)
+        expectStale(q, true, "Vin edited");
+    for (Quantity q : toroid)
+        expectStale(q, false, "Vin edited");
+    calculate(Control::BtnCalcConverter);
+    for (Quantity q : converter)
+        expectStale(q, false, "calculated");
+    // A run that fails after Iripple and Ipeak: those are new, the rest
+    // left from before.
+    setText(field(Quantity::VinMax), L"0");
+    PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+    HWND box = waitTopLevel(L"#32770", kTitle, program_.pid);
+    ASSERT_NE(box, nullptr) << "Vin 0 fails";
+    ASSERT_TRUE(closeMessageBox(box, readMessageBox(box)));
+    for (Quantity q : {Quantity::Iripple, Quantity::Ipeak})
+        expectStale(q, false, "Vin 0");
+    for (Quantity q : {Quantity::DutyCycle, Quantity::Inductance, Quantity::Capacitance})
+        expectStale(q, true, "Vin 0");
 }
 
 TEST_F(MainWindow, AFailedCalculationShowsAModalErrorBox)
