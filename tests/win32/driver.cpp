@@ -13,10 +13,12 @@
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/picturedata.h"
 #include "ui/win32/win32util.h"
 
 #include <windows.h>
 #include <oleacc.h>
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -323,6 +325,81 @@ void checkAccessibleNames(HWND window)
         SysFreeString(name);
     }
     check(unnamed.empty(), "a screen reader names every field by its label", unnamed);
+}
+
+// The screen-reader annotations (IAccPropServices, in oleacc.dll) are made
+// once the window has been painted, not on the way to it: they must still
+// come, with COM, without anything else happening.
+void checkAnnotationsLoaded(DWORD pid)
+{
+    auto loaded = [pid](const wchar_t *dll) {
+        KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+        HMODULE modules[512];
+        DWORD bytes = 0;
+        if (!process || !K32EnumProcessModules(process.get(), modules, sizeof(modules), &bytes))
+            return false;
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+            wchar_t name[MAX_PATH];
+            if (K32GetModuleBaseNameW(process.get(), modules[i], name, MAX_PATH) && lstrcmpiW(name, dll) == 0)
+                return true;
+        }
+        return false;
+    };
+    check(waitFor([&] { return loaded(L"oleacc.dll"); }, std::chrono::seconds(5)),
+          "after its first paint the program loads the screen-reader annotations (oleacc)");
+}
+
+// The core picture as drawn: at its natural size, pixel for pixel the stored
+// rendering over the window's white (so neither channels nor rows are mixed
+// up, and the transparent parts show the background); at another size, at
+// least its transparent corner shows white and much of it is coloured.
+void checkPicture(HWND window)
+{
+    HWND picture = control(window, Control::ImgInductor);
+    RECT area{};
+    GetClientRect(picture, &area);
+    const win32::PicturePixels &stored = win32::kInductorPicture;
+    const bool natural = area.right == stored.width && area.bottom == stored.height;
+    std::wstring detail;
+    // Read from the screen: another process's window DC shows nothing here.
+    POINT origin{0, 0};
+    ClientToScreen(picture, &origin);
+    auto drawnAsStored = [&] {
+        HDC dc = GetDC(nullptr);
+        int wrong = 0;
+        int coloured = 0;
+        int hidden = 0;  // off the screen
+        for (int y = 0; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x) {
+                const COLORREF got = GetPixel(dc, origin.x + x, origin.y + y);
+                if (got == CLR_INVALID) {
+                    ++hidden;
+                    continue;
+                }
+                if (got != RGB(255, 255, 255))
+                    ++coloured;
+                if (!natural)
+                    continue;
+                const std::uint32_t p = stored.pixels[y * stored.width + x];
+                const int white = 255 - static_cast<int>(p >> 24);
+                const int expected[] = {static_cast<int>((p >> 16) & 0xFF) + white,
+                                        static_cast<int>((p >> 8) & 0xFF) + white, static_cast<int>(p & 0xFF) + white};
+                const int drawn[] = {GetRValue(got), GetGValue(got), GetBValue(got)};
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(drawn[c] - expected[c]) > 2) {
+                        ++wrong;
+                        break;
+                    }
+            }
+        const bool cornerWhite = GetPixel(dc, origin.x, origin.y) == RGB(255, 255, 255);
+        ReleaseDC(nullptr, dc);
+        detail = std::to_wstring(wrong) + L" pixels differ, " + std::to_wstring(coloured) + L" coloured, "
+                 + std::to_wstring(hidden) + L" hidden";
+        const int pixels = area.right * area.bottom;
+        return hidden < pixels / 10 && (natural ? wrong == 0 : cornerWhite && coloured > pixels / 4);
+    };
+    check(waitFor(drawnAsStored, std::chrono::seconds(5)),
+          natural ? "the picture is drawn as stored, over white" : "the picture is drawn, its corner white", detail);
 }
 
 void checkDefaults(HWND window)
@@ -641,6 +718,8 @@ int wmain(int argc, wchar_t **argv)
     if (window) {
         checkWindow(window);
         checkAccessibleNames(window);
+        checkAnnotationsLoaded(first.pid);
+        checkPicture(window);
         checkDefaults(window);
         checkKeyFilter(window);
         checkConverter(window);

@@ -5,6 +5,7 @@
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
+#include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
 #include "ui/win32/win32util.h"
@@ -25,6 +26,10 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr DWORD kWindowExStyle = 0;
 // Posted once the window is on screen: shows the error boxes of the first run.
 constexpr UINT kShowPendingErrors = WM_APP + 1;
+// A timer's message comes only when no window has anything left to paint:
+// what can wait for the first paint (COM, the screen-reader annotations)
+// runs then.
+constexpr UINT_PTR kAfterFirstPaintTimer = 1;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
 // The room between a result field's border and its text, at 96 dpi: none
@@ -97,7 +102,6 @@ TMainForm::TMainForm(HINSTANCE instance)
     if (!window_)
         throw std::runtime_error("cannot create the main window");
     createControls();
-    describeForAssistiveTechnology();
     layOut(windowDpi(window_));
     resizeToDesign(nullptr);
 }
@@ -445,8 +449,16 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam && !shown_) {
             shown_ = true;
             FormShow();
+            SetTimer(window_, kAfterFirstPaintTimer, USER_TIMER_MINIMUM, nullptr);
         }
         break;
+    case WM_TIMER:
+        if (wParam != kAfterFirstPaintTimer)
+            break;
+        KillTimer(window_, kAfterFirstPaintTimer);
+        enterComApartment();
+        describeForAssistiveTechnology();
+        return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
