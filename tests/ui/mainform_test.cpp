@@ -14,16 +14,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleHints>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTest>
 
+using voltrane::Quantity;
 using voltrane::TMainForm;
 namespace form = voltrane::form;
 
 namespace {
 
-const QStringList kConverterOutputs = {"Edit5", "Edit6", "Edit10", "Edit13", "Edit11"};
-const QStringList kToroidOutputs = {"Edit19", "Edit17"};
+const QList<Quantity> kConverterOutputs = {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak,
+                                           Quantity::Iripple, Quantity::DutyCycle};
+const QList<Quantity> kToroidOutputs = {Quantity::Turns, Quantity::FluxDensity};
 
 QLineEdit *edit(const QWidget &form, const QString &name)
 {
@@ -33,16 +37,22 @@ QLineEdit *edit(const QWidget &form, const QString &name)
     return e;
 }
 
+// The field of a quantity, found by the object name the table gives it.
+QLineEdit *field(const QWidget &form, Quantity quantity)
+{
+    return edit(form, QString::fromLatin1(form::controlName(form::fieldOf(quantity))));
+}
+
 QPushButton *button(const QWidget &form, const char *name)
 {
     return form.findChild<QPushButton *>(QString::fromLatin1(name));
 }
 
-QStringList texts(const QWidget &form, const QStringList &names)
+QStringList texts(const QWidget &form, const QList<Quantity> &quantities)
 {
     QStringList out;
-    for (const QString &n : names)
-        out << edit(form, n)->text();
+    for (const Quantity q : quantities)
+        out << field(form, q)->text();
     return out;
 }
 
@@ -59,6 +69,14 @@ void type(QWidget *widget, const QString &text)
             QApplication::sendEvent(widget, &release);
         }
     }
+}
+
+// Makes a window active as the window manager would on a click elsewhere.
+void activate(QWidget &window)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 // Shows the window as the program does and waits until any box the first
@@ -95,6 +113,11 @@ private slots:
     void errorBoxFitsTheScreen();
     void staysLightUnderADarkTheme();
     void qtTextsAreRussian();
+    void typingAfterTheStartReplacesTheValue();
+    void focusFromKeyboardOrWindowSelectsAll();
+    void enterPressesAFocusedButton_data();
+    void enterPressesAFocusedButton();
+    void inputMenuShowsNoShortcutHints();
 };
 
 void MainFormTest::showFillsAllOutputs_data()
@@ -122,7 +145,7 @@ void MainFormTest::showFillsAllOutputs()
     ModalCatcher catcher;
     TMainForm form([separator] { return char32_t(separator); });
     QCOMPARE(form.windowTitle(), QStringLiteral("Voltrane"));
-    QCOMPARE(edit(form, "Edit3")->text(), d1Default);
+    QCOMPARE(field(form, Quantity::OuterDiameter)->text(), d1Default);
     showAndSettle(form, catcher);
 
     QCOMPARE(catcher.seen.size(), 0);
@@ -134,7 +157,7 @@ void MainFormTest::showStopsAtConverterFailure()
 {
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
-    edit(form, "Edit4")->setText(QString());
+    field(form, Quantity::VinMax)->setText(QString());
     showAndSettle(form, catcher);
 
     QCOMPARE(catcher.seen.size(), 1);
@@ -206,7 +229,7 @@ void MainFormTest::keyFilterLeavesEditingKeysAndPasting()
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
-    QLineEdit *field = edit(form, "Edit7");
+    QLineEdit *field = ::field(form, Quantity::Vout);
     field->setText("123");
 
     // Enter and Escape are swallowed, and press no button.
@@ -254,13 +277,15 @@ void MainFormTest::tabOrderFollowsTheGroups()
     showAndSettle(form, catcher);
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    edit(form, "Edit4")->setFocus();
 
-    const QStringList expected = {
-        "Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "BtnCalcConverter",
-        "Edit5", "Edit6", "Edit10", "Edit13", "Edit11",
-        "Edit3", "Edit12", "Edit14", "Edit15", "BtnCalcToroid", "Edit16", "Edit17", "Edit18", "Edit19",
-        "BtnAbout", "Edit4"};
+    // The order is the form layer's (checked there); here: Qt's Tab visits
+    // exactly it, round the window and back to the first stop.
+    QStringList expected;
+    for (const form::Control c : form::tabOrder())
+        expected << QString::fromLatin1(form::controlName(c));
+    QCOMPARE(expected.size(), 22);  // every field and button
+    form.findChild<QWidget *>(expected.front())->setFocus();
+    expected << expected.front();
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (int i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -269,7 +294,7 @@ void MainFormTest::tabOrderFollowsTheGroups()
     QCOMPARE(visited, expected);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAbout"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), expected.at(expected.size() - 2));
 }
 
 void MainFormTest::clickRunsTheCalculation()
@@ -280,9 +305,9 @@ void MainFormTest::clickRunsTheCalculation()
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
-    for (const QString &name : kConverterOutputs)
-        edit(form, name)->setText("x");
-    edit(form, "Edit1")->setText("0");
+    for (const Quantity q : kConverterOutputs)
+        field(form, q)->setText("x");
+    field(form, Quantity::Ripple)->setText("0");
 
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -291,7 +316,7 @@ void MainFormTest::clickRunsTheCalculation()
     QCOMPARE(catcher.seen.front().text, QStringLiteral("Floating point division by zero."));
     QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "x", "6,900", "1,800", "0,500"}));
 
-    edit(form, "Edit1")->setText("200");
+    field(form, Quantity::Ripple)->setText("200");
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "75,000", "6,900", "1,800", "0,500"}));
@@ -309,10 +334,10 @@ void MainFormTest::localeChangeRereadsTheSeparator()
     QApplication::sendEvent(&form, &change);
     QCOMPARE(form.decimalSeparator(), U'.');
 
-    edit(form, "Edit3")->setText("29.5");
-    edit(form, "Edit14")->clear();
-    QTest::keyClicks(edit(form, "Edit14"), "14,5");
-    QCOMPARE(edit(form, "Edit14")->text(), QStringLiteral("14.5"));
+    field(form, Quantity::OuterDiameter)->setText("29.5");
+    field(form, Quantity::CoreHeight)->clear();
+    QTest::keyClicks(field(form, Quantity::CoreHeight), "14,5");
+    QCOMPARE(field(form, Quantity::CoreHeight)->text(), QStringLiteral("14.5"));
     QTest::mouseClick(button(form, "BtnCalcToroid"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(catcher.seen.size(), 0);
@@ -353,8 +378,8 @@ void MainFormTest::enterAndEscapePressNoButton()
     }
     // In an output field (no filter there), Enter and Escape reach the window.
     QSignalSpy clicks(button(form, "BtnAbout"), &QPushButton::clicked);
-    QTest::keyClick(edit(form, "Edit5"), Qt::Key_Return);
-    QTest::keyClick(edit(form, "Edit5"), Qt::Key_Escape);
+    QTest::keyClick(field(form, Quantity::Inductance), Qt::Key_Return);
+    QTest::keyClick(field(form, Quantity::Inductance), Qt::Key_Escape);
     QCOMPARE(clicks.count(), 0);
     QCOMPARE(catcher.seen.size(), 0);
 }
@@ -453,7 +478,7 @@ void MainFormTest::errorBoxFitsTheScreen()
     };
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
-    edit(form, "Edit4")->setText(QString(32000, u'9') + u'x');
+    field(form, Quantity::VinMax)->setText(QString(32000, u'9') + u'x');
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
@@ -486,7 +511,7 @@ void MainFormTest::staysLightUnderADarkTheme()
     // set at start over whatever the theme gave, keeps them light as well.
     voltrane::applyApplicationLook(*qApp);
     QMessageBox box(QMessageBox::Critical, "Voltrane", "text", QMessageBox::Ok);
-    std::unique_ptr<QMenu> menu(edit(form, "Edit4")->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(field(form, Quantity::VinMax)->createStandardContextMenu());
     widgets << &box << menu.get();
 
     for (QWidget *w : widgets) {
@@ -505,7 +530,7 @@ void MainFormTest::qtTextsAreRussian()
     // Whatever the locale (the test runs in C), Qt's own texts are Russian.
     QVERIFY2(voltrane::applyApplicationLook(*qApp), "Qt's Russian translations are not installed");
     TMainForm form([] { return U','; });
-    std::unique_ptr<QMenu> menu(edit(form, "Edit4")->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(field(form, Quantity::VinMax)->createStandardContextMenu());
     QStringList texts;
     for (QAction *a : menu->actions())
         if (!a->isSeparator())
@@ -519,6 +544,184 @@ void MainFormTest::qtTextsAreRussian()
     QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("OK"));  // the same word in Russian
     QMessageBox question(QMessageBox::Question, "Voltrane", "text", QMessageBox::Cancel);
     QVERIFY(question.button(QMessageBox::Cancel)->text().contains(QStringLiteral("Отмена")));
+}
+
+void MainFormTest::typingAfterTheStartReplacesTheValue()
+{
+    // The user's first keys after the start: «36» into Vin, six Tabs to the
+    // converter's Calculate button, Enter.
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QCOMPARE(QApplication::focusWidget(), field(form, Quantity::VinMax));
+
+    QTest::keyClicks(QApplication::focusWidget(), "36");
+    QCOMPARE(field(form, Quantity::VinMax)->text(), QStringLiteral("36"));
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button(form, "BtnCalcConverter"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QCOMPARE(field(form, Quantity::DutyCycle)->text(), QStringLiteral("0,333"));
+    QCOMPARE(catcher.seen.size(), 0);
+}
+
+void MainFormTest::focusFromKeyboardOrWindowSelectsAll()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QLineEdit *vin = field(form, Quantity::VinMax);
+    QLineEdit *vout = field(form, Quantity::Vout);
+    QLineEdit *inductance = field(form, Quantity::Inductance);
+    QCOMPARE(vin->selectedText(), vin->text());
+
+    // A click places the caret where it points, selecting nothing.
+    QTest::mouseClick(vout, Qt::LeftButton, {}, QPoint(4, vout->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), vout);
+    QVERIFY(!vout->hasSelectedText());
+
+    // Back from another window: the field with the focus is selected whole.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    activate(other);
+    activate(form);
+    QCOMPARE(QApplication::focusWidget(), vout);
+    QCOMPARE(vout->selectedText(), vout->text());
+
+    // From the keyboard, into an input or a result field.
+    vout->deselect();
+    QTest::keyClick(vout, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), vin);
+    QCOMPARE(vin->selectedText(), vin->text());
+    inductance->setFocus(Qt::TabFocusReason);
+    QCOMPARE(inductance->selectedText(), inductance->text());
+    QVERIFY(!inductance->text().isEmpty());
+}
+
+void MainFormTest::enterPressesAFocusedButton_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+
+    for (const char *name : {"BtnCalcConverter", "BtnCalcToroid", "BtnAbout"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 Return").arg(name))) << name << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow(qPrintable(QStringLiteral("%1 keypad Enter").arg(name)))
+            << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Space").arg(name))) << name << int(Qt::Key_Space) << 0 << 1;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Escape").arg(name))) << name << int(Qt::Key_Escape) << 0 << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Ctrl+Return").arg(name)))
+            << name << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+    }
+}
+
+void MainFormTest::enterPressesAFocusedButton()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+
+    ModalCatcher catcher;  // the About window, closed as it opens
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *b = button(form, qPrintable(name));
+    b->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicked(b, &QPushButton::clicked);
+    QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(clicked.count(), clicks);
+    // The About button opened its window each time it was pressed.
+    QCOMPARE(catcher.seen.size(), name == QLatin1String("BtnAbout") ? clicks : 0);
+}
+
+void MainFormTest::inputMenuShowsNoShortcutHints()
+{
+    // The input fields' key filter swallows Ctrl+Z, X, C, V and A, so their
+    // menu must not offer those keys; the items themselves work.
+    QGuiApplication::styleHints()->setShowShortcutsInContextMenus(true);
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+
+    const auto openMenu = [](QLineEdit *e) {
+        e->setFocus(Qt::MouseFocusReason);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(e, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            qFatal("no context menu");
+        return menu;
+    };
+    const auto itemTexts = [](const QMenu *menu) {
+        QStringList out;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    };
+    // A result field keeps the standard menu, with its hints: those keys work there.
+    QMenu *resultMenu = openMenu(field(form, Quantity::Inductance));
+    const QStringList standard = itemTexts(resultMenu);
+    QVERIFY2(standard.filter(QStringLiteral("\t")).size() >= 5, qPrintable(standard.join(" | ")));
+    resultMenu->close();
+    // The items by their place in the standard menu, found by the hint each has there.
+    const auto place = [&standard](QKeySequence::StandardKey key) {
+        const QString hint = QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+        const auto found = std::find_if(standard.begin(), standard.end(), [&](const QString &t) { return t.endsWith(hint); });
+        if (found == standard.end())
+            qFatal("no item with the hint %s", qPrintable(hint));
+        return int(found - standard.begin());
+    };
+    const auto item = [](const QMenu *menu, int place) {
+        QList<QAction *> items = menu->actions();
+        items.removeIf([](const QAction *a) { return a->isSeparator(); });
+        return items.at(place);
+    };
+    const int selectAll = place(QKeySequence::SelectAll);
+    const int copy = place(QKeySequence::Copy);
+    const int paste = place(QKeySequence::Paste);
+
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (!form::isInputField(row.id))
+            continue;
+        QLineEdit *e = edit(form, row.name);
+        QMenu *menu = openMenu(e);
+        QStringList withoutHints;
+        for (const QString &t : standard)
+            withoutHints << t.section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(itemTexts(menu), withoutHints);
+        for (const QAction *a : menu->actions())
+            QVERIFY2(a->shortcut().isEmpty() || !a->isShortcutVisibleInContextMenu(), row.name);
+
+        // Select all, Copy and Paste from the menu, each opened afresh as
+        // the user would (the menu enables what applies when it opens).
+        const QString text = e->text();
+        const auto choose = [&](int place) {
+            QMenu *menu = openMenu(e);
+            QAction *action = item(menu, place);
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            menu->close();
+        };
+        menu->close();
+        choose(selectAll);
+        QCOMPARE(e->selectedText(), text);
+        QApplication::clipboard()->clear();
+        choose(copy);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        e->setCursorPosition(e->text().size());
+        choose(paste);
+        QCOMPARE(e->text(), text + text);
+    }
 }
 
 QTEST_MAIN(MainFormTest)

@@ -7,7 +7,9 @@
 #include "ui/qt/lookandfeel.h"
 #include "ui/qt/reporterror.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QImageReader>
@@ -15,10 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace voltrane {
 
@@ -113,14 +118,14 @@ QWidget *TMainForm::createControl(const ControlRow &row)
     case ControlKind::Edit: {
         auto *field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
         field->setAlignment(qtAlignment(row.align));
-        if (form::isInputField(row.id))
-            field->installEventFilter(this);
+        field->installEventFilter(this);
         widget = field;
         break;
     }
     case ControlKind::Button: {
         auto *button = new QPushButton(text, parentWidget);
         button->setAutoDefault(false);
+        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this,
                 [this, id = row.id] { flow_.click(id, separator_, [this] { BtnAboutClick(); }); });
         widget = button;
@@ -236,11 +241,80 @@ void TMainForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+form::Control TMainForm::controlOf(const QObject *object) const
+{
+    const auto found = std::find(widgets_.begin(), widgets_.end(), object);
+    return found == widgets_.end() ? Control::None : static_cast<Control>(found - widgets_.begin());
+}
+
+bool TMainForm::isInputField(const QObject *object) const
+{
+    const Control control = controlOf(object);
+    return control != Control::None && control != Control::MainForm && form::isInputField(control);
+}
+
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress)
-        return Edit4KeyPress(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (auto *button = qobject_cast<QPushButton *>(watched))
+            return buttonKeyPress(button, static_cast<QKeyEvent *>(event));
+        if (isInputField(watched))
+            return Edit4KeyPress(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::FocusIn:
+        if (auto *field = qobject_cast<QLineEdit *>(watched))
+            fieldFocusIn(field, static_cast<QFocusEvent *>(event));
+        break;
+    case QEvent::ContextMenu:
+        if (isInputField(watched)) {
+            showInputContextMenu(static_cast<QLineEdit *>(watched), static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TMainForm::buttonKeyPress(QPushButton *button, QKeyEvent *event)
+{
+    // No button is the window's default, so Enter in a field presses none;
+    // on a focused button it is the key users expect to press it with.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (!event->isAutoRepeat())
+        button->click();
+    return true;
+}
+
+void TMainForm::fieldFocusIn(QLineEdit *field, const QFocusEvent *event)
+{
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::ActiveWindowFocusReason:
+        // Typing then replaces the value instead of joining the digits
+        // already there (a mouse click places the caret where it points).
+        field->selectAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::showInputContextMenu(QLineEdit *field, const QPoint &globalPos)
+{
+    QMenu *menu = field->createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
+        action->setShortcutVisibleInContextMenu(false);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
 bool TMainForm::Edit4KeyPress(QLineEdit *field, QKeyEvent *event)
