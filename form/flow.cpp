@@ -4,20 +4,28 @@
 #include "calc/calculation.h"
 #include "calc/text.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace voltrane::form {
 
-template <typename Calculation>
-bool MainFormFlow::run(Calculation calculation, char32_t separator, ReportTiming timing) noexcept
+template <typename Calculation, typename Results>
+bool MainFormFlow::run(Calculation calculation, const Results &results, char32_t separator,
+                       ReportTiming timing) noexcept
 {
+    // Whatever this run does not write no longer belongs to the inputs.
+    for (Quantity result : results)
+        setStale(result, true);
     // The one place where a failed calculation is caught: the error box
     // shows it and the fields keep what the calculation wrote before.
     std::u32string boxText;
     try {
-        calculation(
-            [this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
-            [this](Quantity result, const std::u32string &text) { fields_.showResult(fieldOf(result), text); });
+        calculation([this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
+                    [this](Quantity result, const std::u32string &text) {
+                        fields_.showResult(fieldOf(result), text);
+                        setStale(result, false);
+                    });
         return true;
     } catch (const CalcError &e) {
         try {
@@ -41,18 +49,18 @@ bool MainFormFlow::run(Calculation calculation, char32_t separator, ReportTiming
 
 bool MainFormFlow::calculateConverter(char32_t separator) noexcept
 {
-    return run(calcConverter, separator, ReportTiming::Now);
+    return run(calcConverter, kConverterResults, separator, ReportTiming::Now);
 }
 
 bool MainFormFlow::calculateToroid(char32_t separator) noexcept
 {
-    return run(calcToroid, separator, ReportTiming::Now);
+    return run(calcToroid, kToroidResults, separator, ReportTiming::Now);
 }
 
 void MainFormFlow::firstShow(char32_t separator) noexcept
 {
-    if (run(calcConverter, separator, ReportTiming::WhenShown))
-        run(calcToroid, separator, ReportTiming::WhenShown);
+    if (run(calcConverter, kConverterResults, separator, ReportTiming::WhenShown))
+        run(calcToroid, kToroidResults, separator, ReportTiming::WhenShown);
 }
 
 void MainFormFlow::click(Control control, char32_t separator, const std::function<void()> &openAbout)
@@ -73,6 +81,50 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     case Handler::None:
         break;
     }
+}
+
+void MainFormFlow::setStale(Quantity result, bool stale) noexcept
+{
+    bool &current = stale_[static_cast<std::size_t>(result)];
+    if (current == stale)
+        return;
+    current = stale;
+    fields_.showStale(fieldOf(result), stale);
+}
+
+void MainFormFlow::inputEdited(Control field) noexcept
+{
+    if (field == Control::MainForm || field == Control::None)
+        return;
+    const std::optional<Quantity> input = quantityOf(field);
+    if (!input || !isInput(*input))
+        return;
+    const auto inGroup = [&](const auto &inputs) {
+        return std::find(inputs.begin(), inputs.end(), *input) != inputs.end();
+    };
+    if (inGroup(kConverterInputs)) {
+        for (Quantity result : kConverterResults)
+            setStale(result, true);
+    } else if (inGroup(kToroidInputs)) {
+        for (Quantity result : kToroidResults)
+            setStale(result, true);
+    }
+}
+
+bool MainFormFlow::isStale(Control field) const noexcept
+{
+    const std::optional<Quantity> result = field == Control::MainForm || field == Control::None
+                                               ? std::nullopt
+                                               : quantityOf(field);
+    return result && !isInput(*result) && stale_[static_cast<std::size_t>(*result)];
+}
+
+std::u32string resultToolTip(const std::u32string &text, bool stale)
+{
+    if (!stale)
+        return text;
+    const std::u32string note = fromUtf8(kStaleNote);
+    return text.empty() ? note : text + U'\n' + note;
 }
 
 std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit)

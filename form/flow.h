@@ -2,6 +2,7 @@
 
 #include "form/mainformtable.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -23,7 +24,18 @@ public:
     // Shows a result the program computed (the front-end keeps it readable
     // whole; see resultfit.h).
     virtual void showResult(Control field, const std::u32string &text) = 0;
+    // Marks a result field as stale (it does not belong to its group's
+    // current inputs: drawn in the disabled-text colour, with kStaleNote in
+    // its tooltip and accessible description) or as current again.
+    virtual void showStale(Control field, bool stale) = 0;
 };
+
+// What a stale result's tooltip and accessible description say.
+constexpr char kStaleNote[] = "Не пересчитано для текущих данных";
+
+// A result field's tooltip: its whole text, and kStaleNote on a line of its
+// own when the result is stale.
+std::u32string resultToolTip(const std::u32string &text, bool stale);
 
 // When the error box may appear: right away (a click), or once the window is
 // on screen (the run at the first showing, which happens while the window is
@@ -58,12 +70,28 @@ public:
     // throws goes to the caller).
     void click(Control control, char32_t separator, const std::function<void()> &openAbout);
 
+    // The user changed the text of an input field: every result of its group
+    // no longer belongs to the inputs shown, until a calculation writes it.
+    void inputEdited(Control field) noexcept;
+    // Whether a result field is stale. Before the first calculation every
+    // result is.
+    bool isStale(Control field) const noexcept;
+
 private:
-    template <typename Calculation>
-    bool run(Calculation calculation, char32_t separator, ReportTiming timing) noexcept;
+    template <typename Calculation, typename Results>
+    bool run(Calculation calculation, const Results &results, char32_t separator, ReportTiming timing) noexcept;
+    void setStale(Quantity result, bool stale) noexcept;
 
     FieldAccess &fields_;
     ErrorReporter &reporter_;
+    std::array<bool, kQuantityCount> stale_ = allStale();
+
+    static std::array<bool, kQuantityCount> allStale()
+    {
+        std::array<bool, kQuantityCount> stale{};
+        stale.fill(true);
+        return stale;
+    }
 };
 
 // Field texts longer than this are shortened in the error box's echo: the

@@ -38,6 +38,26 @@ const Accessibility kAccessibility[] = {
     {Control::BtnCalcToroid, nullptr, "Рассчитать кольцевой дроссель: число витков и индукцию в сердечнике"},
 };
 
+struct InputHint {
+    Quantity quantity;
+    const char *hint;
+};
+
+const InputHint kInputHints[] = {
+    {Quantity::VinMax, "Напряжение в вольтах (В), обычно от 5 до 60"},
+    {Quantity::Vout, "Напряжение в вольтах (В), меньше входного, обычно от 1 до 48"},
+    {Quantity::IoutMax, "Ток в амперах (А), обычно от 0,1 до 20"},
+    {Quantity::Lir, "Размах тока пульсаций в процентах (%) от максимального выходного тока, обычно от 20 до 50"},
+    {Quantity::Frequency, "Частота в килогерцах (кГц), обычно от 10 до 2000"},
+    {Quantity::Ripple, "Размах пульсаций в милливольтах (мВ), обычно от 10 до 500"},
+    {Quantity::OuterDiameter, "Наружный диаметр кольца D1 в миллиметрах (мм), больше D2, обычно от 5 до 100"},
+    {Quantity::InnerDiameter, "Внутренний диаметр кольца D2 в миллиметрах (мм), меньше D1, обычно от 3 до 80"},
+    {Quantity::CoreHeight, "Высота кольца h в миллиметрах (мм), обычно от 2 до 50"},
+    {Quantity::Permeability, "Относительная магнитная проницаемость µ материала кольца, без единиц, обычно от 10 до 10000"},
+    {Quantity::WantedInductance, "Индуктивность в микрогенри (мкГн), обычно от 1 до 10000"},
+    {Quantity::Current, "Ток в амперах (А), обычно от 0,1 до 30"},
+};
+
 const Accessibility *accessibilityOf(Control control)
 {
     for (const Accessibility &a : kAccessibility)
@@ -145,6 +165,16 @@ const char *accessibleDescription(Control control)
 {
     const Accessibility *a = accessibilityOf(control);
     return a && a->description ? a->description : "";
+}
+
+const char *inputHint(Control field)
+{
+    if (field == Control::MainForm || field == Control::None || !isInputField(field))
+        return "";
+    for (const InputHint &h : kInputHints)
+        if (fieldOf(h.quantity) == field)
+            return h.hint;
+    return "";
 }
 
 }  // namespace voltrane::form

@@ -141,4 +141,9 @@ std::u32string defaultText(Control field, char32_t separator);
 const char *accessibleName(Control control);
 const char *accessibleDescription(Control control);
 
+// An input field's unit and usual range, for its tooltip and accessible
+// description (the captions, as designed, do not all name the unit: f is in
+// kHz and the ripple in mV). Empty for any other control.
+const char *inputHint(Control field);
+
 }  // namespace voltrane::form

@@ -2,13 +2,26 @@
 
 namespace voltrane::form {
 
-ResultFit fitResult(int available, int designPixelSize, const std::function<int(int)> &measure)
+ResultFit fitResult(const std::u32string &text, int available, int designPixelSize, const MeasureText &measure)
 {
-    for (int size = designPixelSize; size >= kMinResultPixelSize; --size) {
-        if (measure(size) <= available)
-            return {size, true};
+    const int smallest = designPixelSize < kMinResultPixelSize ? designPixelSize : kMinResultPixelSize;
+    // Most results fit at the design size: one measurement.
+    for (int size = designPixelSize; size >= smallest; --size) {
+        if (measure(text, size) <= available)
+            return {size, true, text};
     }
-    return {designPixelSize < kMinResultPixelSize ? designPixelSize : kMinResultPixelSize, false};
+    // The longest start that fits with the mark: the width grows with the
+    // length, so a binary search over it.
+    std::size_t fits = 0;
+    std::size_t tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const std::size_t middle = fits + (tooLong - fits) / 2;
+        if (measure(text.substr(0, middle) + kCutMark, smallest) <= available)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    return {smallest, false, text.substr(0, fits) + kCutMark};
 }
 
 }  // namespace voltrane::form

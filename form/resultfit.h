@@ -1,25 +1,35 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 // Results are written into fields designed for about seven characters at the
 // control font, but a result can be longer («5333,333», «-1234567,890»,
-// «-9,999E+99»). A field must never show only the end of a number: where the
-// whole text does not fit at the design size, the field shrinks the font for
-// that text down to the size that fits, no smaller than kMinResultPixelSize;
-// past that it shows the start (sign and leading digits). The whole text is
-// also the field's tooltip and accessible value, and a copy takes it all.
+// «-9,999E+99»). A field shows a result whole at the largest font size that
+// fits, down to a size still easy to read; past that it shows the start (the
+// sign and the leading digits) followed by a visible cut mark, never a cut
+// number that looks whole. The whole text is also the field's tooltip and
+// accessible value, and a copy takes it all.
 namespace voltrane::form {
 
-constexpr int kMinResultPixelSize = 8;
+// Sizes are pixels at 96 dpi; a front-end scales them with the density.
+constexpr int kMinResultPixelSize = 11;
+// The room kept between a result's ink and the field's frame, on each side.
+constexpr int kResultInkMargin = 2;
+// What ends a result that does not fit whole.
+constexpr char32_t kCutMark = U'…';
 
 struct ResultFit {
-    int pixelSize;  // the font size to draw the text at
-    bool whole;     // whether the whole text fits at that size; if not, show its start
+    int pixelSize;        // the font size to draw at
+    bool whole;           // whether `shown` is the whole text
+    std::u32string shown; // the text to draw: the whole text, or its start and kCutMark
 };
 
-// measure(pixelSize) gives the width of the text drawn at that size, in the
-// same unit as available (the field's text area).
-ResultFit fitResult(int available, int designPixelSize, const std::function<int(int pixelSize)> &measure);
+// measure(text, pixelSize): the width of the text's ink drawn at that size,
+// in the unit of `available` (the field's width for ink, its frame and
+// kResultInkMargin on each side taken off).
+using MeasureText = std::function<int(const std::u32string &text, int pixelSize)>;
+
+ResultFit fitResult(const std::u32string &text, int available, int designPixelSize, const MeasureText &measure);
 
 }  // namespace voltrane::form

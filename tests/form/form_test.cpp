@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -102,6 +103,24 @@ TEST(MainFormTable, InputFieldsAreTheFilteredOnes)
     EXPECT_EQ(inputs, (std::vector<std::string>{"Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "Edit3",
                                                 "Edit12", "Edit14", "Edit15", "Edit16", "Edit18"}));
     EXPECT_EQ(results, (std::vector<std::string>{"Edit5", "Edit6", "Edit10", "Edit13", "Edit11", "Edit17", "Edit19"}));
+}
+
+TEST(MainFormTable, EveryInputFieldNamesItsUnit)
+{
+    const std::map<Quantity, const char *> units = {
+        {Quantity::VinMax, "(В)"},        {Quantity::Vout, "(В)"},          {Quantity::IoutMax, "(А)"},
+        {Quantity::Lir, "(%)"},           {Quantity::Frequency, "(кГц)"},   {Quantity::Ripple, "(мВ)"},
+        {Quantity::OuterDiameter, "(мм)"}, {Quantity::InnerDiameter, "(мм)"}, {Quantity::CoreHeight, "(мм)"},
+        {Quantity::Permeability, "без единиц"}, {Quantity::WantedInductance, "(мкГн)"}, {Quantity::Current, "(А)"}};
+    for (const ControlRow &c : mainFormControls()) {
+        const std::string hint = inputHint(c.id);
+        if (!isInputField(c.id)) {
+            EXPECT_EQ(hint, "") << c.name;
+            continue;
+        }
+        EXPECT_NE(hint.find(units.at(*c.field)), std::string::npos) << c.name << ": " << hint;
+        EXPECT_NE(hint.find("обычно"), std::string::npos) << c.name << " gives no usual range";
+    }
 }
 
 TEST(MainFormTable, DefaultsAreWrittenWithTheSeparatorInUse)
@@ -200,6 +219,11 @@ public:
     {
         reports.push_back({toUtf8(boxText), timing});
     }
+    void showStale(Control field, bool isStale) override
+    {
+        ASSERT_TRUE(isResultField(field)) << controlName(field);
+        stale[field] = isStale;
+    }
 
     std::vector<std::string> get(std::initializer_list<Control> fields) const
     {
@@ -214,6 +238,7 @@ public:
         ReportTiming timing;
     };
     std::map<Control, std::string> texts;
+    std::map<Control, bool> stale;  // as last shown
     std::vector<Report> reports;
 };
 
@@ -259,6 +284,58 @@ TEST(Flow, ClickRunsWhatTheHandlerColumnNames)
         EXPECT_EQ(aboutOpened, c.about ? 1 : 0) << controlName(c.control);
         EXPECT_TRUE(window.reports.empty());
     }
+}
+
+TEST(Flow, ResultsNotWrittenForTheCurrentInputsAreStale)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    // step | what it does | the converter's results that are stale (D, L, C,
+    // Iripple, Ipeak by name) | whether the toroid's are
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        std::set<Control> staleConverter;
+        bool staleToroid;
+    };
+    const std::set<Control> allConverter(kConverterResults.begin(), kConverterResults.end());
+    const Step steps[] = {
+        {"defaults", [] {}, {}, false},
+        {"Vin edited", [&] { window.texts[Control::Edit4] = "36"; flow.inputEdited(Control::Edit4); }, allConverter,
+         false},
+        {"converter calculated", [&] { flow.calculateConverter(U','); }, {}, false},
+        {"Vin 0", [&] { window.texts[Control::Edit4] = "0"; flow.inputEdited(Control::Edit4);
+                        flow.calculateConverter(U','); },
+         {Control::Edit11, Control::Edit5, Control::Edit6}, false},
+        {"a result field edited", [&] { flow.inputEdited(Control::Edit5); },
+         {Control::Edit11, Control::Edit5, Control::Edit6}, false},
+        {"D1 edited", [&] { flow.inputEdited(Control::Edit3); }, {Control::Edit11, Control::Edit5, Control::Edit6},
+         true},
+        {"toroid calculated", [&] { flow.calculateToroid(U','); }, {Control::Edit11, Control::Edit5, Control::Edit6},
+         false},
+        {"Vin 24 again", [&] { window.texts[Control::Edit4] = "24"; flow.calculateConverter(U','); }, {}, false},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        for (Control result : kConverterResults) {
+            const bool expected = step.staleConverter.count(result) > 0;
+            EXPECT_EQ(flow.isStale(result), expected) << step.name << ": " << controlName(result);
+            EXPECT_EQ(window.stale[result], expected) << step.name << ": " << controlName(result) << " as shown";
+        }
+        for (Control result : kToroidResults) {
+            EXPECT_EQ(flow.isStale(result), step.staleToroid) << step.name << ": " << controlName(result);
+            EXPECT_EQ(window.stale[result], step.staleToroid) << step.name << ": " << controlName(result);
+        }
+    }
+    EXPECT_FALSE(flow.isStale(Control::Edit4));  // inputs are never stale
+}
+
+TEST(Flow, AStaleResultSaysSoInItsToolTip)
+{
+    EXPECT_EQ(toUtf8(resultToolTip(U"222,222", false)), "222,222");
+    EXPECT_EQ(toUtf8(resultToolTip(U"222,222", true)), std::string("222,222\n") + kStaleNote);
+    EXPECT_EQ(toUtf8(resultToolTip(U"", true)), kStaleNote);
 }
 
 TEST(Flow, FirstShowStopsAtAFailedConverter)
@@ -387,27 +464,41 @@ TEST(ErrorBoxText, LongFieldTextsAreShortenedInTheMiddle)
 
 // ---- Fitting a result into its field ----------------------------------------
 
-TEST(ResultFit, ShrinksToTheLargestSizeThatFitsButNotBelowTheFloor)
+TEST(ResultFit, WholeAtTheLargestSizeThatFitsElseItsStartAndACutMark)
 {
-    // A text 10 px wide per pixel of font size would need 160 px at 16 px.
-    const auto tenPerPixel = [](int size) { return 10 * size; };
+    // Every character is half the font size wide: «-1234567,890» needs 96 px
+    // at 16 px.
+    const std::u32string text = U"-1234567,890";
+    int measured = 0;
+    const MeasureText halfEm = [&](const std::u32string &t, int size) {
+        ++measured;
+        return static_cast<int>(t.size()) * size / 2;
+    };
     const struct {
         int available;
-        ResultFit expected;
+        int size;
+        const char *shown;
     } cases[] = {
-        {200, {16, true}},
-        {160, {16, true}},
-        {159, {15, true}},
-        {100, {10, true}},
-        {80, {8, true}},
-        {79, {8, false}},
-        {0, {8, false}},
+        {200, 16, "-1234567,890"},
+        {96, 16, "-1234567,890"},
+        {95, 15, "-1234567,890"},
+        {66, 11, "-1234567,890"},  // the smallest size still whole
+        {65, 11, "-1234567,8…"},  // 11 characters: 60 px
+        {60, 11, "-1234567,8…"},
+        {59, 11, "-1234567,…"},
+        {10, 11, "…"},
+        {0, 11, "…"},
     };
     for (const auto &c : cases) {
-        const ResultFit got = fitResult(c.available, 16, tenPerPixel);
-        EXPECT_EQ(got.pixelSize, c.expected.pixelSize) << c.available;
-        EXPECT_EQ(got.whole, c.expected.whole) << c.available;
+        const ResultFit got = fitResult(text, c.available, 16, halfEm);
+        EXPECT_EQ(got.pixelSize, c.size) << c.available;
+        EXPECT_EQ(toUtf8(got.shown), c.shown) << c.available;
+        EXPECT_EQ(got.whole, got.shown == text) << c.available;
     }
+    // A result that fits at the design size costs one measurement.
+    measured = 0;
+    fitResult(U"222,222", 96, 16, halfEm);
+    EXPECT_EQ(measured, 1);
 }
 
 TEST(Geometry, ScalingRoundsHalvesAwayFromZero)

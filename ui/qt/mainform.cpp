@@ -119,6 +119,11 @@ QWidget *TMainForm::createControl(const ControlRow &row)
         auto *field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
         field->setAlignment(qtAlignment(row.align));
         field->installEventFilter(this);
+        if (form::isInputField(row.id)) {
+            connect(field, &QLineEdit::textEdited, this, [this, id = row.id] { flow_.inputEdited(id); });
+            field->setToolTip(QString::fromUtf8(form::inputHint(row.id)));
+            field->setAccessibleDescription(QString::fromUtf8(form::inputHint(row.id)));
+        }
         widget = field;
         break;
     }
@@ -208,21 +213,36 @@ void TMainForm::showResult(Control field, const std::u32string &text)
 {
     QLineEdit *e = edit(field);
     const QString shown = qtText(text);
-    const auto width = [&](int pixelSize) { return drawnWidth(shown, fontFor({form::kControlFont.family, pixelSize, false})); };
+    const form::MeasureText width = [](const std::u32string &t, int pixelSize) {
+        return drawnWidth(qtText(t), fontFor({form::kControlFont.family, pixelSize, false}));
+    };
     e->setTextMargins(0, 0, 0, 0);
-    form::ResultFit fit = form::fitResult(textAreaWidth(e), form::kControlFont.pixelSize, width);
+    form::ResultFit fit = form::fitResult(text, textAreaWidth(e), form::kControlFont.pixelSize, width);
     if (fit.pixelSize < form::kControlFont.pixelSize) {
         // A long result: the room between the frame and the text goes to the
         // text too, so twelve characters still fit the narrowest field.
         e->setTextMargins(-kLineEditMargin, 0, -kLineEditMargin, 0);
-        fit = form::fitResult(textAreaWidth(e), form::kControlFont.pixelSize, width);
+        fit = form::fitResult(text, textAreaWidth(e), form::kControlFont.pixelSize, width);
     }
     e->setFont(fontFor({form::kControlFont.family, fit.pixelSize, false}));
     e->setText(shown);
     // From the start: where the text is wider than the field even at the
     // smallest size, the sign and the leading digits stay in view.
     e->setCursorPosition(0);
-    e->setToolTip(shown);
+    e->setToolTip(qtText(form::resultToolTip(text, flow_.isStale(field))));
+}
+
+void TMainForm::showStale(Control field, bool stale)
+{
+    QLineEdit *e = edit(field);
+    // The window's own palette says what current and disabled text look like.
+    const QColor colour = palette().color(stale ? QPalette::Disabled : QPalette::Active, QPalette::Text);
+    QPalette fieldPalette = e->palette();
+    fieldPalette.setColor(QPalette::Active, QPalette::Text, colour);
+    fieldPalette.setColor(QPalette::Inactive, QPalette::Text, colour);
+    e->setPalette(fieldPalette);
+    e->setToolTip(qtText(form::resultToolTip(e->text().toStdU32String(), stale)));
+    e->setAccessibleDescription(stale ? QString::fromUtf8(form::kStaleNote) : QString());
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)

@@ -56,6 +56,7 @@ public:
     std::u32string fieldText(form::Control field) const override;
     void showResult(form::Control field, const std::u32string &text) override;
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
+    void showStale(form::Control field, bool stale) override;
 
 signals:
     // The window has been painted for the first time: work that the user

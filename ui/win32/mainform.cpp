@@ -143,14 +143,16 @@ void TMainForm::createControls()
                                instance_, nullptr);
     if (tooltip_) {
         for (const form::ControlRow &row : form::mainFormControls()) {
-            if (row.kind != ControlKind::Edit || !form::isResultField(row.id))
+            if (row.kind != ControlKind::Edit)
                 continue;
+            // A result's tip is its whole text; an input's, its unit and range.
+            std::wstring tip = utf16FromUtf8(form::inputHint(row.id));
             TTTOOLINFOW tool{};
             tool.cbSize = sizeof(tool);
             tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
             tool.hwnd = window_;
             tool.uId = reinterpret_cast<UINT_PTR>(control(row.id));
-            tool.lpszText = const_cast<wchar_t *>(L"");
+            tool.lpszText = tip.data();
             SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         }
     }
@@ -295,9 +297,10 @@ void TMainForm::fitResult(Control field)
     const DWORD margins = static_cast<DWORD>(SendMessageW(edit, EM_GETMARGINS, 0, 0));
     const int margin = scaled(kResultMargin, dpi_);
     const int available = area.right - area.left + LOWORD(margins) + HIWORD(margins) - 2 * margin;
-    const form::ResultFit fit = form::fitResult(available, form::kControlFont.pixelSize, [&](int pixelSize) {
-        return static_cast<int>(textExtent(edit, resultFont(pixelSize), text).cx);
-    });
+    const form::ResultFit fit =
+        form::fitResult(utf32(text), available, form::kControlFont.pixelSize, [&](const std::u32string &t, int size) {
+            return static_cast<int>(textExtent(edit, resultFont(size), utf16(t)).cx);
+        });
     // A new font resets the margins to the font's own, so they come after it.
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(fit.pixelSize)), TRUE);
     SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
@@ -306,16 +309,7 @@ void TMainForm::fitResult(Control field)
     SendMessageW(edit, EM_SETSEL, 0, 0);
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
     InvalidateRect(edit, nullptr, TRUE);
-
-    if (tooltip_) {
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(edit);
-        std::wstring tip = text;
-        tool.lpszText = tip.data();
-        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    updateToolTip(field);
 }
 
 std::u32string TMainForm::fieldText(Control field) const
@@ -355,12 +349,34 @@ void TMainForm::FormShow()
 
 void TMainForm::onCommand(int id, int code)
 {
-    if (code != BN_CLICKED || id < kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
+    if (id <= kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
         return;
-    const Control clicked = static_cast<Control>(id - kFirstControlId);
-    if (clicked == Control::MainForm || form::controlRow(clicked).kind != ControlKind::Button)
+    const Control control = static_cast<Control>(id - kFirstControlId);
+    const ControlKind kind = form::controlRow(control).kind;
+    if (code == BN_CLICKED && kind == ControlKind::Button)
+        flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
+    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
+        flow_.inputEdited(control);
+}
+
+void TMainForm::showStale(Control field, bool stale)
+{
+    stale_[slot(field)] = stale;
+    updateToolTip(field);
+    InvalidateRect(control(field), nullptr, TRUE);
+}
+
+void TMainForm::updateToolTip(Control field)
+{
+    if (!tooltip_)
         return;
-    flow_.click(clicked, separator_, [this] { showAboutForm(window_, instance_); });
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(field));
+    std::wstring tip = utf16(form::resultToolTip(utf32(windowText(control(field))), stale_[slot(field)]));
+    tool.lpszText = tip.data();
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 int TMainForm::run(int showCommand)
@@ -440,6 +456,15 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case identity::kInstanceMessage:
         // A second copy's; it brings this window forward itself.
         return 0;
+    case WM_CTLCOLOREDIT: {
+        // A stale result in the disabled-text colour.
+        const LRESULT brush = DefWindowProcW(window_, message, wParam, lParam);
+        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        if (id > kFirstControlId && id < kFirstControlId + static_cast<int>(form::kControlSlots)
+            && stale_[static_cast<std::size_t>(id - kFirstControlId)])
+            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_GRAYTEXT));
+        return brush;
+    }
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));

@@ -44,6 +44,7 @@ public:
     void showResult(form::Control field, const std::u32string &text) override;
     // form::ErrorReporter
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
+    void showStale(form::Control field, bool stale) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -60,6 +61,7 @@ private:
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
     void fitResult(form::Control field);
+    void updateToolTip(form::Control field);
     HFONT resultFont(int pixelSizeAt96);
     void onCommand(int id, int code);
     void FormShow();
@@ -82,6 +84,7 @@ private:
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
+    std::array<bool, form::kControlSlots> stale_{};  // result fields shown as stale
 };
 
 }  // namespace voltrane::win32
