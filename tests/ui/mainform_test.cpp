@@ -1,5 +1,7 @@
 #include "ui/qt/mainform.h"
 
+#include "form/resultfit.h"
+
 #include "modalcatcher.h"
 #include "ui/qt/lookandfeel.h"
 
@@ -13,15 +15,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+
 using voltrane::Quantity;
 using voltrane::TMainForm;
 namespace form = voltrane::form;
+
+Q_DECLARE_METATYPE(Quantity)
 
 namespace {
 
@@ -71,6 +79,100 @@ void type(QWidget *widget, const QString &text)
     }
 }
 
+enum class Fit { Whole, Marked, Either };
+
+// Where a field's text leaves ink, in device pixels: its first and last
+// columns, and the first and last columns inside its frame.
+struct FieldInk {
+    int first = -1;
+    int last = -1;
+    int innerLeft = -1;
+    int innerRight = -1;
+};
+
+// Grabs the field as drawn, then once more with its text in the background
+// colour: the columns that differ are the text's ink. The inside of the
+// frame is where the blank field's middle row turns the background colour.
+FieldInk inkOf(QLineEdit *e)
+{
+    const QImage drawn = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPalette original = e->palette();
+    QPalette blank = original;
+    const QColor base = original.color(QPalette::Base);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::HighlightedText})
+            blank.setColor(group, role, base);
+    e->setPalette(blank);
+    const QImage background = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    e->setPalette(original);
+
+    FieldInk ink;
+    for (int x = 0; x < drawn.width(); ++x) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (drawn.pixel(x, y) != background.pixel(x, y)) {
+                if (ink.first < 0)
+                    ink.first = x;
+                ink.last = x;
+                break;
+            }
+        }
+    }
+    const int middle = background.height() / 2;
+    for (int x = 0; x < background.width() && ink.innerLeft < 0; ++x)
+        if (QColor(background.pixel(x, middle)) == base)
+            ink.innerLeft = x;
+    for (int x = background.width() - 1; x >= 0 && ink.innerRight < 0; --x)
+        if (QColor(background.pixel(x, middle)) == base)
+            ink.innerRight = x;
+    return ink;
+}
+
+// The width of a text's ink drawn in a font, in device pixels, drawn apart
+// from any field.
+int inkWidth(const QString &text, const QFont &font, qreal dpr)
+{
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 4 * metrics.height();
+    QImage image(QSize(width, 3 * metrics.height()) * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(2 * metrics.height(), 2 * metrics.height()), text);
+    }
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != QColor(Qt::white).rgb()) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The darkest value (HSV) among the pixels a field's text leaves: 0 for
+// black ink, that of the grey for text drawn in the disabled colour.
+int darkestInk(QLineEdit *e)
+{
+    const QImage drawn = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int darkest = 255;
+    const QColor base = e->palette().color(QPalette::Base);
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 4; x < drawn.width() - 4; ++x) {  // off the frame
+            const QColor c(drawn.pixel(x, y));
+            if (c != base && y > 3 && y < drawn.height() - 4)
+                darkest = std::min(darkest, c.value());
+        }
+    }
+    return darkest;
+}
+
 // Makes a window active as the window manager would on a click elsewhere.
 void activate(QWidget &window)
 {
@@ -118,6 +220,9 @@ private slots:
     void enterPressesAFocusedButton_data();
     void enterPressesAFocusedButton();
     void inputMenuShowsNoShortcutHints();
+    void staleResultsAreMarked();
+    void resultDescriptionFollowsItsText();
+    void inputsTellTheirUnit();
 };
 
 void MainFormTest::showFillsAllOutputs_data()
@@ -409,54 +514,101 @@ void MainFormTest::labelsShowTheirWholeText()
 
 void MainFormTest::resultsAreShownWhole_data()
 {
-    QTest::addColumn<QString>("field");
+    QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("whole");  // whether it must be visible whole
+    QTest::addColumn<int>("expected");  // Fit: whether it must be whole or marked, or either
 
-    // The converter's fields are 70 px wide, the toroid's 60 px.
-    for (const char *field : {"Edit5", "Edit6", "Edit10", "Edit13", "Edit11", "Edit19", "Edit17"}) {
-        for (const char *text : {"222,222", "5333,333", "-277,778", "596,880", "-1234567,890", "3,333E+18",
-                                 "-9,999E+99", "-1,798E+308"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(field, text))) << field << text << true;
-        QTest::newRow(qPrintable(QStringLiteral("%1 longest fixed").arg(field)))
-            << field << "-999999999999999999,999" << false;
+    // The converter's fields are 70 px wide, the toroid's 60 px. Short texts
+    // fit whole and the longest cannot fit at the smallest size whatever the
+    // font; between them, the font in use decides, and the checks hold
+    // either way.
+    for (const Quantity q : kConverterOutputs + kToroidOutputs) {
+        const QString name = QString::fromLatin1(form::controlName(form::fieldOf(q)));
+        const auto row = [&](const char *text, Fit expected) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(name, QString::fromUtf8(text))))
+                << q << QString::fromUtf8(text) << int(expected);
+        };
+        row("222,222", Fit::Whole);
+        row("0,333", Fit::Whole);
+        row("-277,778", Fit::Either);
+        row("5333,333", Fit::Either);
+        row("625000,000", Fit::Either);
+        row("-1234317,811", Fit::Marked);
+        row("-8888888,889", Fit::Marked);
+        row("3,333E+18", Fit::Either);
+        row("-9,999E+99", Fit::Either);
+        row("-1,798E+308", Fit::Either);
+        row("32126960210496332,000", Fit::Marked);
+        row("-999999999999999999,999", Fit::Marked);
     }
 }
 
 void MainFormTest::resultsAreShownWhole()
 {
-    QFETCH(QString, field);
+    // Everything here is measured on the field's own pixels and on text
+    // drawn apart from it, not with the window's measuring code.
+    QFETCH(Quantity, quantity);
     QFETCH(QString, text);
-    QFETCH(bool, whole);
+    QFETCH(int, expected);
 
     TMainForm form([] { return U','; });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QLineEdit *e = edit(form, field);
-    const auto control = static_cast<form::Control>(
-        std::find_if(form::mainFormControls().begin(), form::mainFormControls().end(),
-                     [&](const form::ControlRow &c) { return field == QLatin1String(c.name); })->id);
-    form.showResult(control, text.toStdU32String());
+    QLineEdit *e = field(form, quantity);
+    form.showResult(form::fieldOf(quantity), text.toStdU32String());
 
     QCOMPARE(e->text(), text);
     QCOMPARE(e->toolTip(), text);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
     QCOMPARE(accessible->text(QAccessible::Value), text);
-    QVERIFY(e->font().pixelSize() >= 8);
-    QVERIFY(e->font().pixelSize() <= 16);
 
-    // Measured on the font the field draws with, inside its frame and margins.
-    const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
-    // Inside the frame, Qt's 2-pixel margins and the text margins, less the cursor.
-    const int available = e->width() - 2 * frame - 4 - e->textMargins().left() - e->textMargins().right() - 1;
-    const int drawn = voltrane::drawnWidth(text, e->font());
-    if (whole) {
-        QVERIFY2(drawn <= available, qPrintable(QStringLiteral("%1 px in %2 px").arg(drawn).arg(available)));
+    const int size = e->font().pixelSize();
+    QVERIFY2(size >= form::kMinResultPixelSize && size <= form::kControlFont.pixelSize, qPrintable(QString::number(size)));
+    const qreal dpr = e->devicePixelRatioF();
+    const FieldInk ink = inkOf(e);
+    QVERIFY2(ink.first >= 0, "nothing drawn");
+    // At least two pixels (at 96 dpi) between the ink and the frame.
+    const int margin = int(form::kResultInkMargin * dpr);
+    const QString where = QStringLiteral("ink %1..%2 inside %3..%4 at %5 px")
+                              .arg(ink.first).arg(ink.last).arg(ink.innerLeft).arg(ink.innerRight).arg(size);
+    QVERIFY2(ink.first - ink.innerLeft >= margin && ink.innerRight - ink.last >= margin, qPrintable(where));
+
+    // The room for ink, and what the window may keep of it in rounding.
+    const int available = ink.innerRight - ink.innerLeft + 1 - 2 * margin;
+    const int slack = int(std::ceil(2 * dpr));
+    const int drawn = ink.last - ink.first + 1;
+    const int wholeAt = inkWidth(text, e->font(), dpr);
+    if (std::abs(drawn - wholeAt) <= 1) {
+        QVERIFY2(expected != int(Fit::Marked), qPrintable(where));
+        // The largest size it fits at.
+        if (size < form::kControlFont.pixelSize) {
+            QFont larger = e->font();
+            larger.setPixelSize(size + 1);
+            QVERIFY2(inkWidth(text, larger, dpr) > available - slack, qPrintable(where));
+        }
     } else {
-        QCOMPARE(e->font().pixelSize(), 8);
-        QCOMPARE(e->cursorPosition(), 0);  // the start, with its sign, in view
+        QVERIFY2(expected != int(Fit::Whole), qPrintable(where));
+        // Too wide even at the smallest size: its start, then the mark.
+        QCOMPARE(size, form::kMinResultPixelSize);
+        QVERIFY2(wholeAt > available - slack, qPrintable(where));
+        int longest = 0;
+        for (int k = 1; k < text.size(); ++k)
+            if (inkWidth(text.left(k) + QStringLiteral("…"), e->font(), dpr) <= available)
+                longest = k;
+        QVERIFY2(longest > 0, qPrintable(where));
+        const auto drawnIs = [&](int k) {
+            return k > 0 && std::abs(drawn - inkWidth(text.left(k) + QStringLiteral("…"), e->font(), dpr)) <= 1;
+        };
+        QVERIFY2(drawnIs(longest) || drawnIs(longest - 1), qPrintable(where + QStringLiteral(", %1 characters fit").arg(longest)));
     }
-    // A copy takes the whole text, however it is shown.
+
+    // A copy takes the whole text, however it is shown: by the keys, and
+    // by select all and copy.
+    QApplication::clipboard()->clear();
+    e->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    QApplication::clipboard()->clear();
     e->selectAll();
     e->copy();
     QCOMPARE(QApplication::clipboard()->text(), text);
@@ -519,7 +671,13 @@ void MainFormTest::staysLightUnderADarkTheme()
         QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(p.color(QPalette::WindowText), QColor(Qt::black));
         QCOMPARE(p.color(QPalette::Base), QColor(Qt::white));
-        QCOMPARE(p.color(QPalette::Text), QColor(Qt::black));
+        // Results not yet calculated are drawn stale: the light palette's
+        // disabled text, grey on white.
+        const QColor text = p.color(QPalette::Text);
+        if (w->toolTip().contains(QString::fromUtf8(form::kStaleNote)))
+            QCOMPARE(text, voltrane::lightPalette().color(QPalette::Disabled, QPalette::Text));
+        else
+            QCOMPARE(text, QColor(Qt::black));
         QCOMPARE(p.color(QPalette::ButtonText), QColor(Qt::black));
     }
     QApplication::setPalette(original);
@@ -722,6 +880,123 @@ void MainFormTest::inputMenuShowsNoShortcutHints()
         choose(paste);
         QCOMPARE(e->text(), text + text);
     }
+}
+
+void MainFormTest::staleResultsAreMarked()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    const auto retype = [&](Quantity q, const char *text) {
+        field(form, q)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field(form, q), text);
+    };
+    const QColor disabled = field(form, Quantity::Inductance)->palette().color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(disabled.value() > 64);  // a grey that tells itself from black
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QList<Quantity> stale;
+    };
+    const QList<Step> steps = {
+        {"defaults", [] {}, {}},
+        {"Vin edited", [&] { retype(Quantity::VinMax, "36"); }, kConverterOutputs},
+        {"converter calculated", [&] { button(form, "BtnCalcConverter")->click(); }, {}},
+        {"Vin 0 calculated",
+         [&] {
+             retype(Quantity::VinMax, "0");
+             button(form, "BtnCalcConverter")->click();
+         },
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle}},
+        {"D1 edited", [&] { retype(Quantity::OuterDiameter, "30"); },
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle, Quantity::Turns, Quantity::FluxDensity}},
+        {"toroid calculated", [&] { button(form, "BtnCalcToroid")->click(); },
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle}},
+        {"Vin 24 calculated",
+         [&] {
+             retype(Quantity::VinMax, "24");
+             button(form, "BtnCalcConverter")->click();
+         },
+         {}},
+    };
+    const QString note = QString::fromUtf8(form::kStaleNote);
+    for (const Step &step : steps) {
+        step.act();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QApplication::processEvents();
+        form.setFocus();  // off the fields, so each draws as a result
+        for (const Quantity q : kConverterOutputs + kToroidOutputs) {
+            QLineEdit *e = field(form, q);
+            const bool stale = step.stale.contains(q);
+            const QString where = QStringLiteral("%1: %2").arg(step.what, e->objectName());
+            QVERIFY2(!e->text().isEmpty(), qPrintable(where));
+            QCOMPARE(e->toolTip(), stale ? e->text() + "\n" + note : e->text());
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
+            QCOMPARE(accessible->text(QAccessible::Description).contains(note), stale);
+            if (stale)
+                QCOMPARE(accessible->text(QAccessible::Description), note);
+            const int darkest = darkestInk(e);
+            if (stale)
+                QVERIFY2(std::abs(darkest - disabled.value()) <= 8, qPrintable(where + ": " + QString::number(darkest)));
+            else
+                QVERIFY2(darkest <= 16, qPrintable(where + ": " + QString::number(darkest)));
+        }
+    }
+    QCOMPARE(catcher.seen.size(), 1);  // Vin 0
+    QCOMPARE(field(form, Quantity::DutyCycle)->text(), QStringLiteral("0,500"));
+}
+
+void MainFormTest::resultDescriptionFollowsItsText()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QLineEdit *inductance = field(form, Quantity::Inductance);
+    QCOMPARE(inductance->toolTip(), QStringLiteral("222,222"));
+
+    // Typed over by the user: the tooltip and the value say what it shows.
+    inductance->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(inductance, "abc");
+    QCOMPARE(inductance->text(), QStringLiteral("abc"));
+    QCOMPARE(inductance->toolTip(), QStringLiteral("abc"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(inductance)->text(QAccessible::Value), QStringLiteral("abc"));
+
+    // Long enough to be cut, typed or pasted: the tooltip still has it whole.
+    const QString longText = QStringLiteral("-1234567890,123456");
+    inductance->selectAll();
+    QApplication::clipboard()->setText(longText);
+    QTest::keyClick(inductance, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(inductance->text(), longText);
+    QCOMPARE(inductance->toolTip(), longText);
+    form.setFocus();
+    QCOMPARE(inductance->font().pixelSize(), form::kMinResultPixelSize);
+}
+
+void MainFormTest::inputsTellTheirUnit()
+{
+    TMainForm form([] { return U','; });
+    QSet<QString> hints;
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
+            continue;
+        QLineEdit *e = edit(form, row.name);
+        const QString hint = QString::fromUtf8(form::inputHint(row.id));
+        if (!form::isInputField(row.id)) {
+            QVERIFY(hint.isEmpty());
+            continue;
+        }
+        QVERIFY2(!hint.isEmpty(), row.name);
+        QCOMPARE(e->toolTip(), hint);
+        QCOMPARE(QAccessible::queryAccessibleInterface(e)->text(QAccessible::Description), hint);
+        hints << hint;
+    }
+    QCOMPARE(hints.size(), 12);  // each its own
+    // The two the captions leave out.
+    QVERIFY(field(form, Quantity::Frequency)->toolTip().contains(QStringLiteral("кГц")));
+    QVERIFY(field(form, Quantity::Ripple)->toolTip().contains(QStringLiteral("мВ")));
 }
 
 QTEST_MAIN(MainFormTest)

@@ -16,8 +16,7 @@ class QPushButton;
 
 namespace voltrane {
 
-// The width a line edit needs to show a text whole in a font.
-int drawnWidth(const QString &text, const QFont &font);
+class ResultField;
 
 // The program's working window on Qt Widgets: the step-down converter on the
 // left, the toroidal inductor with its core picture on the right, the About
@@ -85,6 +84,7 @@ private:
     bool isInputField(const QObject *object) const;
     QWidget *createControl(const form::ControlRow &row);
     QLineEdit *edit(form::Control field) const;
+    ResultField *resultField(form::Control field) const;
     void loadPicture();
 
     SeparatorSource separatorSource_;
