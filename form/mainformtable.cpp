@@ -10,16 +10,16 @@ namespace voltrane::form {
 namespace {
 
 // The table's Field column: a quantity, or None.
-namespace field_token {
+namespace fieldToken {
 constexpr std::optional<Quantity> None{};
 #define VOLTRANE_FIELD_TOKEN(name, role) constexpr std::optional<Quantity> name{Quantity::name};
 VOLTRANE_QUANTITIES(VOLTRANE_FIELD_TOKEN)
 #undef VOLTRANE_FIELD_TOKEN
-}  // namespace field_token
+}  // namespace fieldToken
 
 #define VOLTRANE_CONTROL_ROW(kind, name, parent, left, top, width, height, tab, text, align, handler, field, names) \
     ControlRow{Control::name, ControlKind::kind, #name, Control::parent, Rect{left, top, width, height}, tab, text,  \
-                Align::align, Handler::handler, field_token::field, Control::names},
+                Align::align, Handler::handler, fieldToken::field, Control::names},
 const std::vector<ControlRow> kControls = {VOLTRANE_MAIN_FORM_CONTROLS(VOLTRANE_CONTROL_ROW)};
 #undef VOLTRANE_CONTROL_ROW
 
