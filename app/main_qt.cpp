@@ -1,8 +1,10 @@
 #include "guard/activationserver.h"
 #include "guard/display.h"
 #include "guard/instanceguard.h"
+#include "guard/markerkeeper.h"
 #include "guard/markerplace.h"
 #include "guard/startupnotification.h"
+#include "guard/windowwatch.h"
 #include "identity/identity.h"
 #include "ui/qt/lookandfeel.h"
 #include "ui/qt/mainform.h"
@@ -60,7 +62,7 @@ int main(int argc, char *argv[])
 {
     // Before the guard, so that a start with no display leaves nothing behind.
     using namespace voltrane;
-    const guard::Display display = guard::resolveDisplay();
+    const guard::Display display = guard::resolveDisplay(argc, argv);
     if (!display.usable()) {
         std::fprintf(stderr, "cannot open the display: %s\n", display.problem.c_str());
         return 1;
@@ -71,12 +73,15 @@ int main(int argc, char *argv[])
     const InstanceProbe probe = guard::FindRunningInstance(identity::kAppTitle, identity::kMarkerName, display);
     if (probe.state == InstanceProbe::State::HandedOver)
         return 0;
-    if (probe.state == InstanceProbe::State::Unguarded)
+    if (probe.state == InstanceProbe::State::Unguarded && !probe.errorText.empty())
         std::fprintf(stderr, "running without the single-copy guard: %s\n", probe.errorText.c_str());
 
     // Qt opens the display the marker is named after (and wastes no time on
-    // a compositor that is not there). Programs we start get the user's value.
+    // a compositor that is not there), through its -platform argument when
+    // there is one. Programs we start get the user's value.
     std::optional<PlatformForQt> platform(std::in_place, display.platformList);
+    if (display.platformArgument > 0)
+        argv[display.platformArgument] = const_cast<char *>(display.platformList.c_str());
     QApplication app(argc, argv);
     platform.reset();
     const QString title = QString::fromUtf8(identity::kAppTitle);
@@ -92,17 +97,22 @@ int main(int argc, char *argv[])
         return 1;  // the program did not start: say so to whoever started it
     }
 
-    if (probe.channelFd < 0 && !probe.errorText.empty())
-        qWarning("no hand-over for later copies: %s", probe.errorText.c_str());
+    if (probe.state == InstanceProbe::State::First && probe.channelFd < 0)
+        qWarning("no hand-over for later copies yet: %s", probe.errorText.c_str());
 
     TMainForm mainForm;
-    // The icon is six images to decode and send: not needed for the window's
-    // first paint, so it follows right after it.
-    QObject::connect(&mainForm, &TMainForm::firstPainted, &mainForm,
-                     [] { QApplication::setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
     guard::ActivationServer activation(probe.channelFd, QByteArray(identity::kAppTitle));
     QObject::connect(&activation, &guard::ActivationServer::activationRequested, &mainForm,
                      [&mainForm](const QByteArray &token) { bringToFront(mainForm, token); });
+    // The icon is six images to decode and send, and the marker and the
+    // window need no watching yet: none of it is needed for the window's
+    // first paint, so all of it follows right after it.
+    guard::MarkerKeeper marker(probe, activation);
+    QObject::connect(&mainForm, &TMainForm::firstPainted, &mainForm, [&mainForm, &marker] {
+        QApplication::setWindowIcon(applicationIcon());
+        marker.start();
+        guard::endWhenWindowDestroyed(mainForm.windowHandle());
+    }, Qt::QueuedConnection);
     mainForm.show();
     return QApplication::exec();
 }

@@ -2,11 +2,11 @@
 // window and its event loop.
 #include "guard/instanceguard.h"
 #include "identity/identity.h"
+#include "ui/win32/comapartment.h"
 #include "ui/win32/mainform.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <exception>
 
@@ -28,8 +28,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
         break;
     }
 
-    // The imaging component (the picture) and the shell (the link) are COM.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // Up to here only kernel32 and user32 were needed: a second copy has
+    // ended already. The common controls (comctl32, loaded by this first
+    // call) are the first copy's; COM waits until its window is painted.
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     int exitCode = 1;
@@ -39,7 +40,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     } catch (const std::exception &e) {
         MessageBoxW(nullptr, win32::utf16FromUtf8(e.what()).c_str(), title.c_str(), MB_ICONERROR | MB_OK);
     }
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    win32::leaveComApartment();
     return exitCode;
 }

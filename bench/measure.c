@@ -10,6 +10,11 @@
  *       it, then starts CMD again and prints "exit_ms active_ms": from exec of
  *       the second copy until it exits, and until the first copy's window is
  *       the active one again.
+ *   measure handover-exit CMD [ARGS...]
+ *       as handover, but prints only "exit_ms" and does not wait for the
+ *       first copy's window to become active: under Wine with openbox a
+ *       Win32 program's SetForegroundWindow was not seen to activate the X
+ *       window, so that time cannot be taken there.
  *   measure exit CMD [ARGS...]
  *       prints "exit_ms": from exec until the program exits.
  *
@@ -219,7 +224,7 @@ static int exit_time(char **argv)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
 
-static int handover(char **argv)
+static int handover(char **argv, int wantActive)
 {
     double mapMs, paintMs;
     pid_t first = spawn(argv);
@@ -250,28 +255,32 @@ static int handover(char **argv)
     double t0 = now_ms(), exitMs = -1, activeMs = -1;
     pid_t second = spawn(argv);
     deadline = t0 + TIMEOUT_MS;
-    while ((exitMs < 0 || activeMs < 0) && now_ms() < deadline) {
+    while ((exitMs < 0 || (wantActive && activeMs < 0)) && now_ms() < deadline) {
         int status;
         if (exitMs < 0 && waitpid(second, &status, WNOHANG) == second)
             exitMs = now_ms() - t0;
-        if (activeMs < 0 && active_window() == client)
+        if (wantActive && activeMs < 0 && active_window() == client)
             activeMs = now_ms() - t0;
         settle(1);
     }
     XDestroyWindow(dpy, other);
     end(first);
-    if (exitMs < 0 || activeMs < 0) {
-        fprintf(stderr, "measure: the hand-over did not complete\n");
+    if (exitMs < 0 || (wantActive && activeMs < 0)) {
+        fprintf(stderr, "measure: the hand-over did not complete (%s)\n",
+                exitMs < 0 ? "the second copy did not exit" : "the first copy's window did not become active");
         return 1;
     }
-    printf("%.2f %.2f\n", exitMs, activeMs);
+    if (wantActive)
+        printf("%.2f %.2f\n", exitMs, activeMs);
+    else
+        printf("%.2f\n", exitMs);
     return 0;
 }
 
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: measure launch|handover|exit CMD [ARGS...]\n");
+        fprintf(stderr, "usage: measure launch|handover|handover-exit|exit CMD [ARGS...]\n");
         return 2;
     }
     if (strcmp(argv[1], "exit") == 0)
@@ -286,7 +295,9 @@ int main(int argc, char **argv)
     if (strcmp(argv[1], "launch") == 0)
         return launch(argv + 2);
     if (strcmp(argv[1], "handover") == 0)
-        return handover(argv + 2);
+        return handover(argv + 2, 1);
+    if (strcmp(argv[1], "handover-exit") == 0)
+        return handover(argv + 2, 0);
     fprintf(stderr, "measure: unknown mode %s\n", argv[1]);
     return 2;
 }

@@ -52,8 +52,21 @@ bool peerHungUp(int fd)
 }  // namespace
 
 ActivationServer::ActivationServer(int listeningFd, const QByteArray &title, QObject *parent)
-    : QObject(parent), listeningFd_(listeningFd), title_(title)
+    : QObject(parent), listeningFd_(-1), title_(title)
 {
+    listenOn(listeningFd);
+}
+
+void ActivationServer::listenOn(int listeningFd)
+{
+    if (listening_) {
+        listening_->setEnabled(false);
+        listening_->deleteLater();  // this may run inside its signal
+        listening_ = nullptr;
+    }
+    if (listeningFd_ >= 0)
+        ::close(listeningFd_);
+    listeningFd_ = listeningFd;
     if (listeningFd_ < 0)
         return;
     listening_ = new QSocketNotifier(listeningFd_, QSocketNotifier::Read, this);
@@ -69,16 +82,26 @@ ActivationServer::~ActivationServer()
 
 void ActivationServer::acceptPending()
 {
+    if (listeningFd_ < 0)
+        return;
+    // Connections accepted before this round: the ones that may give up
+    // their descriptor for a newcomer.
+    const std::uint64_t earlier = accepted_;
     for (;;) {
         const int fd = ::accept4(listeningFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: the longest-waiting connection is the
+                // idle one (as below), and closing it frees one for the
+                // newcomer, who may be a real second copy.
+                if (dropOldestBefore(earlier))
+                    continue;
                 // The connection stays queued and the socket readable: watching
                 // it now would wake us at once, again and again. Look later.
                 listening_->setEnabled(false);
-                QTimer::singleShot(kDescriptorPauseMs, this, [this] {
+                QTimer::singleShot(kDescriptorPauseMs, listening_, [this] {
                     listening_->setEnabled(true);
                     acceptPending();
                 });
@@ -93,7 +116,7 @@ void ActivationServer::acceptPending()
         // second copy writes at once, so a connection that has kept a slot
         // this long is the idle one.
         if (openConnections() >= kMaxConnections)
-            dropOldest();
+            dropOldestBefore(accepted_);
         auto connection = std::make_unique<Connection>(fd, accepted_++);
         connect(connection->notifier, &QSocketNotifier::activated, this, [this, fd] { readFrom(fd); });
         QTimer::singleShot(kConnectionTimeoutMs, connection->notifier, [this, fd] { drop(fd); });
@@ -144,14 +167,16 @@ void ActivationServer::drop(int fd)
     connections_.erase(fd);
 }
 
-void ActivationServer::dropOldest()
+bool ActivationServer::dropOldestBefore(std::uint64_t order)
 {
     auto oldest = connections_.begin();
     for (auto it = connections_.begin(); it != connections_.end(); ++it)
         if (it->second->order < oldest->second->order)
             oldest = it;
-    if (oldest != connections_.end())
-        connections_.erase(oldest);
+    if (oldest == connections_.end() || oldest->second->order >= order)
+        return false;
+    connections_.erase(oldest);
+    return true;
 }
 
 }  // namespace voltrane::guard

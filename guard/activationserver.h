@@ -34,12 +34,16 @@ public:
 
     bool isListening() const { return listeningFd_ >= 0; }
     int openConnections() const { return static_cast<int>(connections_.size()); }
+    // Listens on another socket from now on (the marker's socket was put
+    // back, markerkeeper.h), closing the one it had.
+    void listenOn(int listeningFd);
 
     static constexpr int kMaxConnections = 8;
     // Well below the second copy's wait, so that a slot held by an idle
     // connection frees up while a real second copy is still waiting.
     static constexpr int kConnectionTimeoutMs = 400;
-    // How long accepting pauses when the process runs out of descriptors.
+    // How long accepting pauses when the process runs out of descriptors and
+    // has no connection of its own to close for a new one.
     static constexpr int kDescriptorPauseMs = 200;
     // A request with less time than this left is not answered: the answer
     // might reach its sender after it gave up.
@@ -56,7 +60,9 @@ private:
     void acceptPending();
     void readFrom(int fd);
     void drop(int fd);
-    void dropOldest();
+    // Closes the longest-waiting connection if it was accepted before the
+    // order-th; false when there is none.
+    bool dropOldestBefore(std::uint64_t order);
 
     int listeningFd_;
     QSocketNotifier *listening_ = nullptr;

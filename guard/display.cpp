@@ -1,7 +1,12 @@
 #include "guard/display.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QString>
 
 #include <cerrno>
@@ -15,8 +20,13 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#ifdef VOLTRANE_HAS_X11
+#include <xcb/xcb.h>
+#endif
 
 namespace voltrane::guard {
 
@@ -60,54 +70,113 @@ std::string normalPath(const std::string &path)
 
 std::string textOf(const char *value) { return value ? value : ""; }
 
+std::string lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The parts of a text between separators, empty ones left out (as Qt reads
+// its platform list and each entry's options).
+std::vector<std::string> split(const std::string &list, char separator)
+{
+    std::vector<std::string> items;
+    std::size_t i = 0;
+    while (i <= list.size()) {
+        const std::size_t end = std::min(list.find(separator, i), list.size());
+        if (end > i)
+            items.push_back(list.substr(i, end - i));
+        i = end + 1;
+    }
+    return items;
+}
+
 struct Candidate {
     bool usable = false;
     std::string key;      // empty: no display of this kind was named
     std::string problem;
 };
 
-Candidate x11(const DisplaySystem &system)
+// An X11 display name as libxcb reads it: [protocol/][host]:number[.screen].
+struct X11Name {
+    bool valid = false;
+    bool hasProtocol = false;
+    std::string protocol, host;
+    int number = 0;
+    int screen = 0;
+};
+
+X11Name parseX11Name(const std::string &name)
+{
+    X11Name x;
+    std::string rest = name;
+    if (const auto slash = rest.rfind('/'); slash != std::string::npos) {
+        x.hasProtocol = true;
+        x.protocol = rest.substr(0, slash);
+        rest.erase(0, slash + 1);
+    }
+    const auto colon = rest.rfind(':');
+    if (colon == std::string::npos)
+        return x;
+    x.host = rest.substr(0, colon);
+    // The numbers are read by strtoul, as libxcb reads them.
+    const char *number = rest.c_str() + colon + 1;
+    char *end = nullptr;
+    const unsigned long n = std::strtoul(number, &end, 10);
+    if (end == number)
+        return x;
+    unsigned long screen = 0;
+    if (*end != '\0') {
+        if (*end != '.')
+            return x;
+        const char *s = end + 1;
+        screen = std::strtoul(s, &end, 10);
+        if (end == s || *end != '\0')
+            return x;
+    }
+    x.number = static_cast<int>(static_cast<unsigned int>(n));
+    x.screen = static_cast<int>(static_cast<unsigned int>(screen));
+    x.valid = true;
+    return x;
+}
+
+// source: how the name was given ("DISPLAY=:0", "-display :0").
+Candidate x11(const DisplaySystem &system, const std::string &name, const std::string &source)
 {
     Candidate c;
-    const std::string display = textOf(system.env("DISPLAY"));
-    if (display.empty()) {
+    if (name.empty()) {
         c.problem = "DISPLAY is not set";
         return c;
     }
-    // [protocol/][host]:number[.screen]
-    const auto colon = display.rfind(':');
-    std::string protocol, host = display.substr(0, colon == std::string::npos ? 0 : colon);
-    if (const auto slash = host.find('/'); slash != std::string::npos && host[0] != '/') {
-        protocol = host.substr(0, slash);
-        host.erase(0, slash + 1);
-    }
-    std::size_t digits = 0;
-    if (colon != std::string::npos)
-        while (colon + 1 + digits < display.size() && display[colon + 1 + digits] >= '0' &&
-               display[colon + 1 + digits] <= '9')
-            ++digits;
-    const std::size_t after = colon + 1 + digits;
-    if (colon == std::string::npos || digits == 0 || digits > 5 ||
-        (after < display.size() && display[after] != '.')) {
-        c.problem = "DISPLAY=" + display + " is not a display name";
+    const X11Name x = parseX11Name(name);
+    const bool unixProtocol = x.hasProtocol && x.protocol == "unix";
+    const bool tcp = !unixProtocol && !x.host.empty() && x.host != "unix";
+    const bool knownProtocol = !x.hasProtocol || unixProtocol ||
+                               (tcp && (x.protocol == "tcp" || x.protocol == "inet" || x.protocol == "inet6"));
+    if (!x.valid || !knownProtocol) {
+        c.problem = source + " is not a display name";
         return c;
     }
-    const int number = std::atoi(display.substr(colon + 1, digits).c_str());
-
-    if (!host.empty() && host[0] == '/') {
-        // A socket given by its path (as some launchers do).
-        c.key = "x11-" + fileSafe(normalPath(host)) + '-' + std::to_string(number);
-        c.usable = system.localSocketAnswers(host);
-    } else if (host.empty() || host == "unix" || protocol == "unix") {
-        c.key = "x11-" + std::to_string(number);
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-        c.usable = system.localSocketAnswers('@' + path) || system.localSocketAnswers(path);
+    const std::string number = std::to_string(x.number);
+    if (tcp) {
+        std::string host = x.host;
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
+        c.key = "x11-" + fileSafe(lower(host)) + '-' + number;
+        c.usable = system.tcpAnswers(host, (6000 + x.number) & 0xffff);
     } else {
-        c.key = "x11-" + fileSafe(host) + '-' + std::to_string(number);
-        c.usable = system.tcpAnswers(host, 6000 + number);
+        c.key = "x11-" + number;
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        c.usable = system.localSocketAnswers('@' + path) || system.localSocketAnswers(path);
     }
     if (!c.usable)
-        c.problem = "no X server answers at DISPLAY=" + display;
+        c.problem = "no X server answers at " + source;
+    else if (x.screen != 0 && system.x11Screens(name) <= x.screen) {
+        c.usable = false;
+        c.problem = "the X server at " + source + " has no screen " + std::to_string(x.screen);
+    }
     return c;
 }
 
@@ -136,43 +205,125 @@ Candidate wayland(const DisplaySystem &system)
                                       : path);
     // A compositor that started us may hand over a connected socket instead.
     const bool handedSocket = !textOf(system.env("WAYLAND_SOCKET")).empty();
-    c.usable = system.hasWaylandPlugin() && (handedSocket || system.localSocketAnswers(path));
-    if (!system.hasWaylandPlugin())
-        c.problem = "Qt's Wayland platform plugin is not installed";
-    else if (!c.usable)
+    c.usable = handedSocket || system.localSocketAnswers(path);
+    if (!c.usable)
         c.problem = "no Wayland compositor answers at " + path;
     return c;
 }
 
-std::vector<std::string> split(const std::string &list)
+// What Qt reads of the program's arguments before it opens a display
+// (QGuiApplication's platform options, then those of its X11 platform).
+struct QtArguments {
+    std::string platform;  // the platform list: the user's or Qt's default, or the -platform argument
+    int platformIndex = 0;  // where that argument's value is in argv
+    std::string pluginPath;
+    bool pluginPathGiven = false;
+    std::string display;  // -display, for the X11 platform
+    bool displayGiven = false;
+};
+
+// Whether argv[i] is the option name, with one or two dashes.
+bool isOption(const char *arg, const char *name)
 {
-    std::vector<std::string> items;
-    std::size_t i = 0;
-    while (i <= list.size()) {
-        const std::size_t end = std::min(list.find(';', i), list.size());
-        if (end > i)
-            items.push_back(list.substr(i, end - i));
-        i = end + 1;
-    }
-    return items;
+    if (arg[0] != '-')
+        return false;
+    if (arg[1] == '-')
+        ++arg;
+    return std::strcmp(arg, name) == 0;
 }
+
+QtArguments readQtArguments(int argc, const char *const *argv, std::string platform)
+{
+    QtArguments a;
+    // QGuiApplication: its options with a value, the value taken whatever it
+    // looks like; the aliases -geometry, -title and -icon only while the
+    // platform named so far is X11.
+    std::vector<const char *> rest;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (!arg)
+            continue;
+        if (arg[0] != '-') {
+            rest.push_back(arg);
+            continue;
+        }
+        const bool xcbIsDefault = platform.compare(0, 3, "xcb") == 0;
+        if (isOption(arg, "-platformpluginpath")) {
+            if (++i < argc) {
+                a.pluginPath = textOf(argv[i]);
+                a.pluginPathGiven = true;
+            }
+        } else if (isOption(arg, "-platform")) {
+            if (++i < argc) {
+                platform = textOf(argv[i]);
+                a.platformIndex = i;
+            }
+        } else if (isOption(arg, "-platformtheme") || isOption(arg, "-qwindowgeometry") ||
+                   isOption(arg, "-qwindowtitle") || isOption(arg, "-qwindowicon") ||
+                   (xcbIsDefault && (isOption(arg, "-geometry") || isOption(arg, "-title") || isOption(arg, "-icon")))) {
+            ++i;
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    a.platform = platform;
+    // The X11 platform, on what is left: the last -display that has a value.
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if ((isOption(rest[i], "-display") || isOption(rest[i], "-name") || isOption(rest[i], "-visual")) &&
+            i + 1 < rest.size()) {
+            if (isOption(rest[i], "-display")) {
+                a.display = rest[i + 1];
+                a.displayGiven = true;
+            }
+            ++i;
+        }
+    }
+    return a;
+}
+
+// Platforms that draw for nobody: no display to share.
+bool showsNothing(const std::string &platform) { return platform == "offscreen" || platform == "minimal"; }
 
 class RealDisplaySystem : public DisplaySystem {
 public:
     const char *env(const char *name) const override { return std::getenv(name); }
 
-    bool hasWaylandPlugin() const override
+    bool hasPlatformPlugin(const std::string &key, const std::string &extraPath) const override
     {
+        // First by the file name the plugin has in Qt's own builds, which
+        // costs a look at one file per folder; then by what the plugins in
+        // all of Qt's folders say they are, which reads each of them.
         QStringList dirs;
-        if (const char *path = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); path && *path)
-            dirs << QString::fromLocal8Bit(path);
+        if (!extraPath.empty())
+            dirs << QString::fromLocal8Bit(extraPath.c_str());
         if (const char *paths = std::getenv("QT_PLUGIN_PATH"); paths && *paths)
             for (const QString &p : QString::fromLocal8Bit(paths).split(QLatin1Char(':'), Qt::SkipEmptyParts))
                 dirs << p + QLatin1String("/platforms");
-        dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1String("/platforms");
-        for (const QString &dir : dirs)
-            if (!QDir(dir).entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty())
+#ifdef VOLTRANE_QT_PLUGINS
+        dirs << QStringLiteral(VOLTRANE_QT_PLUGINS "/platforms");
+#endif
+        const QString file = QLatin1String("libq") +
+                             QString::fromStdString(key == "wayland" ? std::string("wayland-generic") : key) +
+                             QLatin1String(".so");
+        for (const QString &dir : dirs) {
+            struct stat st;
+            if (::stat(QFile::encodeName(dir + QLatin1Char('/') + file).constData(), &st) == 0 && S_ISREG(st.st_mode))
                 return true;
+        }
+        dirs << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QLatin1String("/platforms");
+        const QString wanted = QString::fromStdString(key);
+        for (const QString &dir : dirs) {
+            for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::Files)) {
+                const QJsonObject meta = QPluginLoader(info.absoluteFilePath()).metaData();
+                if (!meta.value(QLatin1String("IID")).toString().startsWith(
+                        QLatin1String("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface")))
+                    continue;
+                const QJsonArray keys = meta.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+                for (const QJsonValue &k : keys)
+                    if (k.toString().compare(wanted, Qt::CaseInsensitive) == 0)
+                        return true;
+            }
+        }
         return false;
     }
 
@@ -223,6 +374,24 @@ public:
         ::freeaddrinfo(found);
         return answers;
     }
+
+    int x11Screens(const std::string &displayName) const override
+    {
+#ifdef VOLTRANE_HAS_X11
+        // Only the screen count is wanted: connect asking for screen 0.
+        const X11Name x = parseX11Name(displayName);
+        std::string first = displayName;
+        if (x.valid)
+            first = displayName.substr(0, displayName.rfind('.'));
+        xcb_connection_t *c = xcb_connect(first.c_str(), nullptr);
+        const int screens = xcb_connection_has_error(c) ? 0 : xcb_setup_roots_length(xcb_get_setup(c));
+        xcb_disconnect(c);
+        return screens;
+#else
+        (void)displayName;
+        return 0;
+#endif
+    }
 };
 
 }  // namespace
@@ -233,22 +402,31 @@ const DisplaySystem &realDisplaySystem()
     return system;
 }
 
-Display resolveDisplay(const DisplaySystem &system)
+Display resolveDisplay(int argc, const char *const *argv, const DisplaySystem &system)
 {
-    std::vector<std::string> platforms = split(textOf(system.env("QT_QPA_PLATFORM")));
-    if (platforms.empty()) {
-        if (system.env("WAYLAND_DISPLAY") || textOf(system.env("XDG_SESSION_TYPE")) == "wayland")
-            platforms = {"wayland", "xcb"};
-        else
-            platforms = {"xcb"};
-    }
+    // Qt's default list: the one we give it unless told otherwise.
+    std::string defaultList = textOf(system.env("QT_QPA_PLATFORM"));
+    if (defaultList.empty())
+        defaultList = system.env("WAYLAND_DISPLAY") || textOf(system.env("XDG_SESSION_TYPE")) == "wayland"
+                          ? "wayland;xcb"
+                          : "xcb";
+    const QtArguments args = readQtArguments(argc, argv, defaultList);
+    const std::string pluginPath =
+        args.pluginPathGiven ? args.pluginPath : textOf(system.env("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    const std::vector<std::string> platforms = split(args.platform, ';');
 
     Display display;
+    display.platformArgument = args.platformIndex;
     for (std::size_t i = 0; i < platforms.size(); ++i) {
-        const std::string name = platforms[i].substr(0, platforms[i].find(':'));
+        const std::vector<std::string> parts = split(platforms[i], ':');
+        if (parts.empty())
+            continue;
+        const std::string name = lower(parts.front());
         Candidate c;
         if (name == "xcb") {
-            c = x11(system);
+            const bool fromArgument = args.displayGiven && !args.display.empty();
+            const std::string x = fromArgument ? args.display : textOf(system.env("DISPLAY"));
+            c = x11(system, x, fromArgument ? "-display " + x : "DISPLAY=" + x);
         } else if (name.compare(0, 7, "wayland") == 0) {
             c = wayland(system);
         } else {
@@ -256,11 +434,16 @@ Display resolveDisplay(const DisplaySystem &system)
             c.usable = true;
             c.key = "qpa-" + fileSafe(name);
         }
+        if (c.usable && !system.hasPlatformPlugin(name, pluginPath)) {
+            c.usable = false;
+            c.problem = "Qt has no platform plugin \"" + name + '"';
+        }
         if (display.key.empty())
             display.key = c.key;
         if (c.usable) {
             display.platform = name;
             display.key = c.key;
+            display.shared = !showsNothing(name);
             display.problem.clear();
             for (std::size_t j = i; j < platforms.size(); ++j)
                 display.platformList += (j > i ? ";" : "") + platforms[j];
@@ -268,9 +451,14 @@ Display resolveDisplay(const DisplaySystem &system)
         }
         display.problem += (display.problem.empty() ? "" : "; ") + c.problem;
     }
+    if (display.problem.empty())
+        display.problem = (args.platformIndex > 0 ? "-platform \"" : "QT_QPA_PLATFORM=\"") + args.platform +
+                          "\" names no platform";
     if (display.key.empty())
         display.key = "none";
     return display;
 }
+
+Display resolveDisplay(const DisplaySystem &system) { return resolveDisplay(0, nullptr, system); }
 
 }  // namespace voltrane::guard

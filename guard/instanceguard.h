@@ -27,7 +27,11 @@
 // holding the marker listens on a Unix socket beside it; a copy that finds
 // the marker held hands over through it (handoverprotocol.h). Every step of
 // that is bounded by one deadline about a second away: a copy whose request
-// is not answered by then starts on its own.
+// is not answered by then starts on its own. For the rest of its life a copy
+// keeps the marker (markerkeeper.h): the holder puts back a lock file or a
+// socket taken from under it, and a copy that started on its own takes the
+// marker over once its holder has ended. A platform that shows nothing to
+// anyone (offscreen, minimal) takes no marker: State::Unguarded, no errorText.
 //
 // Either way this happens before anything of the GUI exists, so a second
 // copy hands over without connecting to the display or loading a font.
@@ -44,6 +48,16 @@ struct InstanceProbe {
     State state = State::Failed;
     int channelFd = -1;     // POSIX: the listening socket, for the event loop to adopt
     std::string errorText;  // UTF-8
+#if !defined(_WIN32)
+    // The marker's files, for the MarkerKeeper; empty paths when this copy
+    // has no marker to keep (Unguarded, HandedOver, Failed).
+    struct Marker {
+        std::string lockPath, socketPath;
+        bool placeMadeByUs = false;  // the folder is one we may make again (markerplace.h)
+        int lockFd = -1;             // the lock file this copy holds locked, or -1
+        unsigned long long socketDevice = 0, socketInode = 0;  // the file channelFd listens at
+    } marker;
+#endif
 };
 
 // title: the application title. On Windows the running copy's window is

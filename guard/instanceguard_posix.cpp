@@ -2,6 +2,7 @@
 
 #include "guard/display.h"
 #include "guard/handoverprotocol.h"
+#include "guard/markerfiles.h"
 #include "guard/markerplace.h"
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -140,35 +140,6 @@ HandOver tryHandOver(const std::string &path, const std::string &message, std::i
     return answer.compare(0, sizeof kAnswer - 1, kAnswer) == 0 ? HandOver::Answered : HandOver::NoAnswer;
 }
 
-// Whether fd is still the file at path: a cleaner of the temporary folder may
-// have deleted it, and a lock on a deleted file guards nothing.
-bool isFileAt(int fd, const std::string &path)
-{
-    struct stat held, there;
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
-           held.st_ino == there.st_ino;
-}
-
-// Opens the channel of the first copy in place of a socket nobody listens on.
-int listenOn(const std::string &path)
-{
-    sockaddr_un addr;
-    if (!socketAddress(path, addr)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd.get() < 0)
-        return -1;
-    ::unlink(path.c_str());
-    const mode_t oldMask = ::umask(077);
-    const int bound = ::bind(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    ::umask(oldMask);
-    if (bound != 0 || ::listen(fd.get(), 16) != 0)
-        return -1;
-    return fd.release();
-}
-
 std::string hostName()
 {
     char name[256] = {};
@@ -187,6 +158,10 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName)
 InstanceProbe FindRunningInstance(const char *title, const char *markerName, const Display &display)
 {
     InstanceProbe probe;
+    if (!display.shared) {
+        probe.state = InstanceProbe::State::Unguarded;  // nothing shown, nothing to share
+        return probe;
+    }
     const std::int64_t deadline = monotonicMilliseconds() + kHandOverMs;
 
     std::string name = std::string(markerName) + '-' + display.key;
@@ -202,13 +177,29 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName, con
     const std::string lockPath = place.dir + '/' + name + ".lock";
     const std::string socketPath = place.dir + '/' + name + ".sock";
     const std::string message = activationMessage(title, deadline, startupToken(display.platform));
+    // What a copy that goes on running keeps for the rest of its life.
+    const auto keep = [&](int lockFd) {
+        probe.marker.lockPath = lockPath;
+        probe.marker.socketPath = socketPath;
+        probe.marker.placeMadeByUs = place.madeByUs;
+        probe.marker.lockFd = lockFd;
+    };
 
     Fd lock;
     for (int replaced = 0;;) {
         if (lock.get() < 0) {
-            lock.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+            bool foreign = false;
+            lock.reset(openLockFile(lockPath, &foreign));
             if (lock.get() < 0) {
-                probe.errorText = systemErrorText(lockPath);
+                if (!foreign) {
+                    probe.errorText = systemErrorText(lockPath);
+                    return probe;
+                }
+                // Another user's file that cannot be replaced: no marker of
+                // ours can be set, and the start says so.
+                probe.state = InstanceProbe::State::Unguarded;
+                probe.errorText = lockPath + " belongs to another user and cannot be replaced (" +
+                                  std::strerror(errno) + ')';
                 return probe;
             }
         }
@@ -231,16 +222,19 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName, con
                 return probe;
             }
             // The marker is ours until the process ends: the descriptor is
-            // deliberately never closed (and not inherited by children).
-            lock.release();
+            // kept (and not inherited by children).
+            keep(lock.release());
             if (other == HandOver::NoAnswer) {
                 probe.state = InstanceProbe::State::Unanswered;
                 return probe;
             }
             probe.state = InstanceProbe::State::First;
-            probe.channelFd = listenOn(socketPath);
+            FileIdentity where;
+            probe.channelFd = listenAt(socketPath, where);
             if (probe.channelFd < 0)
                 probe.errorText = systemErrorText(socketPath);
+            probe.marker.socketDevice = where.device;
+            probe.marker.socketInode = where.inode;
             return probe;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -252,6 +246,9 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName, con
             return probe;
         }
         if (monotonicMilliseconds() >= deadline) {
+            // The marker's holder does not answer: we start on our own, and
+            // take the marker over once it is free.
+            keep(-1);
             probe.state = InstanceProbe::State::Unanswered;
             return probe;
         }

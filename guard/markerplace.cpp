@@ -104,6 +104,7 @@ MarkerPlace findMarkerPlace(std::size_t longestName)
         if (makePrivate(cache, true, place.problem)) {
             place.dir = cache;
             place.sharedByHosts = true;
+            place.madeByUs = true;
             return place;
         }
         problems = place.problem + "; ";
@@ -112,6 +113,7 @@ MarkerPlace findMarkerPlace(std::size_t longestName)
     if (fits(tmp, longestName)) {
         if (makePrivate(tmp, false, place.problem)) {
             place.dir = tmp;
+            place.madeByUs = true;
             return place;
         }
         problems += place.problem;
@@ -122,12 +124,20 @@ MarkerPlace findMarkerPlace(std::size_t longestName)
     return place;
 }
 
+bool remakeMarkerPlace(const std::string &dir)
+{
+    std::string problem;
+    return isPrivateDirectory(dir) || (dir == cachePlace() && makePrivate(dir, true, problem)) ||
+           (dir == tmpPlace() && makePrivate(dir, false, problem));
+}
+
 void provideRuntimeDirectory()
 {
     // Only a value Qt would act on by creating a directory, or one it cannot
     // use at all, is replaced: unset, relative, missing, not a directory, or
-    // someone else's. (Loose permission bits Qt mends itself, and a symlink
-    // to the user's own directory is the user's choice.)
+    // someone else's. (A directory of ours with loose permission bits, or a
+    // symlink to one, Qt passes over with a warning, but programs we start
+    // may need what is in it.)
     const char *given = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
     if (given && given[0] == '/' && ::stat(given, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
@@ -137,10 +147,17 @@ void provideRuntimeDirectory()
     if (wayland && *wayland && wayland[0] != '/' && given && given[0] == '/')
         ::setenv("WAYLAND_DISPLAY", (std::string(given) + '/' + wayland).c_str(), 1);
     const MarkerPlace place = findMarkerPlace(0);
-    if (place.dir.empty())
-        ::unsetenv("XDG_RUNTIME_DIR");
-    else
+    if (!place.dir.empty()) {
         ::setenv("XDG_RUNTIME_DIR", place.dir.c_str(), 1);
+        return;
+    }
+    // Qt's own fallback: QDir::tempPath() + "/runtime-" + the user's name.
+    std::string tmp = absoluteEnv("TMPDIR");
+    while (tmp.size() > 1 && tmp.back() == '/')
+        tmp.pop_back();
+    const passwd *pw = ::getpwuid(::getuid());
+    const std::string user = pw && pw->pw_name ? pw->pw_name : std::to_string(::getuid());
+    ::setenv("XDG_RUNTIME_DIR", ((tmp.empty() ? std::string("/tmp") : tmp) + "/runtime-" + user).c_str(), 1);
 }
 
 }  // namespace voltrane::guard

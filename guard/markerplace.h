@@ -24,6 +24,7 @@ namespace voltrane::guard {
 struct MarkerPlace {
     std::string dir;          // empty: no private place
     bool sharedByHosts = false;
+    bool madeByUs = false;    // the cache or temporary place, which we may make again
     std::string problem;      // why there is none
 };
 
@@ -34,10 +35,20 @@ MarkerPlace findMarkerPlace(std::size_t longestName);
 // A directory of ours that nobody else can enter, not reached through a symlink.
 bool isPrivateDirectory(const std::string &path);
 
+// Makes a place of ours (madeByUs) again after a cleaner took it, under the
+// same rules as the first time; true when it is a private directory of ours.
+bool remakeMarkerPlace(const std::string &dir);
+
 // Qt creates $XDG_RUNTIME_DIR when it names a missing folder, and makes a
-// folder of its own in /tmp when it is unset, relative or not ours. Where the
-// value is unusable, this gives it the first private place above instead (or
-// unsets it when there is none).
+// folder of its own in /tmp, with a warning on stderr, when it is unset,
+// relative or not ours. Where the value is unusable so, this gives Qt the
+// first private place above instead; when there is none, the folder Qt would
+// fall back to, named outright so that Qt does not warn about the variable.
+// A folder of ours that is open to others or reached through a symlink stays
+// as it is: Qt 6.4 does not mend its permission bits, only warns and keeps
+// its own few files in a folder of its own in /tmp, while what lives there
+// (a compositor's socket, a sound server's) must stay where the programs we
+// start look for it.
 void provideRuntimeDirectory();
 
 }  // namespace voltrane::guard

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, where missing.
-# Usage: scripts/deps.sh [run|test|bench|screenshot|windows]   (default: test)
+# Usage: scripts/deps.sh [run|test|bench|screenshot|windows|bench-windows]   (default: test)
 #   run: build and open the program; test: also every test;
 #   bench: the tests' set and the benchmark's references; screenshot: test + ImageMagick;
 #   windows: cross-build for Windows with its installers and test under Wine (64-bit Wine
-#   only: never wine32, which needs i386 multiarch and upgrades many host packages)
+#   only: never wine32, which needs i386 multiarch and upgrades many host packages);
+#   bench-windows: windows + the benchmark's X harness (bench/run-windows.sh)
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libxcb1-dev libgtest-dev fonts-dejavu-core)
-test_pkgs=(clang dbus-daemon at-spi2-core python3-pyatspi xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
+test_pkgs=(clang dbus-daemon at-spi2-core python3 python3-pyatspi xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
               binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils
-              wixl msitools)
+              wixl msitools python3)
 
 bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)
 
@@ -22,7 +23,8 @@ case "${1:-test}" in
     bench) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
     screenshot) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" imagemagick) ;;
     windows) pkgs=("${windows_pkgs[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|screenshot|windows]" >&2; exit 2 ;;
+    bench-windows) pkgs=("${windows_pkgs[@]}" gcc libx11-dev libxdamage-dev libxfixes-dev) ;;
+    *) echo "usage: $0 [run|test|bench|screenshot|windows|bench-windows]" >&2; exit 2 ;;
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }

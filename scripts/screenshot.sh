@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot: the real window under Xvfb and openbox, with
-# its frame, in a Russian locale. Usage: scripts/screenshot.sh [OUT.png]
+# Takes the README's screenshots: the real window under Xvfb and openbox, with
+# its frame, in a Russian locale, driven by the keyboard as a user would.
+# Usage: scripts/screenshot.sh [DIR]   (default: docs)
+#   DIR/screenshot.png              the window as it opens
+#   DIR/screenshot-long-result.png  a 5,3 mH choke: a long result shown whole
+#   DIR/screenshot-cut-stale.png    a result too long for its field, cut with
+#                                   its mark, and the converter's results
+#                                   stale after Vin was edited
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-docs/screenshot.png}")
+dir=$(realpath -m "${1:-docs}")
+mkdir -p "$dir"
 
 scripts/deps.sh screenshot
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -14,10 +21,52 @@ work=$(mktemp -d)
 app=
 trap '[ -z "$app" ] || kill "$app" 2>/dev/null; xsession_stop; rm -rf "$work"' EXIT
 xsession_start "$work/x" || exit 1
-LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= build/release/app/voltrane >/dev/null 2>&1 &
-app=$!
-id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltrane$' | head -n 1) || { echo "no window" >&2; exit 1; }
-sleep 0.5
-frame=$(xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-import -window "$frame" "$out"
-echo "wrote $out"
+
+# shot OUT [STEPS]: starts the program, runs the shell function STEPS to
+# work the window with the keyboard (the focus starts in Vin), takes the
+# window and closes it.
+shot() {
+    local out=$1 steps=${2:-}
+    LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= build/release/app/voltrane >/dev/null 2>&1 &
+    app=$!
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltrane$' | head -n 1) || { echo "no window" >&2; exit 1; }
+    sleep 0.5
+    xdotool windowactivate --sync "$id"
+    [ -z "$steps" ] || "$steps"
+    sleep 0.5
+    local frame
+    frame=$(xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    import -window "$frame" "$out"
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+    app=
+    echo "wrote $out"
+}
+
+keys() { xdotool key --delay 40 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
+tabs() { local n; for n in $(seq "$1"); do keys "${2:-Tab}"; done; }
+
+# LIR 2,5 and f 7,5, then Calculate: L is 5333,333.
+long_result() {
+    tabs 3
+    type_text '2,5'
+    keys Tab
+    type_text '7,5'
+    keys Tab Tab Return
+}
+
+# The toroid with I of 10^17 A: B has 21 characters, cut with «…». Then Vin
+# retyped without calculating: the converter's results are stale.
+cut_and_stale() {
+    tabs 17
+    type_text '100000000000000000'
+    keys shift+Tab Return
+    tabs 16 shift+Tab
+    type_text '36'
+}
+
+shot "$dir/screenshot.png"
+shot "$dir/screenshot-long-result.png" long_result
+shot "$dir/screenshot-cut-stale.png" cut_and_stale

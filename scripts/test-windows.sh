@@ -2,7 +2,8 @@
 # Builds the Windows executables from Debian with MinGW-w64 and tests them:
 #  - both presets, windows-x86_64 and windows-i686;
 #  - every .exe of both imports only DLLs that Windows itself has (the C++
-#    runtime, libgcc and winpthread linked in);
+#    runtime, libgcc and winpthread linked in), and voltrane.exe only
+#    kernel32, user32, gdi32 and the C runtime;
 #  - both voltrane.exe declare Windows 6.0 as their subsystem version;
 #  - under Wine on a private Xvfb with openbox, x86_64 only (32-bit code cannot
 #    run on these machines): the core's and the form layer's GoogleTest suites,
@@ -74,12 +75,20 @@ for preset in "${presets[@]}"; do
     step "$preset installer built in $(since "$t")"
 done
 
+# voltrane.exe itself imports no more than a second copy needs to decide:
+# kernel32 and user32, gdi32 for the window, and the C runtime. comctl32,
+# shell32 and ole32 are loaded at their first call (ui/win32/delayload/);
+# one of them back in the import table would slow every start.
+program_dlls=" kernel32 user32 gdi32 msvcrt "
+
 # ---- Imports
-imports_only_system_dlls() {
-    local objdump=$1 exe=$2 dll bad=()
+# imports_only EXE ALLOWED: every DLL in EXE's import table is one of ALLOWED
+# (names between blanks), or one of the C runtime's api-ms-win-crt-* sets.
+imports_only() {
+    local objdump=$1 exe=$2 allowed=$3 dll bad=()
     for dll in $("$objdump" -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
         dll=$(tr '[:upper:]' '[:lower:]' <<<"${dll%.[dD][lL][lL]}")
-        [[ "$system_dlls" == *" $dll "* ]] || bad+=("$dll.dll")
+        [[ "$allowed" == *" $dll "* || "$dll" == api-ms-win-crt-* ]] || bad+=("$dll.dll")
     done
     [ ${#bad[@]} -eq 0 ] || { fail "$exe imports ${bad[*]}"; return 1; }
 }
@@ -97,7 +106,12 @@ for preset in "${presets[@]}"; do
         fi
     done
     for exe in "${exes[@]}"; do
-        if imports_only_system_dlls "$objdump" "$exe"; then
+        if [[ "$exe" == */app/voltrane.exe ]]; then
+            if imports_only "$objdump" "$exe" "$program_dlls"; then
+                printf '   %-45s %9d bytes, imports only%s\n' "${exe#build/}" "$(stat -c %s "$exe")" \
+                    "$(sed 's/ \([a-z0-9]*\)/ \1,/g; s/,$//' <<<"${program_dlls% }")"
+            fi
+        elif imports_only "$objdump" "$exe" "$system_dlls"; then
             printf '   %-45s %9d bytes, imports only system DLLs\n' "${exe#build/}" "$(stat -c %s "$exe")"
         fi
     done

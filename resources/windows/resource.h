@@ -7,6 +7,3 @@
 #define IDI_VOLTRANE 1
 // The manifest's id for a program: CREATEPROCESS_MANIFEST_RESOURCE_ID.
 #define IDR_MANIFEST 1
-// The core picture, at its natural size and double.
-#define IDR_INDUCTOR_PICTURE 101
-#define IDR_INDUCTOR_PICTURE_2X 102

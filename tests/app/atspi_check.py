@@ -8,6 +8,7 @@ its field (the extents of its first and last characters, as Qt reports what
 it draws), and that the About window's link is a link with a press action.
 Prints one "N passed, N failed" line; exits 1 on any failure.
 """
+import subprocess
 import sys
 import time
 
@@ -87,9 +88,20 @@ def main():
     descriptions = {b.description for b in buttons}
     check(len(descriptions) == 2 and "" not in descriptions, f"told apart: {descriptions}")
 
-    # A design whose inductance does not fit the field at the design font.
     def field(label):
         return next(f for f in fields if f.name == label)
+
+    # The user's first keys after the start, on the real keyboard: «36» over
+    # Vin, six Tabs to the converter's Calculate button, Enter; D is 12/36.
+    vin = field("Максимальное входное напряжение")
+    duty = field("Коэффициент заполнения - D")
+    wait_for(lambda: text_of(duty) or None)
+    subprocess.run(["xdotool", "key", "--delay", "50", "3", "6"] + ["Tab"] * 6 + ["Return"], check=True)
+    shown = wait_for(lambda: text_of(duty) if text_of(duty) == "0,333" else None)
+    check(shown == "0,333", f"typed 36, six Tabs, Enter: D is 0,333, got {text_of(duty)!r} with Vin {text_of(vin)!r}")
+    vin.queryEditableText().setTextContents("24")
+
+    # A design whose inductance does not fit the field at the design font.
 
     field("LIR (20-50 % от Iout_max) %").queryEditableText().setTextContents("2,5")
     field("Частота преобразования").queryEditableText().setTextContents("7,5")

@@ -231,5 +231,6 @@ copy=$!
 pids+=($copy)
 wait_window Voltrane 20 >/dev/null || fail "no window without any private place"
 grep -q '^running without the single-copy guard' "$work/unguarded.log" || fail "no word of the missing guard"
+[ "$(wc -l <"$work/unguarded.log")" -eq 1 ] || fail "more than one line for the missing guard: $(cat "$work/unguarded.log")"
 kill "$copy"
-echo "ok: no private place: runs unguarded"
+echo "ok: no private place: runs unguarded, saying so in one line"

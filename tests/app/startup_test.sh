@@ -7,16 +7,20 @@ program=$1
 listener=$2
 source "$(dirname "$0")/xsession.sh"
 
-# --- no display to open: one line, a non-zero exit, and no file left behind
+# --- no display to open: one line, exit 1, and no file left behind
+# no_display NAME [VARIABLE=value...] [-- ARGUMENT...]
 no_display() {
     local name=$1; shift
     local dir="$work/nodisplay-$name"
     mkdir -m 700 -p "$dir/runtime" "$dir/home" "$dir/tmp"
+    local vars=() args=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do vars+=("$1"); shift; done
+    [ $# -gt 0 ] && { shift; args=("$@"); }
     local rc=0
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
-        XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" TMPDIR="$dir/tmp" "$@" \
-        timeout 20 "$program" >"$dir/out" 2>"$dir/err" || rc=$?
-    [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "[$name] exit code $rc"
+        XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" TMPDIR="$dir/tmp" "${vars[@]}" \
+        timeout 20 "$program" "${args[@]}" >"$dir/out" 2>"$dir/err" || rc=$?
+    [ $rc -eq 1 ] || fail "[$name] exit code $rc: $(cat "$dir/err")"
     [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "[$name] stderr is not one line: $(cat "$dir/err")"
     grep -q '^cannot open the display' "$dir/err" || fail "[$name] stderr: $(cat "$dir/err")"
     [ -z "$(find "$dir/runtime" "$dir/home" "$dir/tmp" -mindepth 1)" ] || fail "[$name] left files behind"
@@ -28,14 +32,25 @@ no_display "nothing set"
 no_display "x11 not answering" DISPLAY=":$free_display"
 no_display "wayland not answering" WAYLAND_DISPLAY=wayland-9
 no_display "wayland asked for, not answering" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-9
+# Display names the X library cannot open, and platforms Qt does not have,
+# though a server answers.
+no_display "x11 socket path" DISPLAY="/tmp/.X11-unix/X${DISPLAY#:}:0"
+no_display "x11 screen the server lacks" DISPLAY="$DISPLAY.5"
+no_display "platform with a blank" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=" xcb"
+no_display "platform list naming nothing" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=";"
+no_display "-display not answering" DISPLAY="$DISPLAY" -- -display ":$free_display"
+no_display "-platform not installed" DISPLAY="$DISPLAY" -- -platform nosuchplatform
 
 # A platform with no display needs none.
 env -u DISPLAY QT_QPA_PLATFORM=offscreen "$program" >"$work/offscreen.log" 2>&1 &
 offscreen=$!
 pids+=($offscreen)
-sleep 2
-kill -0 "$offscreen" 2>/dev/null || fail "the offscreen platform did not start: $(cat "$work/offscreen.log")"
+# Past the guard and Qt's start: its platform plugin is loaded.
+wait_for 20 grep -q libqoffscreen "/proc/$offscreen/maps" 2>/dev/null ||
+    fail "the offscreen platform did not start: $(cat "$work/offscreen.log")"
 kill "$offscreen"
+wait "$offscreen" 2>/dev/null || true
+[ ! -s "$work/offscreen.log" ] || fail "the offscreen platform said: $(cat "$work/offscreen.log")"
 echo "ok: offscreen needs no display"
 
 # --- an unusable runtime directory is not created, and Qt gets a private one

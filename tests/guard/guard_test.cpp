@@ -2,6 +2,7 @@
 #include "guard/display.h"
 #include "guard/handoverprotocol.h"
 #include "guard/instanceguard.h"
+#include "guard/markerkeeper.h"
 #include "guard/markerplace.h"
 #include "guard/startupnotification.h"
 #include "identity/identity.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <future>
 #include <map>
@@ -22,15 +25,18 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using voltrane::guard::ActivationServer;
 using voltrane::guard::FindRunningInstance;
 using voltrane::guard::InstanceProbe;
+using voltrane::guard::MarkerKeeper;
 
 namespace {
 
@@ -65,8 +71,80 @@ bool sendAll(int fd, const std::string &text)
     return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
 }
 
+// Whether some open file description holds the lock file at path.
+bool lockIsHeld(const QString &path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // drops the lock if this look took it
+    return held;
+}
+
+// The inode of the file at path; 0 when there is none.
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::lstat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool isSocket(const QString &path)
+{
+    struct stat st;
+    return ::lstat(path.toLocal8Bit().constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A socket that listens at path, put there as another copy would put its own.
+int listenerAt(const QString &path)
+{
+    const QString temporary = path + ".other";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, temporary.toLocal8Bit().constData());
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
+        ::rename(addr.sun_path, path.toLocal8Bit().constData()) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The names in a folder, sorted.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A process of the user nobody holding the lock of the open file fd (a file
+// another user once locked while the folder was open to others). Ends when
+// the test kills it.
+pid_t lockHolderOfAnotherUser(int fd, const passwd *nobody)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::flock(fd, LOCK_EX) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(1);
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    char c;
+    ::close(ready[1]);
+    const bool ok = pid > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    return ok ? pid : -1;
+}
+
 // A made-up system for the display choice: its environment, the sockets that
-// answer, and whether the Wayland plugin is there.
+// answer ("tcp:host:port" for TCP, "screens:N" for the number of screens of
+// every X server), the platform plugins installed besides xcb, offscreen,
+// minimal and vnc, and whether the Wayland plugin is there.
 class FakeSystem : public voltrane::guard::DisplaySystem {
 public:
     FakeSystem(const QString &env, const QString &live, bool plugin) : plugin_(plugin)
@@ -75,25 +153,51 @@ public:
             const auto eq = pair.indexOf(QLatin1Char('='));
             env_[pair.left(eq).toStdString()] = pair.mid(eq + 1).toStdString();
         }
-        for (const QString &address : live.split(QLatin1Char('|'), Qt::SkipEmptyParts))
-            live_.insert(address.toStdString());
+        for (const QString &address : live.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+            if (address.startsWith("screens:"))
+                screens_ = address.mid(8).toInt();
+            else
+                live_.insert(address.toStdString());
+        }
     }
     const char *env(const char *name) const override
     {
         const auto it = env_.find(name);
         return it == env_.end() ? nullptr : it->second.c_str();
     }
-    bool hasWaylandPlugin() const override { return plugin_; }
+    bool hasPlatformPlugin(const std::string &key, const std::string &) const override
+    {
+        return key == "xcb" || key == "offscreen" || key == "minimal" || key == "vnc" ||
+               (plugin_ && key.compare(0, 7, "wayland") == 0);
+    }
     bool localSocketAnswers(const std::string &address) const override { return live_.count(address) > 0; }
     bool tcpAnswers(const std::string &host, int port) const override
     {
         return live_.count("tcp:" + host + ':' + std::to_string(port)) > 0;
     }
+    int x11Screens(const std::string &) const override { return screens_; }
 
 private:
     std::map<std::string, std::string> env_;
     std::set<std::string> live_;
     bool plugin_;
+    int screens_ = 1;
+};
+
+// Program arguments as main() gets them: "voltrane" and the words of args.
+struct Arguments {
+    explicit Arguments(const QString &args)
+    {
+        words.push_back("voltrane");
+        for (const QString &word : args.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            words.push_back(word.toStdString());
+        for (const std::string &word : words)
+            argv.push_back(word.c_str());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+    std::vector<std::string> words;
+    std::vector<const char *> argv;
 };
 
 }  // namespace
@@ -126,76 +230,154 @@ private slots:
     void displayChoice_data()
     {
         QTest::addColumn<QString>("env");       // NAME=value|NAME=value
+        QTest::addColumn<QString>("args");      // the program's arguments
         QTest::addColumn<QString>("live");      // sockets that answer
         QTest::addColumn<bool>("plugin");       // the Wayland plugin is installed
         QTest::addColumn<QString>("platform");  // empty: no display can be opened
-        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("key");       // "-" for a platform that shows nothing (no marker)
         QTest::addColumn<QString>("list");      // or, with no platform, part of the problem
 
         const QString x81 = "@/tmp/.X11-unix/X81";
+        const QString x82 = "@/tmp/.X11-unix/X82";
         const QString wl = "/run/user/5/wayland-0";
         const QString rt = "XDG_RUNTIME_DIR=/run/user/5|";
-        QTest::newRow("x11 :81") << "DISPLAY=:81" << x81 << true << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("x11 screen") << "DISPLAY=:81.0" << x81 << true << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("x11 unix host") << "DISPLAY=unix:81" << x81 << true << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("x11 unix protocol") << "DISPLAY=unix/:81.1" << x81 << true << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("x11 leading zero") << "DISPLAY=:081" << x81 << true << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("x11 socket file only") << "DISPLAY=:81" << "/tmp/.X11-unix/X81" << true << "xcb"
-                                              << "x11-81" << "xcb";
-        QTest::newRow("x11 over tcp") << "DISPLAY=localhost:10.0" << "tcp:localhost:6010" << true << "xcb"
-                                      << "x11-localhost-10" << "xcb";
-        QTest::newRow("wayland by name") << rt + "WAYLAND_DISPLAY=wayland-0" << wl << true << "wayland"
-                                         << "wayland-wayland-0" << "wayland;xcb";
-        QTest::newRow("wayland by path") << rt + "WAYLAND_DISPLAY=/run/user/5/wayland-0" << wl << true
-                                         << "wayland" << "wayland-wayland-0" << "wayland;xcb";
-        QTest::newRow("wayland by untidy path") << "XDG_RUNTIME_DIR=/run/user/5/|WAYLAND_DISPLAY=/run//user/5/./wayland-0"
-                                                << wl << true << "wayland" << "wayland-wayland-0" << "wayland;xcb";
-        QTest::newRow("wayland outside the runtime dir")
-            << rt + "WAYLAND_DISPLAY=/tmp/w/wayland-0" << "/tmp/w/wayland-0" << true << "wayland"
-            << "wayland-_tmp_w_wayland-0" << "wayland;xcb";
-        QTest::newRow("wayland session, default socket") << rt + "XDG_SESSION_TYPE=wayland" << wl << true
-                                                         << "wayland" << "wayland-wayland-0" << "wayland;xcb";
-        QTest::newRow("dead wayland, working x11") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81" << x81 << true
-                                                   << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("wayland without its plugin") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81"
-                                                    << x81 + '|' + wl << false << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("x11 asked for") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81|QT_QPA_PLATFORM=xcb"
-                                       << x81 + '|' + wl << true << "xcb" << "x11-81" << "xcb";
-        QTest::newRow("list with options") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81|QT_QPA_PLATFORM=wayland;xcb:x=1"
-                                           << x81 << true << "xcb" << "x11-81" << "xcb:x=1";
-        QTest::newRow("offscreen needs no display") << "QT_QPA_PLATFORM=offscreen" << "" << true << "offscreen"
-                                                    << "qpa-offscreen" << "offscreen";
-        QTest::newRow("minimal needs no display") << "QT_QPA_PLATFORM=minimal|DISPLAY=:81" << "" << true
-                                                  << "minimal" << "qpa-minimal" << "minimal";
+        const auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
+        row("x11 :81") << "DISPLAY=:81" << "" << x81 << true << "xcb" << "x11-81" << "xcb";
+        row("x11 screen") << "DISPLAY=:81.0" << "" << x81 << true << "xcb" << "x11-81" << "xcb";
+        row("x11 unix host") << "DISPLAY=unix:81" << "" << x81 << true << "xcb" << "x11-81" << "xcb";
+        row("x11 unix protocol") << "DISPLAY=unix/:81.1" << "" << x81 + "|screens:2" << true << "xcb" << "x11-81"
+                                 << "xcb";
+        row("x11 unix protocol, any host") << "DISPLAY=unix/localhost:81" << "" << x81 << true << "xcb" << "x11-81"
+                                           << "xcb";
+        row("x11 leading zero") << "DISPLAY=:081" << "" << x81 << true << "xcb" << "x11-81" << "xcb";
+        row("x11 number as strtoul reads it") << "DISPLAY=: +81" << "" << x81 << true << "xcb" << "x11-81" << "xcb";
+        row("x11 socket file only") << "DISPLAY=:81" << "" << "/tmp/.X11-unix/X81" << true << "xcb" << "x11-81"
+                                    << "xcb";
+        row("x11 over tcp") << "DISPLAY=localhost:10.0" << "" << "tcp:localhost:6010" << true << "xcb"
+                            << "x11-localhost-10" << "xcb";
+        row("x11 over tcp, host in capitals") << "DISPLAY=tcp/LocalHost:10" << "" << "tcp:LocalHost:6010" << true
+                                              << "xcb" << "x11-localhost-10" << "xcb";
+        row("x11 over ipv6") << "DISPLAY=[::1]:10" << "" << "tcp:::1:6010" << true << "xcb" << "x11-__1-10"
+                             << "xcb";
+        row("wayland by name") << rt + "WAYLAND_DISPLAY=wayland-0" << "" << wl << true << "wayland"
+                               << "wayland-wayland-0" << "wayland;xcb";
+        row("wayland by path") << rt + "WAYLAND_DISPLAY=/run/user/5/wayland-0" << "" << wl << true << "wayland"
+                               << "wayland-wayland-0" << "wayland;xcb";
+        row("wayland by untidy path") << "XDG_RUNTIME_DIR=/run/user/5/|WAYLAND_DISPLAY=/run//user/5/./wayland-0"
+                                      << "" << wl << true << "wayland" << "wayland-wayland-0" << "wayland;xcb";
+        row("wayland outside the runtime dir") << rt + "WAYLAND_DISPLAY=/tmp/w/wayland-0" << "" << "/tmp/w/wayland-0"
+                                               << true << "wayland" << "wayland-_tmp_w_wayland-0" << "wayland;xcb";
+        row("wayland session, default socket") << rt + "XDG_SESSION_TYPE=wayland" << "" << wl << true << "wayland"
+                                               << "wayland-wayland-0" << "wayland;xcb";
+        row("dead wayland, working x11") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81" << "" << x81 << true
+                                         << "xcb" << "x11-81" << "xcb";
+        row("wayland without its plugin") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81" << "" << x81 + '|' + wl
+                                          << false << "xcb" << "x11-81" << "xcb";
+        row("x11 asked for") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81|QT_QPA_PLATFORM=xcb" << ""
+                             << x81 + '|' + wl << true << "xcb" << "x11-81" << "xcb";
+        row("list with options") << rt + "WAYLAND_DISPLAY=wayland-0|DISPLAY=:81|QT_QPA_PLATFORM=wayland;xcb:x=1"
+                                 << "" << x81 << true << "xcb" << "x11-81" << "xcb:x=1";
+        // Qt reads platform names in any case, and leaves out empty entries.
+        row("platform in capitals") << "DISPLAY=:81|QT_QPA_PLATFORM=XCB" << "" << x81 << true << "xcb" << "x11-81"
+                                    << "XCB";
+        row("empty entries") << "DISPLAY=:81|QT_QPA_PLATFORM=;:xcb" << "" << x81 << true << "xcb" << "x11-81"
+                             << ":xcb";
+        row("offscreen needs no display") << "QT_QPA_PLATFORM=offscreen" << "" << "" << true << "offscreen" << "-"
+                                          << "offscreen";
+        row("minimal needs no display") << "QT_QPA_PLATFORM=Minimal|DISPLAY=:81" << "" << "" << true << "minimal"
+                                        << "-" << "Minimal";
+        row("vnc is a screen of its own") << "QT_QPA_PLATFORM=vnc" << "" << "" << true << "vnc" << "qpa-vnc"
+                                          << "vnc";
 
-        QTest::newRow("nothing set") << "" << "" << true << "" << "none" << "DISPLAY is not set";
-        QTest::newRow("x11 not answering") << "DISPLAY=:81" << "" << true << "" << "x11-81"
-                                           << "no X server answers at DISPLAY=:81";
-        QTest::newRow("x11 name garbled") << "DISPLAY=eighty-one" << "" << true << "" << "none"
-                                          << "DISPLAY=eighty-one is not a display name";
-        QTest::newRow("neither answering") << rt + "WAYLAND_DISPLAY=wayland-1|DISPLAY=:81" << "" << true << ""
-                                           << "wayland-wayland-1"
-                                           << "no Wayland compositor answers at /run/user/5/wayland-1; "
-                                              "no X server answers at DISPLAY=:81";
-        QTest::newRow("wayland without runtime dir") << "WAYLAND_DISPLAY=wayland-0|QT_QPA_PLATFORM=wayland" << wl
-                                                     << true << "" << "wayland-wayland-0" << "XDG_RUNTIME_DIR";
+        // Qt's arguments come before QT_QPA_PLATFORM.
+        row("-platform") << "DISPLAY=:81" << "-platform offscreen" << x81 << true << "offscreen" << "-"
+                         << "offscreen";
+        row("--platform") << "DISPLAY=:81" << "--platform offscreen" << x81 << true << "offscreen" << "-"
+                          << "offscreen";
+        row("-platform over QT_QPA_PLATFORM") << "DISPLAY=:81|QT_QPA_PLATFORM=offscreen" << "-platform xcb" << x81
+                                              << true << "xcb" << "x11-81" << "xcb";
+        row("the last -platform") << "DISPLAY=:81" << "-platform offscreen -platform XCB" << x81 << true << "xcb"
+                                  << "x11-81" << "XCB";
+        row("-platform=name is not Qt's") << "DISPLAY=:81" << "-platform=offscreen" << x81 << true << "xcb"
+                                          << "x11-81" << "xcb";
+        row("-platform without a value") << "DISPLAY=:81" << "-platform" << x81 << true << "xcb" << "x11-81"
+                                         << "xcb";
+        row("-title takes the next word under x11") << "DISPLAY=:81" << "-title -platform offscreen" << x81 << true
+                                                    << "xcb" << "x11-81" << "xcb";
+        row("-title is no option under wayland") << rt + "QT_QPA_PLATFORM=wayland" << "-title -platform offscreen"
+                                                 << wl << true << "offscreen" << "-" << "offscreen";
+        row("-display") << "DISPLAY=:81" << "-display :82" << x82 << true << "xcb" << "x11-82" << "xcb";
+        row("--display") << "DISPLAY=:81" << "--display unix:82.0" << x82 << true << "xcb" << "x11-82" << "xcb";
+        row("the last -display") << "DISPLAY=:81" << "-display :83 -display :82" << x82 << true << "xcb" << "x11-82"
+                                 << "xcb";
+        row("-display without a value") << "DISPLAY=:81" << "-display" << x81 << true << "xcb" << "x11-81" << "xcb";
+        row("-display=name is not Qt's") << "DISPLAY=:81" << "-display=:82" << x81 << true << "xcb" << "x11-81"
+                                         << "xcb";
+        row("-display is X11's alone") << "DISPLAY=:81|QT_QPA_PLATFORM=offscreen" << "-display :82" << x82 << true
+                                       << "offscreen" << "-" << "offscreen";
+        row("-display after -platform xcb") << "QT_QPA_PLATFORM=offscreen" << "-platform xcb -display :82" << x82
+                                            << true << "xcb" << "x11-82" << "xcb";
+
+        row("nothing set") << "" << "" << "" << true << "" << "none" << "DISPLAY is not set";
+        row("x11 not answering") << "DISPLAY=:81" << "" << "" << true << "" << "x11-81"
+                                 << "no X server answers at DISPLAY=:81";
+        row("-display not answering") << "DISPLAY=:81" << "-display :82" << x81 << true << "" << "x11-82"
+                                      << "no X server answers at -display :82";
+        row("x11 name garbled") << "DISPLAY=eighty-one" << "" << "" << true << "" << "none"
+                                << "DISPLAY=eighty-one is not a display name";
+        row("x11 socket path: not libxcb's") << "DISPLAY=/tmp/.X11-unix/X81:0" << "" << x81 + "|/tmp/.X11-unix/X81"
+                                             << true << "" << "none"
+                                             << "DISPLAY=/tmp/.X11-unix/X81:0 is not a display name";
+        row("x11 socket path alone") << "DISPLAY=/tmp/.X11-unix/X81" << "" << x81 + "|/tmp/.X11-unix/X81" << true
+                                     << "" << "none" << "is not a display name";
+        row("x11 tcp protocol without a host") << "DISPLAY=tcp/:81" << "" << x81 << true << "" << "none"
+                                               << "is not a display name";
+        row("x11 screen number garbled") << "DISPLAY=:81.x" << "" << x81 << true << "" << "none"
+                                         << "is not a display name";
+        row("x11 screen the server lacks") << "DISPLAY=:81.1" << "" << x81 << true << "" << "x11-81"
+                                           << "the X server at DISPLAY=:81.1 has no screen 1";
+        row("platform with a blank") << "DISPLAY=:81|QT_QPA_PLATFORM= xcb" << "" << x81 << true << "" << "qpa-_xcb"
+                                     << "Qt has no platform plugin \" xcb\"";
+        row("platform not installed") << "DISPLAY=:81|QT_QPA_PLATFORM=eglfs" << "" << x81 << true << "" << "qpa-eglfs"
+                                      << "Qt has no platform plugin \"eglfs\"";
+        row("list naming nothing") << "DISPLAY=:81|QT_QPA_PLATFORM=;" << "" << x81 << true << "" << "none"
+                                   << "QT_QPA_PLATFORM=\";\" names no platform";
+        row("-platform naming nothing") << "DISPLAY=:81" << "-platform :" << x81 << true << "" << "none"
+                                        << "-platform \":\" names no platform";
+        row("neither answering") << rt + "WAYLAND_DISPLAY=wayland-1|DISPLAY=:81" << "" << "" << true << ""
+                                 << "wayland-wayland-1"
+                                 << "no Wayland compositor answers at /run/user/5/wayland-1; "
+                                    "no X server answers at DISPLAY=:81";
+        row("wayland without runtime dir") << "WAYLAND_DISPLAY=wayland-0|QT_QPA_PLATFORM=wayland" << "" << wl << true
+                                           << "" << "wayland-wayland-0" << "XDG_RUNTIME_DIR";
     }
 
     void displayChoice()
     {
         QFETCH(QString, env);
+        QFETCH(QString, args);
         QFETCH(QString, live);
         QFETCH(bool, plugin);
         QFETCH(QString, platform);
         QFETCH(QString, key);
         QFETCH(QString, list);
-        const voltrane::guard::Display d = voltrane::guard::resolveDisplay(FakeSystem(env, live, plugin));
+        const Arguments arguments(args);
+        const voltrane::guard::Display d =
+            voltrane::guard::resolveDisplay(arguments.argc(), arguments.argv.data(), FakeSystem(env, live, plugin));
         QCOMPARE(QString::fromStdString(d.platform), platform);
-        QCOMPARE(QString::fromStdString(d.key), key);
+        QCOMPARE(d.shared, key != "-");
+        if (key != "-")
+            QCOMPARE(QString::fromStdString(d.key), key);
         if (d.usable())
             QCOMPARE(QString::fromStdString(d.platformList), list);
         else
             QVERIFY2(QString::fromStdString(d.problem).contains(list), d.problem.c_str());
+        // The -platform argument Qt will read, which the program rewrites to the list.
+        if (d.platformArgument > 0)
+            QVERIFY(d.platformArgument < arguments.argc() &&
+                    QString::fromStdString(arguments.words[d.platformArgument - 1]).endsWith("-platform"));
+        else
+            QVERIFY(!args.contains("platform ") || args.startsWith("-title -platform"));
     }
 
     void realWaylandSocketIsSeen()
@@ -212,7 +394,7 @@ private slots:
         QCOMPARE(::listen(fd, 1), 0);
         qputenv("WAYLAND_DISPLAY", path.toLocal8Bit());
         const voltrane::guard::Display d = voltrane::guard::resolveDisplay();
-        if (voltrane::guard::realDisplaySystem().hasWaylandPlugin()) {
+        if (voltrane::guard::realDisplaySystem().hasPlatformPlugin("wayland", "")) {
             QCOMPARE(d.platform, std::string("wayland"));
             QCOMPARE(d.key, std::string("wayland-wayland-7"));
         }
@@ -330,7 +512,8 @@ private slots:
         QVERIFY(!QFile::exists(QDir::current().filePath("run")));
 
         // Qt is given the same place where it would create a folder of its
-        // own; loose permission bits on the user's own folder it mends itself.
+        // own; the user's own folder open to others is left as it is (Qt 6.4
+        // warns about it and passes it over, but programs we start need it).
         // A compositor named relative to a replaced folder keeps its place.
         const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
         qputenv("WAYLAND_DISPLAY", "wayland-9");
@@ -602,6 +785,282 @@ private slots:
         // Still answering the real thing.
         QCOMPARE(secondCopy("Flood"), InstanceProbe::State::HandedOver);
         QCOMPARE(requests.count(), 1);
+    }
+
+    // --- the marker kept for a copy's whole life
+
+    void socketTakenFromTheHolderIsPutBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how : {"deleted", "a file in its place", "a dead socket in its place"})
+            QTest::newRow(how) << how;
+    }
+
+    void socketTakenFromTheHolderIsPutBack()
+    {
+        QFETCH(QString, how);
+        const InstanceProbe first = FindRunningInstance(kTitle, "Keep");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        ActivationServer server(first.channelFd, kTitle);
+        QSignalSpy requests(&server, &ActivationServer::activationRequested);
+        MarkerKeeper keeper(first, server);
+        QVERIFY(keeper.check());  // all is well: nothing to do
+        const QString sock = runtime_->path() + "/Keep-x11-42.sock";
+        const ino_t before = inodeOf(sock);
+
+        QVERIFY(QFile::remove(sock));
+        if (how == "a file in its place") {
+            QFile file(sock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (how == "a dead socket in its place") {
+            ::close(listenerAt(sock));
+        }
+        QVERIFY(keeper.check());
+        QVERIFY(isSocket(sock));
+        QVERIFY(inodeOf(sock) != before);
+        QVERIFY(keeper.check());  // and now it is left as it is
+        QCOMPARE(entries(runtime_->path()), QStringList({"Keep-x11-42.lock", "Keep-x11-42.sock"}));
+
+        QCOMPARE(secondCopy("Keep"), InstanceProbe::State::HandedOver);
+        QCOMPARE(requests.count(), 1);
+    }
+
+    void lockTakenFromTheHolderIsLockedAgain_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced") << true;
+    }
+
+    void lockTakenFromTheHolderIsLockedAgain()
+    {
+        QFETCH(bool, replaced);
+        const InstanceProbe first = FindRunningInstance(kTitle, "KeepLock");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        ActivationServer server(first.channelFd, kTitle);
+        QSignalSpy requests(&server, &ActivationServer::activationRequested);
+        MarkerKeeper keeper(first, server);
+        const QString lock = runtime_->path() + "/KeepLock-x11-42.lock";
+        QVERIFY(lockIsHeld(lock));
+
+        QVERIFY(QFile::remove(lock));
+        if (replaced) {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(!lockIsHeld(lock));
+        QVERIFY(keeper.check());
+        QVERIFY(keeper.holdsLock());
+        QVERIFY(lockIsHeld(lock));
+
+        // The socket went meanwhile too: still one copy holds the marker.
+        QVERIFY(QFile::remove(runtime_->path() + "/KeepLock-x11-42.sock"));
+        QVERIFY(keeper.check());
+        QCOMPARE(secondCopy("KeepLock"), InstanceProbe::State::HandedOver);
+        QCOMPARE(requests.count(), 1);
+    }
+
+    void keeperLooksOnItsOwnOnceStarted()
+    {
+        const InstanceProbe first = FindRunningInstance(kTitle, "Timer");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        ActivationServer server(first.channelFd, kTitle);
+        MarkerKeeper keeper(first, server);
+        const QString sock = runtime_->path() + "/Timer-x11-42.sock";
+        const QString lock = runtime_->path() + "/Timer-x11-42.lock";
+        QVERIFY(QFile::remove(sock));
+        QVERIFY(QFile::remove(lock));
+        QTest::qWait(3 * MarkerKeeper::kCheckIntervalMs);
+        QVERIFY(!QFile::exists(sock));  // no look before start()
+
+        keeper.start();
+        QTRY_VERIFY_WITH_TIMEOUT(isSocket(sock) && lockIsHeld(lock), 10000);
+        QCOMPARE(secondCopy("Timer"), InstanceProbe::State::HandedOver);
+    }
+
+    void socketWhereACopyOfOursListensIsLeftAlone()
+    {
+        const InstanceProbe first = FindRunningInstance(kTitle, "Other");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        ActivationServer server(first.channelFd, kTitle);
+        QSignalSpy requests(&server, &ActivationServer::activationRequested);
+        MarkerKeeper keeper(first, server);
+        const QString sock = runtime_->path() + "/Other-x11-42.sock";
+
+        // Another copy's socket, answering, at our socket's place.
+        const int other = listenerAt(sock);
+        QVERIFY(other >= 0);
+        const ino_t theirs = inodeOf(sock);
+        QVERIFY(!keeper.check());
+        QCOMPARE(inodeOf(sock), theirs);
+        QVERIFY(keeper.holdsLock());
+
+        // Once it no longer answers, the holder puts its own back.
+        ::close(other);
+        QVERIFY(keeper.check());
+        QVERIFY(inodeOf(sock) != theirs);
+        QCOMPARE(secondCopy("Other"), InstanceProbe::State::HandedOver);
+        QCOMPARE(requests.count(), 1);
+    }
+
+    void copyThatStartedOnItsOwnTakesTheMarkerOnceFree()
+    {
+        // A first copy that never answers (stopped), and a second that opened
+        // its own window after waiting for it.
+        const InstanceProbe first = FindRunningInstance(kTitle, "Takeover");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        const InstanceProbe second = FindRunningInstance(kTitle, "Takeover");
+        QCOMPARE(second.state, InstanceProbe::State::Unanswered);
+        ActivationServer server(second.channelFd, kTitle);
+        QSignalSpy requests(&server, &ActivationServer::activationRequested);
+        MarkerKeeper keeper(second, server);
+        QVERIFY(!keeper.check());
+        QVERIFY(!keeper.holdsLock());
+        QVERIFY(!server.isListening());
+
+        // The first copy is killed: its lock goes, its socket file stays, dead.
+        ::close(first.marker.lockFd);
+        ::close(first.channelFd);
+        QVERIFY(keeper.check());
+        QVERIFY(server.isListening());
+        // A third start is handed over to the second copy.
+        QCOMPARE(secondCopy("Takeover"), InstanceProbe::State::HandedOver);
+        QCOMPARE(requests.count(), 1);
+    }
+
+    void copyThatLostTheLockServesUntilItEnds()
+    {
+        // The lock file is deleted under a first copy that is busy (stopped):
+        // the next start takes a new lock, gets no answer and opens its own
+        // window.
+        const InstanceProbe first = FindRunningInstance(kTitle, "Lost");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        auto firstServer = std::make_unique<ActivationServer>(first.channelFd, kTitle);
+        QSignalSpy firstRequests(firstServer.get(), &ActivationServer::activationRequested);
+        auto firstKeeper = std::make_unique<MarkerKeeper>(first, *firstServer);
+        QVERIFY(QFile::remove(runtime_->path() + "/Lost-x11-42.lock"));
+        const InstanceProbe second = FindRunningInstance(kTitle, "Lost");
+        QCOMPARE(second.state, InstanceProbe::State::Unanswered);
+        QVERIFY(second.marker.lockFd >= 0);
+        ActivationServer secondServer(second.channelFd, kTitle);
+        QSignalSpy secondRequests(&secondServer, &ActivationServer::activationRequested);
+        MarkerKeeper secondKeeper(second, secondServer);
+
+        // The first copy runs again: the lock is the second's now, the socket
+        // still the first's, and neither takes the other's.
+        QVERIFY(!firstKeeper->check());
+        QVERIFY(!firstKeeper->holdsLock());
+        QVERIFY(!secondKeeper.check());
+        QVERIFY(secondKeeper.holdsLock());
+        QCOMPARE(secondCopy("Lost"), InstanceProbe::State::HandedOver);
+        QCOMPARE(firstRequests.count(), 1);
+
+        // The first copy ends: the lock's holder serves from then on.
+        firstKeeper.reset();
+        firstServer.reset();
+        QVERIFY(secondKeeper.check());
+        QCOMPARE(secondCopy("Lost"), InstanceProbe::State::HandedOver);
+        QCOMPARE(secondRequests.count(), 1);
+    }
+
+    void folderTakenByACleanerIsMadeAgain()
+    {
+        qunsetenv("XDG_RUNTIME_DIR");  // the marker goes to the cache folder
+        const QString dir = home_->path() + "/.cache/voltrane";
+        const InstanceProbe first = FindRunningInstance(kTitle, "Folder");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        ActivationServer server(first.channelFd, kTitle);
+        MarkerKeeper keeper(first, server);
+        QVERIFY(QDir(dir).removeRecursively());
+
+        QVERIFY(keeper.check());
+        QVERIFY(voltrane::guard::isPrivateDirectory(dir.toStdString()));
+        QCOMPARE(secondCopy("Folder"), InstanceProbe::State::HandedOver);
+    }
+
+    void platformThatShowsNothingTakesNoMarker()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const InstanceProbe probe = FindRunningInstance(kTitle, "Nothing");
+        QCOMPARE(probe.state, InstanceProbe::State::Unguarded);
+        QVERIFY(probe.errorText.empty());  // nothing to warn about
+        QVERIFY(entries(runtime_->path()).isEmpty());
+        ActivationServer server(probe.channelFd, kTitle);
+        MarkerKeeper keeper(probe, server);
+        QVERIFY(!keeper.check());
+        QVERIFY(entries(runtime_->path()).isEmpty());
+    }
+
+    void filesOfAnotherUserAreReplaced()
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        if (::getuid() != 0 || !nobody) {
+            QTest::qSkip("needs root, to act as the user nobody", __FILE__, __LINE__);
+            return;
+        }
+        // A lock file of another user's, held locked by a process of theirs.
+        const QByteArray lock = (runtime_->path() + "/Foreign-x11-42.lock").toLocal8Bit();
+        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fchown(fd, nobody->pw_uid, nobody->pw_gid), 0);
+        const pid_t holder = lockHolderOfAnotherUser(fd, nobody);
+        ::close(fd);
+        QVERIFY(holder > 0);
+        const InstanceProbe first = FindRunningInstance(kTitle, "Foreign");
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        struct stat st;
+        QCOMPARE(::stat(lock.constData(), &st), 0);
+        QCOMPARE(st.st_uid, ::getuid());
+
+        // A socket of another user's where ours was.
+        ActivationServer server(first.channelFd, kTitle);
+        MarkerKeeper keeper(first, server);
+        const QString sock = runtime_->path() + "/Foreign-x11-42.sock";
+        const int other = listenerAt(sock);
+        QVERIFY(other >= 0);
+        QCOMPARE(::lchown(sock.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        QVERIFY(keeper.check());
+        QCOMPARE(::lstat(sock.toLocal8Bit().constData(), &st), 0);
+        QCOMPARE(st.st_uid, ::getuid());
+        ::close(other);
+        QCOMPARE(secondCopy("Foreign"), InstanceProbe::State::HandedOver);
+    }
+
+    void outOfDescriptorsWithEverySlotTaken()
+    {
+        // Every slot held by an idle connection, every descriptor of ours in
+        // use, and a real request queued: the oldest idle connection gives up
+        // its descriptor for it, long before the idle ones time out.
+        const InstanceProbe first = FindRunningInstance(kTitle, "Full");
+        QCOMPARE(first.state, InstanceProbe::State::First);
+        ActivationServer server(first.channelFd, kTitle);
+        QSignalSpy requests(&server, &ActivationServer::activationRequested);
+        int openWhenServed = -1;
+        connect(&server, &ActivationServer::activationRequested, this,
+                [&] { openWhenServed = server.openConnections(); });
+        const QString path = runtime_->path() + "/Full-x11-42.sock";
+        std::vector<int> idle;
+        for (int i = 0; i < ActivationServer::kMaxConnections; ++i)
+            idle.push_back(connectTo(path));
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), ActivationServer::kMaxConnections, 3000);
+        const int client = connectTo(path);
+        QVERIFY(client >= 0);
+        QVERIFY(sendAll(client, voltrane::guard::activationMessage(kTitle, voltrane::guard::monotonicMilliseconds() + 60000, "t")));
+        std::vector<int> filler;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            filler.push_back(fd);
+        QCOMPARE(errno, EMFILE);
+
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, 5000);
+        for (int fd : filler)
+            ::close(fd);
+        // Served while the other idle connections were still there.
+        QCOMPARE(openWhenServed, ActivationServer::kMaxConnections - 1);
+        for (int fd : idle)
+            ::close(fd);
+        ::close(client);
     }
 
 private:

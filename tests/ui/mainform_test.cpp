@@ -1,5 +1,7 @@
 #include "ui/qt/mainform.h"
 
+#include "form/resultfit.h"
+
 #include "modalcatcher.h"
 #include "ui/qt/lookandfeel.h"
 
@@ -13,17 +15,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleHints>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+
+using voltrane::Quantity;
 using voltrane::TMainForm;
 namespace form = voltrane::form;
 
+Q_DECLARE_METATYPE(Quantity)
+
 namespace {
 
-const QStringList kConverterOutputs = {"Edit5", "Edit6", "Edit10", "Edit13", "Edit11"};
-const QStringList kToroidOutputs = {"Edit19", "Edit17"};
+const QList<Quantity> kConverterOutputs = {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak,
+                                           Quantity::Iripple, Quantity::DutyCycle};
+const QList<Quantity> kToroidOutputs = {Quantity::Turns, Quantity::FluxDensity};
 
 QLineEdit *edit(const QWidget &form, const QString &name)
 {
@@ -33,16 +45,22 @@ QLineEdit *edit(const QWidget &form, const QString &name)
     return e;
 }
 
+// The field of a quantity, found by the object name the table gives it.
+QLineEdit *field(const QWidget &form, Quantity quantity)
+{
+    return edit(form, QString::fromLatin1(form::controlName(form::fieldOf(quantity))));
+}
+
 QPushButton *button(const QWidget &form, const char *name)
 {
     return form.findChild<QPushButton *>(QString::fromLatin1(name));
 }
 
-QStringList texts(const QWidget &form, const QStringList &names)
+QStringList texts(const QWidget &form, const QList<Quantity> &quantities)
 {
     QStringList out;
-    for (const QString &n : names)
-        out << edit(form, n)->text();
+    for (const Quantity q : quantities)
+        out << field(form, q)->text();
     return out;
 }
 
@@ -59,6 +77,108 @@ void type(QWidget *widget, const QString &text)
             QApplication::sendEvent(widget, &release);
         }
     }
+}
+
+enum class Fit { Whole, Marked, Either };
+
+// Where a field's text leaves ink, in device pixels: its first and last
+// columns, and the first and last columns inside its frame.
+struct FieldInk {
+    int first = -1;
+    int last = -1;
+    int innerLeft = -1;
+    int innerRight = -1;
+};
+
+// Grabs the field as drawn, then once more with its text in the background
+// colour: the columns that differ are the text's ink. The inside of the
+// frame is where the blank field's middle row turns the background colour.
+FieldInk inkOf(QLineEdit *e)
+{
+    const QImage drawn = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPalette original = e->palette();
+    QPalette blank = original;
+    const QColor base = original.color(QPalette::Base);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::HighlightedText})
+            blank.setColor(group, role, base);
+    e->setPalette(blank);
+    const QImage background = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    e->setPalette(original);
+
+    FieldInk ink;
+    for (int x = 0; x < drawn.width(); ++x) {
+        for (int y = 0; y < drawn.height(); ++y) {
+            if (drawn.pixel(x, y) != background.pixel(x, y)) {
+                if (ink.first < 0)
+                    ink.first = x;
+                ink.last = x;
+                break;
+            }
+        }
+    }
+    const int middle = background.height() / 2;
+    for (int x = 0; x < background.width() && ink.innerLeft < 0; ++x)
+        if (QColor(background.pixel(x, middle)) == base)
+            ink.innerLeft = x;
+    for (int x = background.width() - 1; x >= 0 && ink.innerRight < 0; --x)
+        if (QColor(background.pixel(x, middle)) == base)
+            ink.innerRight = x;
+    return ink;
+}
+
+// The width of a text's ink drawn in a font, in device pixels, drawn apart
+// from any field.
+int inkWidth(const QString &text, const QFont &font, qreal dpr)
+{
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 4 * metrics.height();
+    QImage image(QSize(width, 3 * metrics.height()) * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(2 * metrics.height(), 2 * metrics.height()), text);
+    }
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != QColor(Qt::white).rgb()) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The darkest value (HSV) among the pixels a field's text leaves: 0 for
+// black ink, that of the grey for text drawn in the disabled colour.
+int darkestInk(QLineEdit *e)
+{
+    const QImage drawn = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int darkest = 255;
+    const QColor base = e->palette().color(QPalette::Base);
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 4; x < drawn.width() - 4; ++x) {  // off the frame
+            const QColor c(drawn.pixel(x, y));
+            if (c != base && y > 3 && y < drawn.height() - 4)
+                darkest = std::min(darkest, c.value());
+        }
+    }
+    return darkest;
+}
+
+// Makes a window active as the window manager would on a click elsewhere.
+void activate(QWidget &window)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
 // Shows the window as the program does and waits until any box the first
@@ -95,6 +215,14 @@ private slots:
     void errorBoxFitsTheScreen();
     void staysLightUnderADarkTheme();
     void qtTextsAreRussian();
+    void typingAfterTheStartReplacesTheValue();
+    void focusFromKeyboardOrWindowSelectsAll();
+    void enterPressesAFocusedButton_data();
+    void enterPressesAFocusedButton();
+    void inputMenuShowsNoShortcutHints();
+    void staleResultsAreMarked();
+    void resultDescriptionFollowsItsText();
+    void inputsTellTheirUnit();
 };
 
 void MainFormTest::showFillsAllOutputs_data()
@@ -122,7 +250,7 @@ void MainFormTest::showFillsAllOutputs()
     ModalCatcher catcher;
     TMainForm form([separator] { return char32_t(separator); });
     QCOMPARE(form.windowTitle(), QStringLiteral("Voltrane"));
-    QCOMPARE(edit(form, "Edit3")->text(), d1Default);
+    QCOMPARE(field(form, Quantity::OuterDiameter)->text(), d1Default);
     showAndSettle(form, catcher);
 
     QCOMPARE(catcher.seen.size(), 0);
@@ -134,7 +262,7 @@ void MainFormTest::showStopsAtConverterFailure()
 {
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
-    edit(form, "Edit4")->setText(QString());
+    field(form, Quantity::VinMax)->setText(QString());
     showAndSettle(form, catcher);
 
     QCOMPARE(catcher.seen.size(), 1);
@@ -206,7 +334,7 @@ void MainFormTest::keyFilterLeavesEditingKeysAndPasting()
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
-    QLineEdit *field = edit(form, "Edit7");
+    QLineEdit *field = ::field(form, Quantity::Vout);
     field->setText("123");
 
     // Enter and Escape are swallowed, and press no button.
@@ -254,13 +382,15 @@ void MainFormTest::tabOrderFollowsTheGroups()
     showAndSettle(form, catcher);
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    edit(form, "Edit4")->setFocus();
 
-    const QStringList expected = {
-        "Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "BtnCalcConverter",
-        "Edit5", "Edit6", "Edit10", "Edit13", "Edit11",
-        "Edit3", "Edit12", "Edit14", "Edit15", "BtnCalcToroid", "Edit16", "Edit17", "Edit18", "Edit19",
-        "BtnAbout", "Edit4"};
+    // The order is the form layer's (checked there); here: Qt's Tab visits
+    // exactly it, round the window and back to the first stop.
+    QStringList expected;
+    for (const form::Control c : form::tabOrder())
+        expected << QString::fromLatin1(form::controlName(c));
+    QCOMPARE(expected.size(), 22);  // every field and button
+    form.findChild<QWidget *>(expected.front())->setFocus();
+    expected << expected.front();
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (int i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -269,7 +399,7 @@ void MainFormTest::tabOrderFollowsTheGroups()
     QCOMPARE(visited, expected);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("BtnAbout"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), expected.at(expected.size() - 2));
 }
 
 void MainFormTest::clickRunsTheCalculation()
@@ -280,9 +410,9 @@ void MainFormTest::clickRunsTheCalculation()
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
-    for (const QString &name : kConverterOutputs)
-        edit(form, name)->setText("x");
-    edit(form, "Edit1")->setText("0");
+    for (const Quantity q : kConverterOutputs)
+        field(form, q)->setText("x");
+    field(form, Quantity::Ripple)->setText("0");
 
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -291,7 +421,7 @@ void MainFormTest::clickRunsTheCalculation()
     QCOMPARE(catcher.seen.front().text, QStringLiteral("Floating point division by zero."));
     QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "x", "6,900", "1,800", "0,500"}));
 
-    edit(form, "Edit1")->setText("200");
+    field(form, Quantity::Ripple)->setText("200");
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "75,000", "6,900", "1,800", "0,500"}));
@@ -309,10 +439,10 @@ void MainFormTest::localeChangeRereadsTheSeparator()
     QApplication::sendEvent(&form, &change);
     QCOMPARE(form.decimalSeparator(), U'.');
 
-    edit(form, "Edit3")->setText("29.5");
-    edit(form, "Edit14")->clear();
-    QTest::keyClicks(edit(form, "Edit14"), "14,5");
-    QCOMPARE(edit(form, "Edit14")->text(), QStringLiteral("14.5"));
+    field(form, Quantity::OuterDiameter)->setText("29.5");
+    field(form, Quantity::CoreHeight)->clear();
+    QTest::keyClicks(field(form, Quantity::CoreHeight), "14,5");
+    QCOMPARE(field(form, Quantity::CoreHeight)->text(), QStringLiteral("14.5"));
     QTest::mouseClick(button(form, "BtnCalcToroid"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(catcher.seen.size(), 0);
@@ -353,8 +483,8 @@ void MainFormTest::enterAndEscapePressNoButton()
     }
     // In an output field (no filter there), Enter and Escape reach the window.
     QSignalSpy clicks(button(form, "BtnAbout"), &QPushButton::clicked);
-    QTest::keyClick(edit(form, "Edit5"), Qt::Key_Return);
-    QTest::keyClick(edit(form, "Edit5"), Qt::Key_Escape);
+    QTest::keyClick(field(form, Quantity::Inductance), Qt::Key_Return);
+    QTest::keyClick(field(form, Quantity::Inductance), Qt::Key_Escape);
     QCOMPARE(clicks.count(), 0);
     QCOMPARE(catcher.seen.size(), 0);
 }
@@ -384,54 +514,101 @@ void MainFormTest::labelsShowTheirWholeText()
 
 void MainFormTest::resultsAreShownWhole_data()
 {
-    QTest::addColumn<QString>("field");
+    QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("whole");  // whether it must be visible whole
+    QTest::addColumn<int>("expected");  // Fit: whether it must be whole or marked, or either
 
-    // The converter's fields are 70 px wide, the toroid's 60 px.
-    for (const char *field : {"Edit5", "Edit6", "Edit10", "Edit13", "Edit11", "Edit19", "Edit17"}) {
-        for (const char *text : {"222,222", "5333,333", "-277,778", "596,880", "-1234567,890", "3,333E+18",
-                                 "-9,999E+99", "-1,798E+308"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(field, text))) << field << text << true;
-        QTest::newRow(qPrintable(QStringLiteral("%1 longest fixed").arg(field)))
-            << field << "-999999999999999999,999" << false;
+    // The converter's fields are 70 px wide, the toroid's 60 px. Short texts
+    // fit whole and the longest cannot fit at the smallest size whatever the
+    // font; between them, the font in use decides, and the checks hold
+    // either way.
+    for (const Quantity q : kConverterOutputs + kToroidOutputs) {
+        const QString name = QString::fromLatin1(form::controlName(form::fieldOf(q)));
+        const auto row = [&](const char *text, Fit expected) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(name, QString::fromUtf8(text))))
+                << q << QString::fromUtf8(text) << int(expected);
+        };
+        row("222,222", Fit::Whole);
+        row("0,333", Fit::Whole);
+        row("-277,778", Fit::Either);
+        row("5333,333", Fit::Either);
+        row("625000,000", Fit::Either);
+        row("-1234317,811", Fit::Marked);
+        row("-8888888,889", Fit::Marked);
+        row("3,333E+18", Fit::Either);
+        row("-9,999E+99", Fit::Either);
+        row("-1,798E+308", Fit::Either);
+        row("32126960210496332,000", Fit::Marked);
+        row("-999999999999999999,999", Fit::Marked);
     }
 }
 
 void MainFormTest::resultsAreShownWhole()
 {
-    QFETCH(QString, field);
+    // Everything here is measured on the field's own pixels and on text
+    // drawn apart from it, not with the window's measuring code.
+    QFETCH(Quantity, quantity);
     QFETCH(QString, text);
-    QFETCH(bool, whole);
+    QFETCH(int, expected);
 
     TMainForm form([] { return U','; });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QLineEdit *e = edit(form, field);
-    const auto control = static_cast<form::Control>(
-        std::find_if(form::mainFormControls().begin(), form::mainFormControls().end(),
-                     [&](const form::ControlRow &c) { return field == QLatin1String(c.name); })->id);
-    form.showResult(control, text.toStdU32String());
+    QLineEdit *e = field(form, quantity);
+    form.showResult(form::fieldOf(quantity), text.toStdU32String());
 
     QCOMPARE(e->text(), text);
     QCOMPARE(e->toolTip(), text);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
     QCOMPARE(accessible->text(QAccessible::Value), text);
-    QVERIFY(e->font().pixelSize() >= 8);
-    QVERIFY(e->font().pixelSize() <= 16);
 
-    // Measured on the font the field draws with, inside its frame and margins.
-    const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
-    // Inside the frame, Qt's 2-pixel margins and the text margins, less the cursor.
-    const int available = e->width() - 2 * frame - 4 - e->textMargins().left() - e->textMargins().right() - 1;
-    const int drawn = voltrane::drawnWidth(text, e->font());
-    if (whole) {
-        QVERIFY2(drawn <= available, qPrintable(QStringLiteral("%1 px in %2 px").arg(drawn).arg(available)));
+    const int size = e->font().pixelSize();
+    QVERIFY2(size >= form::kMinResultPixelSize && size <= form::kControlFont.pixelSize, qPrintable(QString::number(size)));
+    const qreal dpr = e->devicePixelRatioF();
+    const FieldInk ink = inkOf(e);
+    QVERIFY2(ink.first >= 0, "nothing drawn");
+    // At least two pixels (at 96 dpi) between the ink and the frame.
+    const int margin = int(form::kResultInkMargin * dpr);
+    const QString where = QStringLiteral("ink %1..%2 inside %3..%4 at %5 px")
+                              .arg(ink.first).arg(ink.last).arg(ink.innerLeft).arg(ink.innerRight).arg(size);
+    QVERIFY2(ink.first - ink.innerLeft >= margin && ink.innerRight - ink.last >= margin, qPrintable(where));
+
+    // The room for ink, and what the window may keep of it in rounding.
+    const int available = ink.innerRight - ink.innerLeft + 1 - 2 * margin;
+    const int slack = int(std::ceil(2 * dpr));
+    const int drawn = ink.last - ink.first + 1;
+    const int wholeAt = inkWidth(text, e->font(), dpr);
+    if (std::abs(drawn - wholeAt) <= 1) {
+        QVERIFY2(expected != int(Fit::Marked), qPrintable(where));
+        // The largest size it fits at.
+        if (size < form::kControlFont.pixelSize) {
+            QFont larger = e->font();
+            larger.setPixelSize(size + 1);
+            QVERIFY2(inkWidth(text, larger, dpr) > available - slack, qPrintable(where));
+        }
     } else {
-        QCOMPARE(e->font().pixelSize(), 8);
-        QCOMPARE(e->cursorPosition(), 0);  // the start, with its sign, in view
+        QVERIFY2(expected != int(Fit::Whole), qPrintable(where));
+        // Too wide even at the smallest size: its start, then the mark.
+        QCOMPARE(size, form::kMinResultPixelSize);
+        QVERIFY2(wholeAt > available - slack, qPrintable(where));
+        int longest = 0;
+        for (int k = 1; k < text.size(); ++k)
+            if (inkWidth(text.left(k) + QStringLiteral("…"), e->font(), dpr) <= available)
+                longest = k;
+        QVERIFY2(longest > 0, qPrintable(where));
+        const auto drawnIs = [&](int k) {
+            return k > 0 && std::abs(drawn - inkWidth(text.left(k) + QStringLiteral("…"), e->font(), dpr)) <= 1;
+        };
+        QVERIFY2(drawnIs(longest) || drawnIs(longest - 1), qPrintable(where + QStringLiteral(", %1 characters fit").arg(longest)));
     }
-    // A copy takes the whole text, however it is shown.
+
+    // A copy takes the whole text, however it is shown: by the keys, and
+    // by select all and copy.
+    QApplication::clipboard()->clear();
+    e->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), text);
+    QApplication::clipboard()->clear();
     e->selectAll();
     e->copy();
     QCOMPARE(QApplication::clipboard()->text(), text);
@@ -453,7 +630,7 @@ void MainFormTest::errorBoxFitsTheScreen()
     };
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
-    edit(form, "Edit4")->setText(QString(32000, u'9') + u'x');
+    field(form, Quantity::VinMax)->setText(QString(32000, u'9') + u'x');
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
 
@@ -486,7 +663,7 @@ void MainFormTest::staysLightUnderADarkTheme()
     // set at start over whatever the theme gave, keeps them light as well.
     voltrane::applyApplicationLook(*qApp);
     QMessageBox box(QMessageBox::Critical, "Voltrane", "text", QMessageBox::Ok);
-    std::unique_ptr<QMenu> menu(edit(form, "Edit4")->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(field(form, Quantity::VinMax)->createStandardContextMenu());
     widgets << &box << menu.get();
 
     for (QWidget *w : widgets) {
@@ -494,7 +671,13 @@ void MainFormTest::staysLightUnderADarkTheme()
         QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(p.color(QPalette::WindowText), QColor(Qt::black));
         QCOMPARE(p.color(QPalette::Base), QColor(Qt::white));
-        QCOMPARE(p.color(QPalette::Text), QColor(Qt::black));
+        // Results not yet calculated are drawn stale: the light palette's
+        // disabled text, grey on white.
+        const QColor text = p.color(QPalette::Text);
+        if (w->toolTip().contains(QString::fromUtf8(form::kStaleNote)))
+            QCOMPARE(text, voltrane::lightPalette().color(QPalette::Disabled, QPalette::Text));
+        else
+            QCOMPARE(text, QColor(Qt::black));
         QCOMPARE(p.color(QPalette::ButtonText), QColor(Qt::black));
     }
     QApplication::setPalette(original);
@@ -505,7 +688,7 @@ void MainFormTest::qtTextsAreRussian()
     // Whatever the locale (the test runs in C), Qt's own texts are Russian.
     QVERIFY2(voltrane::applyApplicationLook(*qApp), "Qt's Russian translations are not installed");
     TMainForm form([] { return U','; });
-    std::unique_ptr<QMenu> menu(edit(form, "Edit4")->createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(field(form, Quantity::VinMax)->createStandardContextMenu());
     QStringList texts;
     for (QAction *a : menu->actions())
         if (!a->isSeparator())
@@ -519,6 +702,301 @@ void MainFormTest::qtTextsAreRussian()
     QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("OK"));  // the same word in Russian
     QMessageBox question(QMessageBox::Question, "Voltrane", "text", QMessageBox::Cancel);
     QVERIFY(question.button(QMessageBox::Cancel)->text().contains(QStringLiteral("Отмена")));
+}
+
+void MainFormTest::typingAfterTheStartReplacesTheValue()
+{
+    // The user's first keys after the start: «36» into Vin, six Tabs to the
+    // converter's Calculate button, Enter.
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QCOMPARE(QApplication::focusWidget(), field(form, Quantity::VinMax));
+
+    QTest::keyClicks(QApplication::focusWidget(), "36");
+    QCOMPARE(field(form, Quantity::VinMax)->text(), QStringLiteral("36"));
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button(form, "BtnCalcConverter"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QCOMPARE(field(form, Quantity::DutyCycle)->text(), QStringLiteral("0,333"));
+    QCOMPARE(catcher.seen.size(), 0);
+}
+
+void MainFormTest::focusFromKeyboardOrWindowSelectsAll()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QLineEdit *vin = field(form, Quantity::VinMax);
+    QLineEdit *vout = field(form, Quantity::Vout);
+    QLineEdit *inductance = field(form, Quantity::Inductance);
+    QCOMPARE(vin->selectedText(), vin->text());
+
+    // A click places the caret where it points, selecting nothing.
+    QTest::mouseClick(vout, Qt::LeftButton, {}, QPoint(4, vout->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), vout);
+    QVERIFY(!vout->hasSelectedText());
+
+    // Back from another window: the field with the focus is selected whole.
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    activate(other);
+    activate(form);
+    QCOMPARE(QApplication::focusWidget(), vout);
+    QCOMPARE(vout->selectedText(), vout->text());
+
+    // From the keyboard, into an input or a result field.
+    vout->deselect();
+    QTest::keyClick(vout, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), vin);
+    QCOMPARE(vin->selectedText(), vin->text());
+    inductance->setFocus(Qt::TabFocusReason);
+    QCOMPARE(inductance->selectedText(), inductance->text());
+    QVERIFY(!inductance->text().isEmpty());
+}
+
+void MainFormTest::enterPressesAFocusedButton_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("clicks");
+
+    for (const char *name : {"BtnCalcConverter", "BtnCalcToroid", "BtnAbout"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 Return").arg(name))) << name << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow(qPrintable(QStringLiteral("%1 keypad Enter").arg(name)))
+            << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Space").arg(name))) << name << int(Qt::Key_Space) << 0 << 1;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Escape").arg(name))) << name << int(Qt::Key_Escape) << 0 << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1 Ctrl+Return").arg(name)))
+            << name << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+    }
+}
+
+void MainFormTest::enterPressesAFocusedButton()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, clicks);
+
+    ModalCatcher catcher;  // the About window, closed as it opens
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *b = button(form, qPrintable(name));
+    b->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicked(b, &QPushButton::clicked);
+    QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(clicked.count(), clicks);
+    // The About button opened its window each time it was pressed.
+    QCOMPARE(catcher.seen.size(), name == QLatin1String("BtnAbout") ? clicks : 0);
+}
+
+void MainFormTest::inputMenuShowsNoShortcutHints()
+{
+    // The input fields' key filter swallows Ctrl+Z, X, C, V and A, so their
+    // menu must not offer those keys; the items themselves work.
+    QGuiApplication::styleHints()->setShowShortcutsInContextMenus(true);
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+
+    const auto openMenu = [](QLineEdit *e) {
+        e->setFocus(Qt::MouseFocusReason);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(e, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            qFatal("no context menu");
+        return menu;
+    };
+    const auto itemTexts = [](const QMenu *menu) {
+        QStringList out;
+        for (const QAction *a : menu->actions())
+            if (!a->isSeparator())
+                out << a->text();
+        return out;
+    };
+    // A result field keeps the standard menu, with its hints: those keys work there.
+    QMenu *resultMenu = openMenu(field(form, Quantity::Inductance));
+    const QStringList standard = itemTexts(resultMenu);
+    QVERIFY2(standard.filter(QStringLiteral("\t")).size() >= 5, qPrintable(standard.join(" | ")));
+    resultMenu->close();
+    // The items by their place in the standard menu, found by the hint each has there.
+    const auto place = [&standard](QKeySequence::StandardKey key) {
+        const QString hint = QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+        const auto found = std::find_if(standard.begin(), standard.end(), [&](const QString &t) { return t.endsWith(hint); });
+        if (found == standard.end())
+            qFatal("no item with the hint %s", qPrintable(hint));
+        return int(found - standard.begin());
+    };
+    const auto item = [](const QMenu *menu, int place) {
+        QList<QAction *> items = menu->actions();
+        items.removeIf([](const QAction *a) { return a->isSeparator(); });
+        return items.at(place);
+    };
+    const int selectAll = place(QKeySequence::SelectAll);
+    const int copy = place(QKeySequence::Copy);
+    const int paste = place(QKeySequence::Paste);
+
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (!form::isInputField(row.id))
+            continue;
+        QLineEdit *e = edit(form, row.name);
+        QMenu *menu = openMenu(e);
+        QStringList withoutHints;
+        for (const QString &t : standard)
+            withoutHints << t.section(QLatin1Char('\t'), 0, 0);
+        QCOMPARE(itemTexts(menu), withoutHints);
+        for (const QAction *a : menu->actions())
+            QVERIFY2(a->shortcut().isEmpty() || !a->isShortcutVisibleInContextMenu(), row.name);
+
+        // Select all, Copy and Paste from the menu, each opened afresh as
+        // the user would (the menu enables what applies when it opens).
+        const QString text = e->text();
+        const auto choose = [&](int place) {
+            QMenu *menu = openMenu(e);
+            QAction *action = item(menu, place);
+            QVERIFY(action->isEnabled());
+            action->trigger();
+            menu->close();
+        };
+        menu->close();
+        choose(selectAll);
+        QCOMPARE(e->selectedText(), text);
+        QApplication::clipboard()->clear();
+        choose(copy);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        e->setCursorPosition(e->text().size());
+        choose(paste);
+        QCOMPARE(e->text(), text + text);
+    }
+}
+
+void MainFormTest::staleResultsAreMarked()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    const auto retype = [&](Quantity q, const char *text) {
+        field(form, q)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field(form, q), text);
+    };
+    const QColor disabled = field(form, Quantity::Inductance)->palette().color(QPalette::Disabled, QPalette::Text);
+    QVERIFY(disabled.value() > 64);  // a grey that tells itself from black
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QList<Quantity> stale;
+    };
+    const QList<Step> steps = {
+        {"defaults", [] {}, {}},
+        {"Vin edited", [&] { retype(Quantity::VinMax, "36"); }, kConverterOutputs},
+        {"converter calculated", [&] { button(form, "BtnCalcConverter")->click(); }, {}},
+        {"Vin 0 calculated",
+         [&] {
+             retype(Quantity::VinMax, "0");
+             button(form, "BtnCalcConverter")->click();
+         },
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle}},
+        {"D1 edited", [&] { retype(Quantity::OuterDiameter, "30"); },
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle, Quantity::Turns, Quantity::FluxDensity}},
+        {"toroid calculated", [&] { button(form, "BtnCalcToroid")->click(); },
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle}},
+        {"Vin 24 calculated",
+         [&] {
+             retype(Quantity::VinMax, "24");
+             button(form, "BtnCalcConverter")->click();
+         },
+         {}},
+    };
+    const QString note = QString::fromUtf8(form::kStaleNote);
+    for (const Step &step : steps) {
+        step.act();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QApplication::processEvents();
+        form.setFocus();  // off the fields, so each draws as a result
+        for (const Quantity q : kConverterOutputs + kToroidOutputs) {
+            QLineEdit *e = field(form, q);
+            const bool stale = step.stale.contains(q);
+            const QString where = QStringLiteral("%1: %2").arg(step.what, e->objectName());
+            QVERIFY2(!e->text().isEmpty(), qPrintable(where));
+            QCOMPARE(e->toolTip(), stale ? e->text() + "\n" + note : e->text());
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
+            QCOMPARE(accessible->text(QAccessible::Description).contains(note), stale);
+            if (stale)
+                QCOMPARE(accessible->text(QAccessible::Description), note);
+            const int darkest = darkestInk(e);
+            if (stale)
+                QVERIFY2(std::abs(darkest - disabled.value()) <= 8, qPrintable(where + ": " + QString::number(darkest)));
+            else
+                QVERIFY2(darkest <= 16, qPrintable(where + ": " + QString::number(darkest)));
+        }
+    }
+    QCOMPARE(catcher.seen.size(), 1);  // Vin 0
+    QCOMPARE(field(form, Quantity::DutyCycle)->text(), QStringLiteral("0,500"));
+}
+
+void MainFormTest::resultDescriptionFollowsItsText()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QLineEdit *inductance = field(form, Quantity::Inductance);
+    QCOMPARE(inductance->toolTip(), QStringLiteral("222,222"));
+
+    // Typed over by the user: the tooltip and the value say what it shows.
+    inductance->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(inductance, "abc");
+    QCOMPARE(inductance->text(), QStringLiteral("abc"));
+    QCOMPARE(inductance->toolTip(), QStringLiteral("abc"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(inductance)->text(QAccessible::Value), QStringLiteral("abc"));
+
+    // Long enough to be cut, typed or pasted: the tooltip still has it whole.
+    const QString longText = QStringLiteral("-1234567890,123456");
+    inductance->selectAll();
+    QApplication::clipboard()->setText(longText);
+    QTest::keyClick(inductance, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(inductance->text(), longText);
+    QCOMPARE(inductance->toolTip(), longText);
+    form.setFocus();
+    QCOMPARE(inductance->font().pixelSize(), form::kMinResultPixelSize);
+}
+
+void MainFormTest::inputsTellTheirUnit()
+{
+    TMainForm form([] { return U','; });
+    QSet<QString> hints;
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
+            continue;
+        QLineEdit *e = edit(form, row.name);
+        const QString hint = QString::fromUtf8(form::inputHint(row.id));
+        if (!form::isInputField(row.id)) {
+            QVERIFY(hint.isEmpty());
+            continue;
+        }
+        QVERIFY2(!hint.isEmpty(), row.name);
+        QCOMPARE(e->toolTip(), hint);
+        QCOMPARE(QAccessible::queryAccessibleInterface(e)->text(QAccessible::Description), hint);
+        hints << hint;
+    }
+    QCOMPARE(hints.size(), 12);  // each its own
+    // The two the captions leave out.
+    QVERIFY(field(form, Quantity::Frequency)->toolTip().contains(QStringLiteral("кГц")));
+    QVERIFY(field(form, Quantity::Ripple)->toolTip().contains(QStringLiteral("мВ")));
 }
 
 QTEST_MAIN(MainFormTest)

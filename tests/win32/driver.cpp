@@ -20,6 +20,7 @@
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/picturedata.h"
 #include "ui/win32/win32util.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,11 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <oleacc.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -659,6 +662,86 @@ TEST_F(MainWindow, AScreenReaderNamesEveryFieldByItsLabel)
         ASSERT_TRUE(accessible.ok()) << "the accessibility interface is there";
         EXPECT_EQ(utf8(accessible.name()), form::controlRow(form::labelOf(row.id)).text) << row.name;
     }
+}
+
+// The screen-reader annotations (IAccPropServices, in oleacc.dll) are made
+// once the window has been painted, not on the way to it: they must still
+// come, with COM, without anything else happening.
+TEST_F(MainWindow, LoadsTheScreenReaderAnnotationsAfterItsFirstPaint)
+{
+    auto loaded = [this](const wchar_t *dll) {
+        KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program_.pid));
+        HMODULE modules[512];
+        DWORD bytes = 0;
+        if (!process || !K32EnumProcessModules(process.get(), modules, sizeof(modules), &bytes))
+            return false;
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+            wchar_t name[MAX_PATH];
+            if (K32GetModuleBaseNameW(process.get(), modules[i], name, MAX_PATH) && lstrcmpiW(name, dll) == 0)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return loaded(L"oleacc.dll"); }, std::chrono::seconds(5)))
+        << "after its first paint the program loads oleacc";
+}
+
+// The core picture as drawn: at its natural size, pixel for pixel the stored
+// rendering over the window's background (so neither channels nor rows are
+// mixed up, and the transparent parts show the background); at another
+// size, at least its transparent corner shows the background and much of it
+// is coloured.
+TEST_F(MainWindow, DrawsThePictureAsStored)
+{
+    HWND picture = control(Control::ImgInductor);
+    RECT area{};
+    GetClientRect(picture, &area);
+    const win32::PicturePixels &stored = win32::kInductorPicture;
+    const bool natural = area.right == stored.width && area.bottom == stored.height;
+    const COLORREF background = GetSysColor(COLOR_WINDOW);
+    const int backgroundChannels[] = {GetRValue(background), GetGValue(background), GetBValue(background)};
+    std::string detail;
+    // Read from the screen.
+    POINT origin{0, 0};
+    ClientToScreen(picture, &origin);
+    auto drawnAsStored = [&] {
+        HDC dc = GetDC(nullptr);
+        int wrong = 0;
+        int coloured = 0;
+        int hidden = 0;  // off the screen
+        for (int y = 0; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x) {
+                const COLORREF got = GetPixel(dc, origin.x + x, origin.y + y);
+                if (got == CLR_INVALID) {
+                    ++hidden;
+                    continue;
+                }
+                if (got != background)
+                    ++coloured;
+                if (!natural)
+                    continue;
+                // Premultiplied: the colour plus the background's share left
+                // by the alpha.
+                const std::uint32_t p = stored.pixels[y * stored.width + x];
+                const int left = 255 - static_cast<int>(p >> 24);
+                const int colour[] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                      static_cast<int>(p & 0xFF)};
+                const int drawn[] = {GetRValue(got), GetGValue(got), GetBValue(got)};
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(drawn[c] - (colour[c] + backgroundChannels[c] * left / 255)) > 2) {
+                        ++wrong;
+                        break;
+                    }
+            }
+        const bool cornerBackground = GetPixel(dc, origin.x, origin.y) == background;
+        ReleaseDC(nullptr, dc);
+        detail = std::to_string(wrong) + " pixels differ, " + std::to_string(coloured) + " coloured, "
+                 + std::to_string(hidden) + " hidden";
+        const int pixels = area.right * area.bottom;
+        return hidden < pixels / 10 && (natural ? wrong == 0 : cornerBackground && coloured > pixels / 4);
+    };
+    EXPECT_TRUE(waitFor(drawnAsStored, std::chrono::seconds(5)))
+        << (natural ? "drawn as stored over the background: " : "drawn, its corner the background: ") << detail;
 }
 
 TEST_F(MainWindow, ShowsTheDefaultsResultsAtStart)

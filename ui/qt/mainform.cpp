@@ -1,13 +1,15 @@
 #include "ui/qt/mainform.h"
 
 #include "form/keyfilter.h"
-#include "form/resultfit.h"
 #include "identity/identity.h"
 #include "ui/qt/aboutform.h"
 #include "ui/qt/lookandfeel.h"
 #include "ui/qt/reporterror.h"
+#include "ui/qt/resultfield.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QImageReader>
@@ -15,10 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace voltrane {
 
@@ -35,31 +40,7 @@ Qt::Alignment qtAlignment(form::Align align)
     return align == form::Align::Center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-// The blank Qt keeps on each side of a line edit's text, inside its frame.
-constexpr int kLineEditMargin = 2;
-
-// The width a line edit has for its text: inside its frame, its margins and
-// the text margins set on it, less the cursor.
-int textAreaWidth(const QLineEdit *edit)
-{
-    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
-    const QMargins margins = edit->textMargins();
-    return edit->width() - 2 * frame - 2 * kLineEditMargin - margins.left() - margins.right() - 1;
-}
-
 }  // namespace
-
-int drawnWidth(const QString &text, const QFont &font)
-{
-    // The ink of this text from its left to its right edge, or its advance
-    // if that is wider. (Qt reserves the overhang of the font's widest glyph
-    // on each side before it calls a text too wide; it then draws it from the
-    // start, which the caller keeps in view, so the text's own ink is what
-    // has to fit.)
-    const QFontMetrics metrics(font);
-    const QRect ink = metrics.boundingRect(text);
-    return qMax(metrics.horizontalAdvance(text), ink.right() + 1) - qMin(0, ink.left());
-}
 
 char32_t TMainForm::systemDecimalSeparator()
 {
@@ -93,6 +74,11 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     const std::vector<Control> order = form::tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(control(order[i - 1]), control(order[i]));
+    // No result belongs to any input yet.
+    for (const ControlRow &row : form::mainFormControls()) {
+        if (form::isResultField(row.id))
+            showStale(row.id, flow_.isStale(row.id));
+    }
 
     loadPicture();
 }
@@ -111,20 +97,27 @@ QWidget *TMainForm::createControl(const ControlRow &row)
         widget = new QLabel(text, parentWidget);
         break;
     case ControlKind::Edit: {
-        auto *field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
-        field->setAlignment(qtAlignment(row.align));
-        if (form::isInputField(row.id)) {
-            field->installEventFilter(this);
-            connect(field, &QLineEdit::textEdited, this, [this, id = row.id] { flow_.inputEdited(id); });
-            field->setToolTip(QString::fromUtf8(form::inputHint(row.id)));
-            field->setAccessibleDescription(QString::fromUtf8(form::inputHint(row.id)));
+        QLineEdit *field = nullptr;
+        if (form::isResultField(row.id)) {
+            field = new ResultField(parentWidget);
+            field->setText(qtText(form::defaultText(row.id, separator_)));
+        } else {
+            field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
+            const QString hint = QString::fromUtf8(form::inputHint(row.id));
+            field->setToolTip(hint);
+            field->setAccessibleDescription(hint);
+            // Whatever the user changes makes the group's results stale.
+            connect(field, &QLineEdit::textChanged, this, [this, id = row.id] { flow_.inputEdited(id); });
         }
+        field->setAlignment(qtAlignment(row.align));
+        field->installEventFilter(this);
         widget = field;
         break;
     }
     case ControlKind::Button: {
         auto *button = new QPushButton(text, parentWidget);
         button->setAutoDefault(false);
+        button->installEventFilter(this);
         connect(button, &QPushButton::clicked, this,
                 [this, id = row.id] { flow_.click(id, separator_, [this] { BtnAboutClick(); }); });
         widget = button;
@@ -132,7 +125,7 @@ QWidget *TMainForm::createControl(const ControlRow &row)
     }
     }
     widget->setObjectName(QString::fromLatin1(row.name));
-    if (form::usesControlFont(row.id))
+    if (form::usesControlFont(row.id) && !form::isResultField(row.id))  // a result field sizes its own
         widget->setFont(fontFor(form::kControlFont));
     if (row.kind == ControlKind::Label) {
         const QSize text = widget->sizeHint();
@@ -150,6 +143,11 @@ QWidget *TMainForm::createControl(const ControlRow &row)
 QLineEdit *TMainForm::edit(Control field) const
 {
     return static_cast<QLineEdit *>(control(field));
+}
+
+ResultField *TMainForm::resultField(Control field) const
+{
+    return static_cast<ResultField *>(control(field));
 }
 
 void TMainForm::loadPicture()
@@ -205,38 +203,13 @@ std::u32string TMainForm::fieldText(Control field) const
 
 void TMainForm::showResult(Control field, const std::u32string &text)
 {
-    QLineEdit *e = edit(field);
-    const QString shown = qtText(text);
-    const form::MeasureText width = [](const std::u32string &t, int pixelSize) {
-        return drawnWidth(qtText(t), fontFor({form::kControlFont.family, pixelSize, false}));
-    };
-    e->setTextMargins(0, 0, 0, 0);
-    form::ResultFit fit = form::fitResult(text, textAreaWidth(e), form::kControlFont.pixelSize, width);
-    if (fit.pixelSize < form::kControlFont.pixelSize) {
-        // A long result: the room between the frame and the text goes to the
-        // text too, so twelve characters still fit the narrowest field.
-        e->setTextMargins(-kLineEditMargin, 0, -kLineEditMargin, 0);
-        fit = form::fitResult(text, textAreaWidth(e), form::kControlFont.pixelSize, width);
-    }
-    e->setFont(fontFor({form::kControlFont.family, fit.pixelSize, false}));
-    e->setText(shown);
-    // From the start: where the text is wider than the field even at the
-    // smallest size, the sign and the leading digits stay in view.
-    e->setCursorPosition(0);
-    e->setToolTip(qtText(form::resultToolTip(text, flow_.isStale(field))));
+    // The field fits it, marks a cut and describes it (resultfield.h).
+    resultField(field)->showResult(qtText(text));
 }
 
 void TMainForm::showStale(Control field, bool stale)
 {
-    QLineEdit *e = edit(field);
-    // The window's own palette says what current and disabled text look like.
-    const QColor colour = palette().color(stale ? QPalette::Disabled : QPalette::Active, QPalette::Text);
-    QPalette fieldPalette = e->palette();
-    fieldPalette.setColor(QPalette::Active, QPalette::Text, colour);
-    fieldPalette.setColor(QPalette::Inactive, QPalette::Text, colour);
-    e->setPalette(fieldPalette);
-    e->setToolTip(qtText(form::resultToolTip(e->text().toStdU32String(), stale)));
-    e->setAccessibleDescription(stale ? QString::fromUtf8(form::kStaleNote) : QString());
+    resultField(field)->setStale(stale);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
@@ -255,11 +228,80 @@ void TMainForm::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+form::Control TMainForm::controlOf(const QObject *object) const
+{
+    const auto found = std::find(widgets_.begin(), widgets_.end(), object);
+    return found == widgets_.end() ? Control::None : static_cast<Control>(found - widgets_.begin());
+}
+
+bool TMainForm::isInputField(const QObject *object) const
+{
+    const Control control = controlOf(object);
+    return control != Control::None && control != Control::MainForm && form::isInputField(control);
+}
+
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress)
-        return Edit4KeyPress(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (auto *button = qobject_cast<QPushButton *>(watched))
+            return buttonKeyPress(button, static_cast<QKeyEvent *>(event));
+        if (isInputField(watched))
+            return Edit4KeyPress(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::FocusIn:
+        if (auto *field = qobject_cast<QLineEdit *>(watched))
+            fieldFocusIn(field, static_cast<QFocusEvent *>(event));
+        break;
+    case QEvent::ContextMenu:
+        if (isInputField(watched)) {
+            showInputContextMenu(static_cast<QLineEdit *>(watched), static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TMainForm::buttonKeyPress(QPushButton *button, QKeyEvent *event)
+{
+    // No button is the window's default, so Enter in a field presses none;
+    // on a focused button it is the key users expect to press it with.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (!event->isAutoRepeat())
+        button->click();
+    return true;
+}
+
+void TMainForm::fieldFocusIn(QLineEdit *field, const QFocusEvent *event)
+{
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::ActiveWindowFocusReason:
+        // Typing then replaces the value instead of joining the digits
+        // already there (a mouse click places the caret where it points).
+        field->selectAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::showInputContextMenu(QLineEdit *field, const QPoint &globalPos)
+{
+    QMenu *menu = field->createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
+        action->setShortcutVisibleInContextMenu(false);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
 }
 
 bool TMainForm::Edit4KeyPress(QLineEdit *field, QKeyEvent *event)

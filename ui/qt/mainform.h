@@ -8,13 +8,15 @@
 #include <array>
 #include <functional>
 
+class QFocusEvent;
 class QKeyEvent;
 class QLineEdit;
+class QMenu;
+class QPushButton;
 
 namespace voltrane {
 
-// The width a line edit needs to show a text whole in a font.
-int drawnWidth(const QString &text, const QFont &font);
+class ResultField;
 
 // The program's working window on Qt Widgets: the step-down converter on the
 // left, the toroidal inductor with its core picture on the right, the About
@@ -70,8 +72,19 @@ private:
     void FormShow();  // the first show: both calculations
     // The keystroke filter of all twelve input fields; true when the key is swallowed.
     bool Edit4KeyPress(QLineEdit *edit, QKeyEvent *event);
+    // Enter presses a focused button as Space does; true when it did.
+    bool buttonKeyPress(QPushButton *button, QKeyEvent *event);
+    // A field that gets the focus from the keyboard or from its window
+    // becoming active is ready to be typed over.
+    void fieldFocusIn(QLineEdit *field, const QFocusEvent *event);
+    // The context menu of an input field: the standard items, without the
+    // shortcut hints the key filter does not honour there.
+    void showInputContextMenu(QLineEdit *field, const QPoint &globalPos);
+    form::Control controlOf(const QObject *object) const;
+    bool isInputField(const QObject *object) const;
     QWidget *createControl(const form::ControlRow &row);
     QLineEdit *edit(form::Control field) const;
+    ResultField *resultField(form::Control field) const;
     void loadPicture();
 
     SeparatorSource separatorSource_;

@@ -1,6 +1,7 @@
 #include "ui/win32/aboutform.h"
 
 #include "form/aboutform.h"
+#include "ui/win32/comapartment.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -34,6 +35,7 @@ struct AboutState {
 // For screen readers the label is a link, and says where it leads.
 void describeLink(AboutState &state)
 {
+    enterComApartment();  // as the link's ShellExecuteW needs it too
     if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
                                 reinterpret_cast<void **>(state.accessibility.out()))))
         return;

@@ -5,6 +5,7 @@
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
+#include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
 #include "ui/win32/win32util.h"
@@ -26,6 +27,10 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 constexpr DWORD kWindowExStyle = 0;
 // Posted once the window is on screen: shows the error boxes of the first run.
 constexpr UINT kShowPendingErrors = WM_APP + 1;
+// A timer's message comes only when no window has anything left to paint:
+// what can wait for the first paint (COM, the screen-reader annotations)
+// runs then.
+constexpr UINT_PTR kAfterFirstPaintTimer = 1;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
 constexpr UINT_PTR kResultFieldSubclass = 3;
@@ -111,7 +116,6 @@ TMainForm::TMainForm(HINSTANCE instance)
     if (!window_)
         throw std::runtime_error("cannot create the main window");
     createControls();
-    describeForAssistiveTechnology();
     layOut(windowDpi(window_));
     resizeToDesign(nullptr);
 }
@@ -197,6 +201,11 @@ void TMainForm::describeForAssistiveTechnology()
         if (described)
             described_.push_back(child);
     }
+    // Results already stale before the service was there (a first run that
+    // failed part way).
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (row.kind == ControlKind::Edit && stale_[slot(row.id)])
+            describeStale(row.id, true);
 }
 
 void TMainForm::describeStale(Control field, bool stale)
@@ -551,8 +560,16 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam && !shown_) {
             shown_ = true;
             FormShow();
+            SetTimer(window_, kAfterFirstPaintTimer, USER_TIMER_MINIMUM, nullptr);
         }
         break;
+    case WM_TIMER:
+        if (wParam != kAfterFirstPaintTimer)
+            break;
+        KillTimer(window_, kAfterFirstPaintTimer);
+        enterComApartment();
+        describeForAssistiveTechnology();
+        return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;

@@ -4,14 +4,16 @@
 
 #include <windows.h>
 
-// The core picture: a PNG with alpha stored in the executable, decoded by
-// the Windows Imaging Component (one path for every size) into a 32-bit
-// premultiplied DIB section and drawn with AlphaBlend, so that the background
-// shows through its transparent parts.
+// The core picture: stored in the executable already decoded (premultiplied
+// 32-bit pixels, ui/win32/picturedata.h) in two renderings, copied into a
+// DIB section at the size the density asks for and drawn with GdiAlphaBlend,
+// so that the background shows through its transparent parts. No image codec
+// and no COM: the first paint needs nothing but GDI.
 namespace voltrane::win32 {
 
-// Decodes the rendering that suits the size and scales it to exactly
-// width × height. Empty if anything fails (the window then shows no picture).
+// The rendering that suits the size, resampled to exactly width × height
+// when the size is neither rendering's. Empty if the bitmap cannot be made
+// (the window then shows no picture).
 BitmapHandle loadPicture(HINSTANCE instance, int width, int height);
 
 // Draws a bitmap from loadPicture at its own size with its top left at (x, y).
