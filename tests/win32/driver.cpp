@@ -642,13 +642,33 @@ private:
     IAccessible *accessible_ = nullptr;
 };
 
-// Whether the descriptions the program gives its controls (through the
-// accessibility property service) reach a screen reader here: Wine's
-// accessibility library does not pass them on, so there the tests of
-// descriptions have nothing to read (the calculate buttons' descriptions
-// tell).
-bool descriptionsReachScreenReaders(HWND window)
+// Whether a process has loaded a DLL.
+bool moduleLoaded(DWORD pid, const wchar_t *dll)
 {
+    KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    HMODULE modules[512];
+    DWORD bytes = 0;
+    if (!process || !K32EnumProcessModules(process.get(), modules, sizeof(modules), &bytes))
+        return false;
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+        wchar_t name[MAX_PATH];
+        if (K32GetModuleBaseNameW(process.get(), modules[i], name, MAX_PATH) && lstrcmpiW(name, dll) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the descriptions the program gives its controls (through the
+// accessibility property service, once the window has been painted) reach a
+// screen reader here: Wine's accessibility library does not pass them on,
+// so there the tests of descriptions have nothing to read (the calculate
+// buttons' descriptions tell).
+bool descriptionsReachScreenReaders(HWND window, DWORD pid)
+{
+    // The service is loaded and the descriptions given in one go on the
+    // window's thread: once it has answered after the load, they are there.
+    waitFor([&] { return moduleLoaded(pid, L"oleacc.dll"); }, std::chrono::seconds(5));
+    send(window, WM_NULL);
     const Accessible button(control(window, Control::BtnCalcConverter));
     return utf8(button.description()) == form::accessibleDescription(Control::BtnCalcConverter);
 }
@@ -669,20 +689,7 @@ TEST_F(MainWindow, AScreenReaderNamesEveryFieldByItsLabel)
 // come, with COM, without anything else happening.
 TEST_F(MainWindow, LoadsTheScreenReaderAnnotationsAfterItsFirstPaint)
 {
-    auto loaded = [this](const wchar_t *dll) {
-        KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, program_.pid));
-        HMODULE modules[512];
-        DWORD bytes = 0;
-        if (!process || !K32EnumProcessModules(process.get(), modules, sizeof(modules), &bytes))
-            return false;
-        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
-            wchar_t name[MAX_PATH];
-            if (K32GetModuleBaseNameW(process.get(), modules[i], name, MAX_PATH) && lstrcmpiW(name, dll) == 0)
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(waitFor([&] { return loaded(L"oleacc.dll"); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(waitFor([&] { return moduleLoaded(program_.pid, L"oleacc.dll"); }, std::chrono::seconds(5)))
         << "after its first paint the program loads oleacc";
 }
 
@@ -1209,7 +1216,7 @@ TEST_F(MainWindow, AResultsTooltipAndAccessibleValueFollowWhatTheFieldHolds)
 
 TEST_F(MainWindow, EveryInputFieldTellsItsUnitAndUsualRange)
 {
-    const bool descriptions = descriptionsReachScreenReaders(window_);
+    const bool descriptions = descriptionsReachScreenReaders(window_, program_.pid);
     RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
     for (const form::ControlRow &row : form::mainFormControls()) {
         if (row.kind != form::ControlKind::Edit || !form::isInputField(row.id))
@@ -1248,7 +1255,7 @@ TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
                                   Quantity::Capacitance};
     const Quantity toroid[] = {Quantity::Turns, Quantity::FluxDensity};
     const std::string note = form::kStaleNote;
-    const bool descriptions = descriptionsReachScreenReaders(window_);
+    const bool descriptions = descriptionsReachScreenReaders(window_, program_.pid);
     RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
     auto expectStale = [&](Quantity result, bool stale, const char *when) {
         SCOPED_TRACE(std::string(when) + ": " + nameOf(result) + (stale ? " stale" : " current"));
