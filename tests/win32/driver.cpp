@@ -802,7 +802,6 @@ TEST_F(MainWindow, TypingRightAfterTheStartReplacesTheFirstField)
     // A new user's first try: «36», six Tabs to the converter's button, Enter.
     type(focusOf(window_), L"36");
     EXPECT_EQ(shown(field(Quantity::VinMax)), "36");
-    const std::vector<Control> order = form::tabOrder();
     for (int i = 0; i < 6; ++i)
         pressTab(window_);
     ASSERT_EQ(focusOf(window_), control(Control::BtnCalcConverter)) << "six Tabs reach the converter's button";
