@@ -1342,7 +1342,10 @@ TEST_F(MainWindow, TheAboutWindowOpensModalAndCentredAndClosesWithEscape)
         std::wstring texts;
         for (HWND child : children(about))
             texts += text(child) + L"\n";
-        EXPECT_NE(texts.find(L"Voltrane версия от \r\n24.05.2014    \r\n"), std::wstring::npos)
+        // The date the build was configured with (cmake/settings.cmake).
+        const std::wstring memoStart =
+            L"Voltrane версия от \r\n" + utf16FromUtf8(identity::kReleaseDateShown) + L"    \r\n";
+        EXPECT_NE(texts.find(memoStart), std::wstring::npos)
             << "the name and the version date in " << utf8(texts);
         EXPECT_NE(texts.find(L"Сайт разработчика "), std::wstring::npos) << "the link in " << utf8(texts);
 
