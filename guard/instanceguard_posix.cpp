@@ -46,16 +46,6 @@ private:
     int fd_;
 };
 
-bool socketAddress(const std::string &path, sockaddr_un &addr)
-{
-    std::memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path)
-        return false;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // Milliseconds left until deadline, for poll(); 0 once it has passed.
 int msLeft(std::int64_t deadline)
 {

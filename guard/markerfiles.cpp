@@ -13,8 +13,6 @@
 
 namespace voltrane::guard {
 
-namespace {
-
 bool socketAddress(const std::string &path, sockaddr_un &addr)
 {
     std::memset(&addr, 0, sizeof addr);
@@ -24,8 +22,6 @@ bool socketAddress(const std::string &path, sockaddr_un &addr)
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
-
-}  // namespace
 
 int openLockFile(const std::string &path, bool *foreign)
 {

@@ -11,7 +11,13 @@
 
 #include <string>
 
+#include <sys/un.h>
+
 namespace voltrane::guard {
+
+// The address of a Unix socket at path; false when the path is too long for
+// one.
+bool socketAddress(const std::string &path, sockaddr_un &addr);
 
 // Opens the lock file, creating it if need be. One that another user owns
 // is not ours to lock: it is replaced by a file of ours. -1 with errno set
