@@ -204,7 +204,7 @@ void TMainForm::describeForAssistiveTechnology()
     // Results already stale before the service was there (a first run that
     // failed part way).
     for (const form::ControlRow &row : form::mainFormControls())
-        if (row.kind == ControlKind::Edit && stale_[slot(row.id)])
+        if (form::isResultField(row.id) && flow_.isStale(row.id))
             describeStale(row.id, true);
 }
 
@@ -454,7 +454,6 @@ void TMainForm::onCommand(int id, int code)
 
 void TMainForm::showStale(Control field, bool stale)
 {
-    stale_[slot(field)] = stale;
     updateToolTip(field);
     describeStale(field, stale);
     InvalidateRect(control(field), nullptr, TRUE);
@@ -468,7 +467,7 @@ void TMainForm::updateToolTip(Control field)
     tool.cbSize = sizeof(tool);
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(control(field));
-    std::wstring tip = utf16(form::resultToolTip(utf32(windowText(control(field))), stale_[slot(field)]));
+    std::wstring tip = utf16(form::resultToolTip(utf32(windowText(control(field))), flow_.isStale(field)));
     tool.lpszText = tip.data();
     SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -584,7 +583,7 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT brush = DefWindowProcW(window_, message, wParam, lParam);
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         if (id > kFirstControlId && id < kFirstControlId + static_cast<int>(form::kControlSlots)
-            && stale_[static_cast<std::size_t>(id - kFirstControlId)])
+            && flow_.isStale(static_cast<Control>(id - kFirstControlId)))
             SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_GRAYTEXT));
         return brush;
     }

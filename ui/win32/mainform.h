@@ -97,7 +97,6 @@ private:
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
-    std::array<bool, form::kControlSlots> stale_{};  // result fields shown as stale
     std::array<form::ResultFit, form::kControlSlots> fits_{};  // how each result field shows its text
 };
 
