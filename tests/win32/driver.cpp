@@ -1131,11 +1131,15 @@ INSTANTIATE_TEST_SUITE_P(
 // is copied into a buffer in the program's memory, then read from there.
 std::optional<std::wstring> toolTipOf(const Program &program, HWND owner, HWND tool)
 {
+    // The program makes its tooltips once its window has been painted.
     HWND tips = nullptr;
-    for (HWND candidate = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); candidate && !tips;
-         candidate = FindWindowExW(nullptr, candidate, TOOLTIPS_CLASSW, nullptr))
-        if (processOf(candidate) == program.pid && GetWindow(candidate, GW_OWNER) == owner)
-            tips = candidate;
+    waitFor([&] {
+        for (HWND candidate = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); candidate && !tips;
+             candidate = FindWindowExW(nullptr, candidate, TOOLTIPS_CLASSW, nullptr))
+            if (processOf(candidate) == program.pid && GetWindow(candidate, GW_OWNER) == owner)
+                tips = candidate;
+        return tips != nullptr;
+    });
     if (!tips)
         return std::nullopt;
     constexpr std::size_t kChars = 1024;

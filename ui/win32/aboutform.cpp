@@ -84,10 +84,10 @@ void layOut(HWND dialog, AboutState &state, UINT dpi)
     SendMessageW(state.memo, WM_SETFONT, reinterpret_cast<WPARAM>(state.memoFont.get()), FALSE);
     SendMessageW(state.link, WM_SETFONT, reinterpret_cast<WPARAM>(state.linkFont.get()), FALSE);
 
-    const SIZE linkText = textExtent(state.link, state.linkFont.get(), windowText(state.link));
+    const SIZE linkText = textExtent(state.linkFont.get(), windowText(state.link));
     const form::AboutLayout layout =
-        form::layOutAboutForm(static_cast<int>(dpi), lineHeight(state.memo, state.memoFont.get()), linkText.cx,
-                              lineHeight(state.link, state.linkFont.get()));
+        form::layOutAboutForm(static_cast<int>(dpi), lineHeight(state.memoFont.get()), linkText.cx,
+                              lineHeight(state.linkFont.get()));
     SetWindowPos(state.memo, nullptr, layout.memo.left, layout.memo.top, layout.memo.width, layout.memo.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(state.memo, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);

@@ -55,11 +55,11 @@ private:
     Interface *p_ = nullptr;
 };
 
-// A window's device context for measuring, with a font selected; both
-// restored and released when it goes.
+// A device context with a font selected for measuring; the font is
+// deselected when it goes (a font selected into a context cannot be deleted).
 class MeasuringDc {
 public:
-    MeasuringDc(HWND window, HFONT font) : window_(window), dc_(GetDC(window))
+    MeasuringDc(HDC dc, HFONT font) : dc_(dc)
     {
         if (dc_ && font)
             previous_ = SelectObject(dc_, font);
@@ -68,16 +68,12 @@ public:
     MeasuringDc &operator=(const MeasuringDc &) = delete;
     ~MeasuringDc()
     {
-        if (!dc_)
-            return;
-        if (previous_)
+        if (dc_ && previous_)
             SelectObject(dc_, previous_);
-        ReleaseDC(window_, dc_);
     }
     HDC get() const { return dc_; }
 
 private:
-    HWND window_;
     HDC dc_;
     HGDIOBJ previous_ = nullptr;
 };

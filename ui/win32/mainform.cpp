@@ -28,8 +28,8 @@ constexpr DWORD kWindowExStyle = 0;
 // Posted once the window is on screen: shows the error boxes of the first run.
 constexpr UINT kShowPendingErrors = WM_APP + 1;
 // A timer's message comes only when no window has anything left to paint:
-// what can wait for the first paint (COM, the screen-reader annotations)
-// runs then.
+// what can wait for the first paint (the tooltips, COM, the screen-reader
+// annotations) runs then.
 constexpr UINT_PTR kAfterFirstPaintTimer = 1;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
@@ -110,14 +110,24 @@ TMainForm::TMainForm(HINSTANCE instance)
     : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this)
 {
     registerWindowClass(instance, windowProc);
-    // FormCreate: the caption is the application title.
+    // FormCreate: the caption is the application title. The window is made
+    // at its size for the system's density, and everything in it in place:
+    // under some systems every move of a window costs a round trip.
+    dpi_ = windowDpi(nullptr);
+    const RECT frame = designFrame();
     CreateWindowExW(kWindowExStyle, identity::kMainWindowClass, utf16FromUtf8(identity::kAppTitle).c_str(), kWindowStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+                    CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
     if (!window_)
         throw std::runtime_error("cannot create the main window");
+    // A monitor of its own density, where the system has them.
+    const UINT dpi = windowDpi(window_);
+    const bool otherDensity = dpi != dpi_;
+    dpi_ = dpi;
+    controlFont_ = createFont(form::kControlFont, dpi_);
+    windowFont_ = createFont(form::kWindowFont, dpi_);
     createControls();
-    layOut(windowDpi(window_));
-    resizeToDesign(nullptr);
+    if (otherDensity)
+        resizeToDesign(nullptr);
 }
 
 TMainForm::~TMainForm()
@@ -155,26 +165,40 @@ void TMainForm::createControls()
     for (const form::ControlRow &row : form::mainFormControls())
         create(row.id);
 
-    // The whole text of a result is also its tooltip.
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (row.kind == ControlKind::Edit && form::isResultField(row.id))
+            fitResult(row.id);
+}
+
+void TMainForm::createToolTips()
+{
+    // The whole text of a result is also its tooltip; an input's tooltip is
+    // its unit and range.
     tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
                                instance_, nullptr);
-    if (tooltip_) {
-        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, windowDpi(window_)));
-        for (const form::ControlRow &row : form::mainFormControls()) {
-            if (row.kind != ControlKind::Edit)
-                continue;
-            // A result's tip is its whole text; an input's, its unit and range.
-            std::wstring tip = utf16FromUtf8(form::inputHint(row.id));
-            TTTOOLINFOW tool{};
-            tool.cbSize = sizeof(tool);
-            tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-            tool.hwnd = window_;
-            tool.uId = reinterpret_cast<UINT_PTR>(control(row.id));
-            tool.lpszText = tip.data();
-            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        }
+    if (!tooltip_)
+        return;
+    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != ControlKind::Edit)
+            continue;
+        std::wstring tip = toolTipText(row.id);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(control(row.id));
+        tool.lpszText = tip.data();
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+}
+
+std::wstring TMainForm::toolTipText(Control field) const
+{
+    if (form::isResultField(field))
+        return utf16(form::resultToolTip(fieldText(field), flow_.isStale(field)));
+    return utf16FromUtf8(form::inputHint(field));
 }
 
 void TMainForm::describeForAssistiveTechnology()
@@ -265,12 +289,18 @@ void TMainForm::createControl(const form::ControlRow &row)
         text = utf16FromUtf8(form::accessibleName(row.id));
         break;
     }
-    HWND child = CreateWindowExW(exStyle, windowClass, text.c_str(), style, 0, 0, 0, 0, window_,
+    const form::Rect rect = placed(row);
+    HWND child = CreateWindowExW(exStyle, windowClass, text.c_str(), style, rect.left, rect.top, rect.width,
+                                 rect.height, window_,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId(row.id))), instance_,
                                  nullptr);
     if (!child)
         throw std::runtime_error("cannot create a control of the main window");
     controls_[slot(row.id)] = child;
+    if (form::usesControlFont(row.id))
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
+    if (row.kind == ControlKind::Picture)
+        picture_ = loadPicture(instance_, rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
         SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (row.kind == ControlKind::Edit && form::isResultField(row.id))
@@ -279,10 +309,27 @@ void TMainForm::createControl(const form::ControlRow &row)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
 
+RECT TMainForm::designFrame() const
+{
+    const RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
+    return windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
+}
+
+form::Rect TMainForm::placed(const form::ControlRow &row) const
+{
+    form::Rect rect = form::scaled(placeInWindow(row), static_cast<int>(dpi_));
+    if (row.kind == ControlKind::Label) {
+        // A whole line high, so that descenders and underscores show.
+        const std::wstring text = utf16FromUtf8(row.text);
+        const SIZE extent = textExtent(controlFont_.get(), text);
+        rect = form::grownToText(rect, extent.cx, lineHeight(controlFont_.get()));
+    }
+    return rect;
+}
+
 void TMainForm::resizeToDesign(const RECT *at)
 {
-    RECT client{0, 0, scaled(form::kMainClientSize.width, dpi_), scaled(form::kMainClientSize.height, dpi_)};
-    const RECT frame = windowRectForClient(client, kWindowStyle, kWindowExStyle, dpi_);
+    const RECT frame = designFrame();
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (!at)
         flags |= SWP_NOMOVE;
@@ -303,14 +350,9 @@ void TMainForm::layOut(UINT dpi)
 
     for (const form::ControlRow &row : form::mainFormControls()) {
         HWND child = control(row.id);
-        form::Rect rect = form::scaled(placeInWindow(row), static_cast<int>(dpi));
+        const form::Rect rect = placed(row);
         if (form::usesControlFont(row.id))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
-        if (row.kind == ControlKind::Label) {
-            // A whole line high, so that descenders and underscores show.
-            const SIZE extent = textExtent(child, controlFont_.get(), windowText(child));
-            rect = form::grownToText(rect, extent.cx, lineHeight(child, controlFont_.get()));
-        }
         const int width = rect.width;
         const int height = rect.height;
         SetWindowPos(child, nullptr, rect.left, rect.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -320,6 +362,8 @@ void TMainForm::layOut(UINT dpi)
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
             fitResult(row.id);
+    if (tooltip_)
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -345,7 +389,7 @@ void TMainForm::fitResult(Control field)
     const int available = client.right - 2 * margin;
     form::ResultFit &fit = fits_[slot(field)];
     fit = form::fitResult(utf32(text), available, form::kControlFont.pixelSize, [&](const std::u32string &t, int size) {
-        return inkExtent(edit, resultFont(size), utf16(t)).width;
+        return inkExtent(resultFont(size), utf16(t)).width;
     });
     updateToolTip(field);
     // While the user edits the field, it keeps the font it has; the text is
@@ -357,7 +401,7 @@ void TMainForm::fitResult(Control field)
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
     // The line centred in the field, as the field draws it while edited.
-    const int line = lineHeight(edit, font);
+    const int line = lineHeight(font);
     RECT area{margin, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
     area.bottom = std::min<LONG>(client.bottom, area.top + line);
     SendMessageW(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
@@ -406,7 +450,10 @@ std::u32string TMainForm::fieldText(Control field) const
 void TMainForm::showResult(Control field, const std::u32string &text)
 {
     HWND edit = control(field);
+    // Fitted once, here, not again for the change the new text reports.
+    settingResult_ = true;
     SetWindowTextW(edit, utf16(text).c_str());
+    settingResult_ = false;
     fitResult(field);
     // The start (sign and leading digits) is what shows of a long text when
     // the field is edited.
@@ -448,7 +495,7 @@ void TMainForm::onCommand(int id, int code)
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
         flow_.inputEdited(control);
-    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control))
+    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control) && !settingResult_)
         fitResult(control);  // the tooltip and the drawing follow what the field holds
 }
 
@@ -467,7 +514,7 @@ void TMainForm::updateToolTip(Control field)
     tool.cbSize = sizeof(tool);
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(control(field));
-    std::wstring tip = utf16(form::resultToolTip(utf32(windowText(control(field))), flow_.isStale(field)));
+    std::wstring tip = toolTipText(field);
     tool.lpszText = tip.data();
     SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -566,6 +613,7 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam != kAfterFirstPaintTimer)
             break;
         KillTimer(window_, kAfterFirstPaintTimer);
+        createToolTips();
         enterComApartment();
         describeForAssistiveTechnology();
         return 0;

@@ -15,9 +15,11 @@
 
 // The main window of the Win32 front-end (TMainForm).
 //
-// Flow: the constructor creates the window hidden and its controls from the
-// form layer's table, every one a child of the window at its group's offset
-// plus its own position, scaled to the monitor's density. Each label is
+// Flow: the constructor creates the window hidden, at its size, and its
+// controls from the form layer's table in place: every one a child of the
+// window at its group's offset plus its own position, scaled to the
+// monitor's density (a window moved after its creation costs a round trip
+// to the window system). Each label is
 // created just before the field it names, in the table's tab order, so that
 // Tab and screen readers go through the fields as designed. The first
 // WM_SHOWWINDOW runs both calculations through MainFormFlow; clicks on the
@@ -29,7 +31,7 @@
 // start and the cut mark); with the focus the edit control draws it itself.
 // Stale results are drawn in the disabled-text colour; tooltips and
 // accessible descriptions carry the results' whole texts and stale notes
-// and the inputs' units. WM_DPICHANGED lays everything out again at the new
+// and the inputs' units; both are made once the window has been painted. WM_DPICHANGED lays everything out again at the new
 // density; WM_SETTINGCHANGE "intl" reads the decimal separator again.
 namespace voltrane::win32 {
 
@@ -65,7 +67,14 @@ private:
     void describeForAssistiveTechnology();
     void forgetDescriptions();
     void createControl(const form::ControlRow &row);
+    // What can wait for the first paint: tooltips appear only on hovering.
+    void createToolTips();
+    std::wstring toolTipText(form::Control field) const;
+    // Where a control of the table lies at the current density.
+    form::Rect placed(const form::ControlRow &row) const;
     void layOut(UINT dpi);
+    // The window's rectangle for the designed client area at the current density.
+    RECT designFrame() const;
     // The window's size for the designed client area at the current density;
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
@@ -97,6 +106,7 @@ private:
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
+    bool settingResult_ = false;  // showResult is writing a result field
     std::array<form::ResultFit, form::kControlSlots> fits_{};  // how each result field shows its text
 };
 

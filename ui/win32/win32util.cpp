@@ -89,10 +89,21 @@ FontHandle createFont(const form::FontDesign &font, UINT dpi)
     return createFont(font.family, font.pixelSize, font.bold, dpi);
 }
 
-SIZE textExtent(HWND window, HFONT font, std::wstring_view text)
+namespace {
+
+HDC measuringDc()
+{
+    // Compatible with the screen; never deleted, as it lives as long as its thread.
+    thread_local const HDC dc = CreateCompatibleDC(nullptr);
+    return dc;
+}
+
+}  // namespace
+
+SIZE textExtent(HFONT font, std::wstring_view text)
 {
     SIZE size{0, 0};
-    MeasuringDc dc(window, font);
+    MeasuringDc dc(measuringDc(), font);
     if (dc.get() && !text.empty())
         GetTextExtentPoint32W(dc.get(), text.data(), static_cast<int>(text.size()), &size);
     return size;
@@ -115,16 +126,16 @@ Ink inkExtent(HDC dc, std::wstring_view text)
     return ink;
 }
 
-Ink inkExtent(HWND window, HFONT font, std::wstring_view text)
+Ink inkExtent(HFONT font, std::wstring_view text)
 {
-    MeasuringDc dc(window, font);
+    MeasuringDc dc(measuringDc(), font);
     return inkExtent(dc.get(), text);
 }
 
-int lineHeight(HWND window, HFONT font)
+int lineHeight(HFONT font)
 {
     TEXTMETRICW metrics{};
-    MeasuringDc dc(window, font);
+    MeasuringDc dc(measuringDc(), font);
     if (!dc.get() || !GetTextMetricsW(dc.get(), &metrics))
         return 0;
     return metrics.tmHeight + metrics.tmExternalLeading;

@@ -33,8 +33,12 @@ RECT windowRectForClient(RECT client, DWORD style, DWORD exStyle, UINT dpi);
 FontHandle createFont(const char *family, int pixelSizeAt96, bool bold, UINT dpi);
 FontHandle createFont(const form::FontDesign &font, UINT dpi);
 
-// The drawn size of a text in a font, as a window of `window` draws it.
-SIZE textExtent(HWND window, HFONT font, std::wstring_view text);
+// Text is measured in a memory device context of the thread's own, made at
+// the first measurement and kept: a window's context would cost a trip to
+// the window system for every measurement.
+
+// The drawn size of a text in a font.
+SIZE textExtent(HFONT font, std::wstring_view text);
 // Where a text's ink lies when drawn from x = 0 in a font: from `left` (the
 // first glyph's left bearing, negative when it reaches left of the origin)
 // for `width` pixels, the last glyph's right bearing taken off too.
@@ -43,11 +47,11 @@ struct Ink {
     int width = 0;
 };
 Ink inkExtent(HDC dc, std::wstring_view text);
-Ink inkExtent(HWND window, HFONT font, std::wstring_view text);
+Ink inkExtent(HFONT font, std::wstring_view text);
 
 // The height of a line of the font: ascent, descent and internal leading,
 // so that nothing of a glyph below the baseline is cut.
-int lineHeight(HWND window, HFONT font);
+int lineHeight(HFONT font);
 
 // The user's decimal separator from the regional settings ("." if unset).
 char32_t userDecimalSeparator();
