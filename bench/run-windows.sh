@@ -4,7 +4,9 @@
 # and in one Wine prefix, each program is started in turn (interleaved rounds
 # after a warm-up) and timed by bench/measure.c from exec of `wine PROGRAM`
 # until its window is mapped and first painted (X DAMAGE), against
-# bench/win32floor.c (a bare window); a second start of Voltrane, with the
+# bench/win32floor.c (a bare window) and bench/win32controls.c (a window with
+# as many standard controls of the same kinds as ours, and nothing else); a
+# second start of Voltrane, with the
 # first copy's window behind another, is timed from exec until it exits,
 # against bench/win32exit.c (a program that ends at once) and
 # bench/win32user32exit.c (one that loads user32, calls FindWindowW and ends:
@@ -33,19 +35,23 @@ mkdir -p "$out"
 for floor in win32floor win32exit win32user32exit; do
     x86_64-w64-mingw32-gcc -O2 -mwindows -static "bench/$floor.c" -o "$out/$floor.exe"
 done
+# The controls' floor carries the same manifest as ours (common controls 6).
+(cd bench && x86_64-w64-mingw32-windres win32controls.rc -O coff -o "../$out/win32controls.res.o")
+x86_64-w64-mingw32-gcc -O2 -mwindows -static bench/win32controls.c "$out/win32controls.res.o" \
+    -o "$out/win32controls.exe" -lcomctl32
 cc -O2 bench/measure.c -o "$out/measure" -lX11 -lXdamage -lXfixes
 measure=$out/measure
 
-names=(voltrane win32-floor)
-exes=("$PWD/build/windows-x86_64/app/voltrane.exe" "$PWD/$out/win32floor.exe")
+names=(voltrane win32-floor win32-controls)
+exes=("$PWD/build/windows-x86_64/app/voltrane.exe" "$PWD/$out/win32floor.exe" "$PWD/$out/win32controls.exe")
 for extra in "$@"; do
     [[ "$extra" == *=* && -f "${extra#*=}" ]] || { echo "not NAME=PATH.exe: $extra" >&2; exit 2; }
     names+=("${extra%%=*}")
     exes+=("$(realpath "${extra#*=}")")
 done
 # The programs whose second start is timed: every build of Voltrane.
-handover=("${names[0]}" "${names[@]:2}")
-handover_exes=("${exes[0]}" "${exes[@]:2}")
+handover=("${names[0]}" "${names[@]:3}")
+handover_exes=("${exes[0]}" "${exes[@]:3}")
 
 source scripts/lib/xsession.sh
 source scripts/lib/wine.sh
@@ -82,15 +88,16 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a/b}'; }
 
 echo
 echo "Under Wine: start to window (ms), start to first paint (ms); min / median / max over $rounds rounds"
-printf '%-14s %-22s %-22s %s\n' program mapped "first paint" "medians / win32 floor"
+printf '%-14s %-22s %-22s %s\n' program mapped "first paint" "medians / bare window; / same controls"
 floor=$data/win32-floor.launch
+controls=$data/win32-controls.launch
 for name in "${names[@]}"; do
     f="$data/$name.launch"
-    [ -s "$f" ] && [ -s "$floor" ] || { printf '%-14s (no data)\n' "$name"; continue; }
+    [ -s "$f" ] && [ -s "$floor" ] && [ -s "$controls" ] || { printf '%-14s (no data)\n' "$name"; continue; }
     read -r a b c < <(stats "$f" 1)
     read -r d e g < <(stats "$f" 2)
     printf '%-14s %-22s %-22s %s\n' "$name" "$a / $b / $c" "$d / $e / $g" \
-        "map $(ratio "$b" "$(median "$floor" 1)"), paint $(ratio "$e" "$(median "$floor" 2)")"
+        "map $(ratio "$b" "$(median "$floor" 1)"), paint $(ratio "$e" "$(median "$floor" 2)"); map $(ratio "$b" "$(median "$controls" 1)"), paint $(ratio "$e" "$(median "$controls" 2)")"
 done
 echo
 echo "Under Wine, second start (ms): min / median / max"
