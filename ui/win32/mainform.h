@@ -17,22 +17,22 @@
 //
 // Flow: the constructor creates the window hidden, at its size, and its
 // controls from the form layer's table in place: every one a child of the
-// window at its group's offset plus its own position, scaled to the
-// monitor's density (a window moved after its creation costs a round trip
-// to the window system). Each label is
-// created just before the field it names, in the table's tab order, so that
-// Tab and screen readers go through the fields as designed. The first
-// WM_SHOWWINDOW runs both calculations through MainFormFlow; clicks on the
-// Calculate buttons run one; the flow catches every failure and hands its
-// box text to reportError. The twelve input fields are subclassed for the
-// keystroke filter. The result fields are subclassed too: each holds its
-// whole result, and while it does not have the focus the window draws it
-// as form::fitResult decides (the whole text at the size that fits, or its
-// start and the cut mark); with the focus the edit control draws it itself.
-// Stale results are drawn in the disabled-text colour; tooltips and
-// accessible descriptions carry the results' whole texts and stale notes
-// and the inputs' units; both are made once the window has been painted. WM_DPICHANGED lays everything out again at the new
-// density; WM_SETTINGCHANGE "intl" reads the decimal separator again.
+// window at its group's offset plus its own position, scaled to the monitor's
+// density (a window moved after its creation costs a round trip to the window
+// system). Each label is created just before the field it names, in the
+// table's tab order, so that Tab and screen readers go through the fields as
+// designed. The first WM_SHOWWINDOW runs both calculations through
+// MainFormFlow; clicks on the Calculate buttons run one; the flow catches
+// every failure and hands its box text to reportError. The twelve input fields
+// are subclassed for the keystroke filter. The result fields are subclassed
+// too: each holds its whole result, and while it does not have the focus the
+// window draws it as form::fitResult decides (the whole text at the size that
+// fits, or its start and the cut mark); with the focus the edit control draws
+// it itself. Stale results are drawn in the disabled-text colour; tooltips and
+// accessible descriptions carry the results' whole texts and stale notes and
+// the inputs' units; both are made once the window has been painted.
+// WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
+// "intl" reads the decimal separator again.
 namespace voltrane::win32 {
 
 class TMainForm final : public form::FieldAccess, public form::ErrorReporter {

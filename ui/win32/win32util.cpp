@@ -93,7 +93,8 @@ namespace {
 
 HDC measuringDc()
 {
-    // Compatible with the screen; never deleted, as it lives as long as its thread.
+    // Compatible with the screen, made at the first measurement and kept
+    // for the rest of the program (only the window's thread measures).
     thread_local const HDC dc = CreateCompatibleDC(nullptr);
     return dc;
 }
