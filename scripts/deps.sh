@@ -46,6 +46,15 @@ install() {
 
 install "${pkgs[@]}"
 
+# The users' locale, ru_RU.UTF-8, for the tests that parse numbers under a
+# C library locale with the decimal comma and the runs that start the
+# program as its users do (the benchmarks, the screenshots).
+if [[ " ${pkgs[*]} " == *" xvfb "* ]] && ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+    install locales
+    echo "Generating the ru_RU.UTF-8 locale"
+    $sudo localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+fi
+
 # The sanitizers' and libFuzzer's runtime must be the one of the clang that is
 # installed, whichever version the archive's clang is.
 if [[ " ${pkgs[*]} " == *" clang "* ]]; then
