@@ -81,6 +81,10 @@ for round in $(seq 0 "$rounds"); do
     done
 done
 
+# The report reads and writes its numbers with the decimal point, whatever
+# locale the programs were measured in.
+export LC_ALL=C
+
 # min median max of column $2 of file $1
 stats() { cut -d' ' -f"$2" "$1" | sort -n | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2; printf "%.1f %.1f %.1f\n", v[1], m, v[NR]}'; }
 median() { stats "$1" "$2" | cut -d' ' -f2; }
