@@ -96,7 +96,10 @@ MarkerPlace findMarkerPlace(std::size_t longestName)
     const std::string runtime = absoluteEnv("XDG_RUNTIME_DIR");
     if (!runtime.empty() && isPrivateDirectory(runtime) && fits(runtime, longestName)) {
         place.dir = runtime;
-        place.sharedByHosts = runtime == cache;  // given to us by provideRuntimeDirectory()
+        // The cache or temporary place, when provideRuntimeDirectory() gave
+        // it: ours to make again, as when found here below.
+        place.sharedByHosts = runtime == cache;
+        place.madeByUs = runtime == cache || runtime == tmpPlace();
         return place;
     }
     std::string problems;

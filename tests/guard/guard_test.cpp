@@ -963,10 +963,24 @@ private slots:
         QCOMPARE(secondRequests.count(), 1);
     }
 
+    void folderTakenByACleanerIsMadeAgain_data()
+    {
+        // The cache folder found by the guard, or given to the whole program
+        // as its runtime folder before the guard looks (as a start does).
+        QTest::addColumn<bool>("givenAsRuntime");
+        QTest::newRow("found by the guard") << false;
+        QTest::newRow("given as the runtime folder") << true;
+    }
+
     void folderTakenByACleanerIsMadeAgain()
     {
+        QFETCH(bool, givenAsRuntime);
         qunsetenv("XDG_RUNTIME_DIR");  // the marker goes to the cache folder
         const QString dir = home_->path() + "/.cache/voltrane";
+        if (givenAsRuntime) {
+            voltrane::guard::provideRuntimeDirectory();
+            QCOMPARE(qEnvironmentVariable("XDG_RUNTIME_DIR"), dir);
+        }
         const InstanceProbe first = FindRunningInstance(kTitle, "Folder");
         QCOMPARE(first.state, InstanceProbe::State::First);
         ActivationServer server(first.channelFd, kTitle);
