@@ -5,6 +5,7 @@
 #include "calc/text.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 
@@ -14,18 +15,26 @@ template <typename Calculation, typename Results>
 bool MainFormFlow::run(Calculation calculation, const Results &results, char32_t separator,
                        ReportTiming timing) noexcept
 {
-    // Whatever this run does not write no longer belongs to the inputs.
-    for (Quantity result : results)
-        setStale(result, true);
+    // What this run writes belongs to the inputs; whatever it does not
+    // write no longer does. Each result is told once, not stale first and
+    // then current again.
+    std::array<bool, kQuantityCount> written{};
+    const auto markUnwritten = [&] {
+        for (Quantity result : results)
+            if (!written[static_cast<std::size_t>(result)])
+                setStale(result, true);
+    };
     // The one place where a failed calculation is caught: the error box
     // shows it and the fields keep what the calculation wrote before.
     std::u32string boxText;
     try {
         calculation([this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
-                    [this](Quantity result, const std::u32string &text) {
+                    [&](Quantity result, const std::u32string &text) {
                         fields_.showResult(fieldOf(result), text);
+                        written[static_cast<std::size_t>(result)] = true;
                         setStale(result, false);
                     });
+        markUnwritten();
         return true;
     } catch (const CalcError &e) {
         try {
@@ -43,6 +52,7 @@ bool MainFormFlow::run(Calculation calculation, const Results &results, char32_t
     } catch (...) {
         boxText = U"Unknown error.";
     }
+    markUnwritten();
     reporter_.reportError(boxText, timing);
     return false;
 }

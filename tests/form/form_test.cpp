@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -223,6 +224,7 @@ public:
     {
         ASSERT_TRUE(isResultField(field)) << controlName(field);
         stale[field] = isStale;
+        staleChanges.push_back({field, isStale});
     }
 
     std::vector<std::string> get(std::initializer_list<Control> fields) const
@@ -239,6 +241,7 @@ public:
     };
     std::map<Control, std::string> texts;
     std::map<Control, bool> stale;  // as last shown
+    std::vector<std::pair<Control, bool>> staleChanges;  // every showStale, in order
     std::vector<Report> reports;
 };
 
@@ -329,6 +332,29 @@ TEST(Flow, ResultsNotWrittenForTheCurrentInputsAreStale)
         }
     }
     EXPECT_FALSE(flow.isStale(Control::Edit4));  // inputs are never stale
+}
+
+TEST(Flow, ARunTellsEachResultOfAChangeOnlyOnce)
+{
+    // Results that stay current are not marked stale and current again on
+    // the way (every mark is a repaint, a tooltip and a screen-reader note);
+    // those a failed run leaves behind are marked once.
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    window.staleChanges.clear();
+    flow.calculateConverter(U',');
+    flow.calculateToroid(U',');
+    EXPECT_TRUE(window.staleChanges.empty());
+
+    window.texts[Control::Edit4] = "0";
+    flow.calculateConverter(U',');
+    std::vector<std::pair<Control, bool>> told = window.staleChanges;
+    std::vector<std::pair<Control, bool>> expected{{Control::Edit11, true}, {Control::Edit5, true},
+                                                   {Control::Edit6, true}};  // D, L, C
+    std::sort(told.begin(), told.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(told, expected);
 }
 
 TEST(Flow, AStaleResultSaysSoInItsToolTip)
