@@ -186,10 +186,6 @@ void TMainForm::FormShow()
     flow_.firstShow(separator_);
 }
 
-void TMainForm::BtnCalcConverterClick() { flow_.calculateConverter(separator_); }
-
-void TMainForm::BtnCalcToroidClick() { flow_.calculateToroid(separator_); }
-
 void TMainForm::BtnAboutClick()
 {
     TAboutForm about(this);

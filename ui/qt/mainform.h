@@ -45,11 +45,10 @@ public:
     // The control of the table, as a widget of this window.
     QWidget *control(form::Control control) const { return widgets_[static_cast<std::size_t>(control)]; }
 
-    // The buttons' click handlers. The buttons reach them through the
-    // flow's dispatch by the table's Handler column.
-    void BtnCalcConverterClick();  // BtnCalcConverter: the converter calculation
-    void BtnCalcToroidClick();     // BtnCalcToroid: the toroid calculation
-    void BtnAboutClick();          // BtnAbout: the About window, modal
+    // BtnAbout's handler: the About window, modal. Every button's click goes
+    // through the flow's dispatch by the table's Handler column, which runs
+    // a calculation itself and calls this for the About window.
+    void BtnAboutClick();
 
     // form::FieldAccess and form::ErrorReporter
     std::u32string fieldText(form::Control field) const override;

@@ -20,10 +20,6 @@ public:
     // Writes a result: fitted and described as the text changes.
     void showResult(const QString &result);
     void setStale(bool stale);
-    bool isStale() const { return stale_; }
-    // What the field shows while it is not being edited: the text, or its
-    // start and «…».
-    QString shownText() const { return shown_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

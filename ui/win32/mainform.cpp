@@ -300,7 +300,7 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (form::usesControlFont(row.id))
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
     if (row.kind == ControlKind::Picture)
-        picture_ = loadPicture(instance_, rect.width, rect.height);
+        picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
         SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (row.kind == ControlKind::Edit && form::isResultField(row.id))
@@ -357,7 +357,7 @@ void TMainForm::layOut(UINT dpi)
         const int height = rect.height;
         SetWindowPos(child, nullptr, rect.left, rect.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
         if (row.kind == ControlKind::Picture)
-            picture_ = loadPicture(instance_, width, height);
+            picture_ = loadPicture(width, height);
     }
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))

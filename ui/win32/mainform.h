@@ -42,7 +42,6 @@ public:
     TMainForm(const TMainForm &) = delete;
     TMainForm &operator=(const TMainForm &) = delete;
 
-    HWND hwnd() const { return window_; }
     HWND control(form::Control control) const;
 
     // Runs the event loop until the window is closed; returns the exit code.

@@ -7,7 +7,7 @@
 
 namespace voltrane::win32 {
 
-BitmapHandle loadPicture(HINSTANCE, int width, int height)
+BitmapHandle loadPicture(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return {};

@@ -14,7 +14,7 @@ namespace voltrane::win32 {
 // The rendering that suits the size, resampled to exactly width × height
 // when the size is neither rendering's. Empty if the bitmap cannot be made
 // (the window then shows no picture).
-BitmapHandle loadPicture(HINSTANCE instance, int width, int height);
+BitmapHandle loadPicture(int width, int height);
 
 // Draws a bitmap from loadPicture at its own size with its top left at (x, y).
 void drawPicture(HDC dc, HBITMAP picture, int x, int y);
