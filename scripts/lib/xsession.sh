@@ -18,7 +18,10 @@ xsession_start() {
     mkdir -p "$dir"
     rm -f "$dir/display"
     # -displayfd picks a free display number and reports it when ready.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+    # -noreset: by default the server starts afresh when its last client
+    # leaves, and refuses connections meanwhile; the checks below connect
+    # and leave while the window manager may still be on its way.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
     _xsession_pids+=($!)
     local _
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done

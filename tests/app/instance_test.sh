@@ -78,7 +78,7 @@ wait_for 20 windows_at_least 2 || true
 kill "$independent"
 wait "$independent" 2>/dev/null || true
 
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp 4>"$work/display2" 2>/dev/null &
+Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp -noreset 4>"$work/display2" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.05; done
 DISPLAY=":$(cat "$work/display2")" "$program" >>"$work/app.log" 2>&1 &

@@ -89,7 +89,7 @@ hand_over "--display $DISPLAY" "$program" --display "$DISPLAY"
 [ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows for one display"
 echo "ok: platform names in any case, -platform and -display of this display: one window"
 
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp 4>"$work/display2" 2>/dev/null &
+Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp -noreset 4>"$work/display2" 2>/dev/null &
 pids+=($!)
 wait_for 5 test -s "$work/display2" || fail "no second X server"
 display2=":$(cat "$work/display2")"
