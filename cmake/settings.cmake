@@ -34,7 +34,10 @@ set(VOLTRANE_SCREENSHOT_URL "https://example.org/voltrane/screenshot.png" CACHE 
 if(NOT VOLTRANE_SITE_URL MATCHES "^https://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]+)?(/[A-Za-z0-9._~!$&'()*+,;=:@%/?#-]*)?$")
     message(FATAL_ERROR "VOLTRANE_SITE_URL must be an https URL, got '${VOLTRANE_SITE_URL}'")
 endif()
-if(VOLTRANE_SITE_DOMAIN STREQUAL "" OR NOT VOLTRANE_SITE_URL MATCHES "^https://([^/:]*\\.)?${VOLTRANE_SITE_DOMAIN}([/:].*)?$")
+# The domain as a pattern: its dots stand for dots only.
+string(REPLACE "." "\\." _site_domain_pattern "${VOLTRANE_SITE_DOMAIN}")
+if(NOT VOLTRANE_SITE_DOMAIN MATCHES "^[A-Za-z0-9.-]+$"
+   OR NOT VOLTRANE_SITE_URL MATCHES "^https://([^/:]*\\.)?${_site_domain_pattern}([/:].*)?$")
     message(FATAL_ERROR "VOLTRANE_SITE_DOMAIN '${VOLTRANE_SITE_DOMAIN}' must be the host of VOLTRANE_SITE_URL or a domain above it")
 endif()
 if(NOT VOLTRANE_MAINTAINER MATCHES "^[^<>@,\n]*[^<>@, \n] <[^<>@ \n]+@[A-Za-z0-9.-]+\\.[A-Za-z]+>$")
@@ -51,8 +54,12 @@ set(VOLTRANE_RELEASE_DATE_DMY "${CMAKE_MATCH_3}.${CMAKE_MATCH_2}.${CMAKE_MATCH_1
 execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C date -u -R -d "${VOLTRANE_RELEASE_DATE} 12:00:00"
                 OUTPUT_VARIABLE VOLTRANE_RELEASE_DATE_RFC OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE _date_failed)
-if(_date_failed)
-    set(VOLTRANE_RELEASE_DATE_RFC "")
+if(_date_failed AND UNIX AND NOT APPLE)
+    # The Debian changelog needs it; GNU date fails only on a day the
+    # calendar does not have.
+    message(FATAL_ERROR "VOLTRANE_RELEASE_DATE '${VOLTRANE_RELEASE_DATE}' is not a day of the calendar")
+elseif(_date_failed)
+    set(VOLTRANE_RELEASE_DATE_RFC "")  # no Debian changelog on this platform
 endif()
 set(VOLTRANE_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
 set(VOLTRANE_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
