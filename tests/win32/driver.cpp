@@ -648,11 +648,11 @@ bool moduleLoaded(DWORD pid, const wchar_t *dll)
     KernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
     HMODULE modules[512];
     DWORD bytes = 0;
-    if (!process || !K32EnumProcessModules(process.get(), modules, sizeof(modules), &bytes))
+    if (!process || !EnumProcessModules(process.get(), modules, sizeof(modules), &bytes))
         return false;
     for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
         wchar_t name[MAX_PATH];
-        if (K32GetModuleBaseNameW(process.get(), modules[i], name, MAX_PATH) && lstrcmpiW(name, dll) == 0)
+        if (GetModuleBaseNameW(process.get(), modules[i], name, MAX_PATH) && lstrcmpiW(name, dll) == 0)
             return true;
     }
     return false;
@@ -687,7 +687,7 @@ TEST_F(MainWindow, AScreenReaderNamesEveryFieldByItsLabel)
 // The screen-reader annotations (IAccPropServices, in oleacc.dll) are made
 // once the window has been painted, not on the way to it: they must still
 // come, with COM, without anything else happening.
-TEST_F(MainWindow, LoadsTheScreenReaderAnnotationsAfterItsFirstPaint)
+TEST_F(MainWindow, LoadsTheScreenReaderAnnotationsWithNothingElseHappening)
 {
     EXPECT_TRUE(waitFor([&] { return moduleLoaded(program_.pid, L"oleacc.dll"); }, std::chrono::seconds(5)))
         << "after its first paint the program loads oleacc";
