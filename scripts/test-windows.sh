@@ -28,7 +28,7 @@ wine_limit=${WINE_TIMEOUT:-120}  # seconds, for each program run under Wine
 # DLLs that come with Windows. An import of anything else (libstdc++-6.dll,
 # libgcc_s_*.dll, libwinpthread-1.dll, ...) would not be found on a bare system.
 system_dlls=" advapi32 bcrypt comctl32 comdlg32 crypt32 dwmapi gdi32 gdiplus imm32 kernel32 msimg32
-              msvcrt ntdll ole32 oleaut32 shcore shell32 shlwapi user32 userenv uxtheme version
+              msvcrt ntdll ole32 oleaut32 psapi shcore shell32 shlwapi user32 userenv uxtheme version
               windowscodecs winmm ws2_32 "
 # One blank between names, so that every name, the last of a line too, is
 # matched as " name ".

@@ -8,6 +8,12 @@
 #include <string>
 #include <string_view>
 
+// Sent by Windows 8.1 and later when a window moves to a monitor of another
+// density; the headers name it only for programs that require Windows 7.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 // What both windows need from the system: texts in UTF-16, the screen
 // density of a window, fonts at that density.
 namespace voltrane::win32 {
