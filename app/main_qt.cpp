@@ -62,6 +62,7 @@ int main(int argc, char *argv[])
 {
     // Before the guard, so that a start with no display leaves nothing behind.
     using namespace voltrane;
+    using namespace voltrane::qt;
     const guard::Display display = guard::resolveDisplay(argc, argv);
     if (!display.usable()) {
         std::fprintf(stderr, "cannot open the display: %s\n", display.problem.c_str());

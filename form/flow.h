@@ -54,7 +54,7 @@ class MainFormFlow {
 public:
     MainFormFlow(FieldAccess &fields, ErrorReporter &reporter) : fields_(fields), reporter_(reporter) {}
 
-    // The converter's and the toroid's Calculate buttons. Each reads its six
+    // The converter's and the toroid's Calculate buttons. Each reads its
     // inputs, writes each result the moment it is computed and, at the first
     // failing step, stops and reports it; results written before stay.
     // Returns whether the calculation ran to its end.

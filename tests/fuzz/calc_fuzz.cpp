@@ -17,6 +17,7 @@
 #include "calc/fieldnumber.h"
 #include "calc/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -133,7 +134,8 @@ void checkParse(const std::u32string &text, char32_t sep)
     checkResultText(value, sep);
 }
 
-// The six texts are handed to the calculation's inputs in the order given.
+// The texts are handed to the calculation's inputs in the order given, one
+// for each input.
 template <typename Calc>
 void checkCalculation(Calc calc, const std::vector<Quantity> &inputs, const std::vector<std::u32string> &texts,
                       const std::vector<Quantity> &fields, char32_t sep)
@@ -189,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             start = i + 1;
         }
     }
-    fields.resize(6);
+    // One text for each input of either calculation, however many were given.
+    fields.resize(std::max(kConverterInputs.size(), kToroidInputs.size()));
 
     switch (mode) {
     case 0:

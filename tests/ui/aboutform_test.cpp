@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
-using voltrane::TAboutForm;
-using voltrane::TMainForm;
+using voltrane::qt::TAboutForm;
+using voltrane::qt::TMainForm;
 
 class AboutFormTest : public QObject {
     Q_OBJECT

@@ -26,7 +26,7 @@
 #include <functional>
 
 using voltrane::Quantity;
-using voltrane::TMainForm;
+using voltrane::qt::TMainForm;
 namespace form = voltrane::form;
 
 Q_DECLARE_METATYPE(Quantity)
@@ -661,7 +661,7 @@ void MainFormTest::staysLightUnderADarkTheme()
 
     // Boxes and menus are windows of their own: the application's palette,
     // set at start over whatever the theme gave, keeps them light as well.
-    voltrane::applyApplicationLook(*qApp);
+    voltrane::qt::applyApplicationLook(*qApp);
     QMessageBox box(QMessageBox::Critical, "Voltrane", "text", QMessageBox::Ok);
     std::unique_ptr<QMenu> menu(field(form, Quantity::VinMax)->createStandardContextMenu());
     widgets << &box << menu.get();
@@ -675,7 +675,7 @@ void MainFormTest::staysLightUnderADarkTheme()
         // disabled text, grey on white.
         const QColor text = p.color(QPalette::Text);
         if (w->toolTip().contains(QString::fromUtf8(form::kStaleNote)))
-            QCOMPARE(text, voltrane::lightPalette().color(QPalette::Disabled, QPalette::Text));
+            QCOMPARE(text, voltrane::qt::lightPalette().color(QPalette::Disabled, QPalette::Text));
         else
             QCOMPARE(text, QColor(Qt::black));
         QCOMPARE(p.color(QPalette::ButtonText), QColor(Qt::black));
@@ -686,7 +686,7 @@ void MainFormTest::staysLightUnderADarkTheme()
 void MainFormTest::qtTextsAreRussian()
 {
     // Whatever the locale (the test runs in C), Qt's own texts are Russian.
-    QVERIFY2(voltrane::applyApplicationLook(*qApp), "Qt's Russian translations are not installed");
+    QVERIFY2(voltrane::qt::applyApplicationLook(*qApp), "Qt's Russian translations are not installed");
     TMainForm form([] { return U','; });
     std::unique_ptr<QMenu> menu(field(form, Quantity::VinMax)->createStandardContextMenu());
     QStringList texts;

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-using voltrane::TMainForm;
+using voltrane::qt::TMainForm;
 
 class SystemLocaleTest : public QObject {
     Q_OBJECT

@@ -13,7 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-namespace voltrane {
+namespace voltrane::qt {
 
 namespace {
 
@@ -39,7 +39,7 @@ public:
 
 QAccessibleInterface *siteLinkAccessible(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("voltrane::SiteLink") && object && object->isWidgetType())
+    if (className == QLatin1String("voltrane::qt::SiteLink") && object && object->isWidgetType())
         return new SiteLinkAccessible(static_cast<SiteLink *>(object));
     return nullptr;
 }
@@ -180,4 +180,4 @@ void TAboutForm::LblProgSiteClick()
     openUrl_(siteUrl());
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

@@ -9,7 +9,7 @@
 
 class QPlainTextEdit;
 
-namespace voltrane {
+namespace voltrane::qt {
 
 // The About window's link: a label that assistive technology exposes as a
 // link it can press (activated() is its press).
@@ -53,4 +53,4 @@ private:
     SiteLink *LblProgSite = nullptr;
 };
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

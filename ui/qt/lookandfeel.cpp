@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QTranslator>
 
-namespace voltrane {
+namespace voltrane::qt {
 
 QPalette lightPalette()
 {
@@ -76,4 +76,4 @@ bool applyApplicationLook(QApplication &app)
     return loaded;
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

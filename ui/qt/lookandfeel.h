@@ -9,7 +9,7 @@
 
 class QApplication;
 
-namespace voltrane {
+namespace voltrane::qt {
 
 // The windows are white with black text whatever the desktop theme: a dark
 // theme's light text on our white background would be unreadable, so the
@@ -32,4 +32,4 @@ bool applyApplicationLook(QApplication &app);
 inline QRect qtRect(const form::Rect &r) { return QRect(r.left, r.top, r.width, r.height); }
 inline QColor qtColor(const form::Rgb &c) { return QColor(c.red, c.green, c.blue); }
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

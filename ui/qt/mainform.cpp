@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-namespace voltrane {
+namespace voltrane::qt {
 
 using form::Control;
 using form::ControlKind;
@@ -327,4 +327,4 @@ bool TMainForm::Edit4KeyPress(QLineEdit *field, QKeyEvent *event)
     return true;
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

@@ -14,7 +14,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 
-namespace voltrane {
+namespace voltrane::qt {
 
 class ResultField;
 
@@ -69,7 +69,7 @@ protected:
 
 private:
     void FormShow();  // the first show: both calculations
-    // The keystroke filter of all twelve input fields; true when the key is swallowed.
+    // The keystroke filter of every input field; true when the key is swallowed.
     bool Edit4KeyPress(QLineEdit *edit, QKeyEvent *event);
     // Enter presses a focused button as Space does; true when it did.
     bool buttonKeyPress(QPushButton *button, QKeyEvent *event);
@@ -94,4 +94,4 @@ private:
     std::array<QWidget *, form::kControlSlots> widgets_{};
 };
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 
-namespace voltrane {
+namespace voltrane::qt {
 
 void ReportError(QWidget *parent, const QString &boxText)
 {
@@ -14,4 +14,4 @@ void ReportError(QWidget *parent, const QString &boxText)
     box.exec();
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

@@ -3,7 +3,7 @@
 class QString;
 class QWidget;
 
-namespace voltrane {
+namespace voltrane::qt {
 
 // Shows a failed calculation: a modal error box over parent with the
 // application title as caption, the error icon and one OK button. The text
@@ -11,4 +11,4 @@ namespace voltrane {
 // long field text shortened, so the box fits the screen.
 void ReportError(QWidget *parent, const QString &boxText);
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-namespace voltrane {
+namespace voltrane::qt {
 
 namespace {
 
@@ -151,4 +151,4 @@ void ResultField::paintEvent(QPaintEvent *event)
     painter.drawText(QPoint(left - inkLeft, top + metrics.ascent()), shown_);
 }
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

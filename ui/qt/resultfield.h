@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-namespace voltrane {
+namespace voltrane::qt {
 
 // A field the program writes a result into. Its text is always the whole
 // result: what the tooltip, assistive technology and a copy take. While it
@@ -38,4 +38,4 @@ private:
     QColor currentText_;
 };
 
-}  // namespace voltrane
+}  // namespace voltrane::qt

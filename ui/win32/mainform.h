@@ -23,7 +23,7 @@
 // table's tab order, so that Tab and screen readers go through the fields as
 // designed. The first WM_SHOWWINDOW runs both calculations through
 // MainFormFlow; clicks on the Calculate buttons run one; the flow catches
-// every failure and hands its box text to reportError. The twelve input fields
+// every failure and hands its box text to reportError. The input fields
 // are subclassed for the keystroke filter. The result fields are subclassed
 // too: each holds its whole result, and while it does not have the focus the
 // window draws it as form::fitResult decides (the whole text at the size that
