@@ -1653,6 +1653,8 @@ TEST_P(ForeignTitleTest, ASecondStartHandsOverToOurWindowOnly)
                            << front << ", foreign " << foreign.hwnd() << "), minimized " << IsIconic(main) << ", "
                            << covered.first << " of " << covered.second << " pixels still the foreign window's";
         EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window";
+        for (HWND raised : {main, front})
+            EXPECT_FALSE(GetWindowLongW(raised, GWL_EXSTYLE) & WS_EX_TOPMOST) << "on top of the ordinary windows only";
     } else {
         HWND own = nullptr;
         waitFor([&] {
