@@ -62,16 +62,30 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName)
     probe.state = InstanceProbe::State::First;
     if (error != ERROR_ALREADY_EXISTS)
         return probe;
-    HWND window = FindWindowW(nullptr, toWide(title).c_str());
+    // Our main window's class and the title together: a folder window open
+    // on the install folder, say, carries the same title, and handing over
+    // to it would leave the user looking at nothing of ours. Only a foreign
+    // window with the title is as good as none: start on our own.
+    HWND window = FindWindowW(identity::kMainWindowClass, toWide(title).c_str());
     if (!window)
         return probe;
     PostMessageW(window, identity::kInstanceMessage, 0, 0);
-    // Asynchronously: a hung first copy must not hang this start too.
+    // Everything asynchronously: a hung first copy must not hang this start
+    // too.
     if (IsIconic(window))
         ShowWindowAsync(window, SW_RESTORE);
-    // The window the user last worked in: an open About window rather than
-    // the main window it disables.
-    SetForegroundWindow(GetLastActivePopup(window));
+    // The window the user last worked in: an open About window or error box
+    // rather than the main window it disables, which comes up under it.
+    HWND front = GetLastActivePopup(window);
+    // SetForegroundWindow activates, but a window system may leave the
+    // window under the one that covered it: it is raised to the top of the
+    // ordinary windows as well (never above them, as a topmost window
+    // would stay).
+    constexpr UINT kRaise = SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS;
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, kRaise | SWP_NOACTIVATE);
+    if (front != window)
+        SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, kRaise | SWP_NOACTIVATE);
+    SetForegroundWindow(front);
     probe.state = InstanceProbe::State::HandedOver;
     return probe;
 }

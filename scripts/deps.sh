@@ -4,7 +4,8 @@
 #   run: build and open the program; test: also every test;
 #   bench: the tests' set and the benchmark's references; screenshot: test + ImageMagick;
 #   windows: cross-build for Windows with its installers and test under Wine (64-bit Wine
-#   only: never wine32, which needs i386 multiarch and upgrades many host packages);
+#   only: never wine32, which needs i386 multiarch and upgrades many host packages), with
+#   ImageMagick for the screenshot the installer's test keeps;
 #   bench-windows: windows + the benchmark's X harness (bench/run-windows.sh)
 set -euo pipefail
 
@@ -13,7 +14,7 @@ test_pkgs=(clang dbus-daemon at-spi2-core python3 python3-pyatspi xvfb xauth ope
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
               binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils
-              wixl msitools python3)
+              wixl msitools python3 imagemagick)
 
 bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)
 

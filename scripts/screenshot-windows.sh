@@ -2,9 +2,16 @@
 # Takes the README's screenshot of the Win32 window: the x86_64 build run
 # under Wine on a private Xvfb with openbox, in a Russian locale, with its
 # frame, showing a result cut with its mark and stale results. Build first: cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64
-# Usage: scripts/screenshot-windows.sh [OUT.png]   (default docs/screenshot-windows.png)
+# With --high-contrast, in a high-contrast scheme (white text on black) and
+# without visual styles, as Windows shows the program there.
+# Usage: scripts/screenshot-windows.sh [--high-contrast] [OUT.png]   (default docs/screenshot-windows.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+high_contrast=no
+if [ "${1:-}" = --high-contrast ]; then
+    high_contrast=yes
+    shift
+fi
 out=$(realpath -m "${1:-docs/screenshot-windows.png}")
 build=build/windows-x86_64
 exe=$build/app/voltrane.exe
@@ -23,6 +30,13 @@ xsession_start "$session/x"
 # The prefix and the program in one Russian locale (see scripts/test-windows.sh).
 { export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
 wine_setup "$session/prefix"
+if [ $high_contrast = yes ]; then
+    # The scheme the tests' high-contrast run sets (scripts/test-windows.sh).
+    wine_user_setting 'Control Panel\Colors' WindowText REG_SZ '255 255 255'
+    wine_user_setting 'Control Panel\Colors' Window REG_SZ '0 0 0'
+    wine_user_setting 'Software\Microsoft\Windows\CurrentVersion\ThemeManager' ThemeActive REG_SZ 0
+    wine_restart
+fi
 # openbox shows a window about its empty configuration: out of the picture.
 for id in $(xdotool search --name '^Openbox' 2>/dev/null); do xdotool windowclose "$id" 2>/dev/null || true; done
 

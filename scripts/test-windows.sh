@@ -49,6 +49,8 @@ trap cleanup EXIT
 
 started=$(now)
 rm -rf "$session"
+# The logs go there before any build has made it (a fresh clone).
+mkdir -p build
 
 # ---- Builds
 for preset in "${presets[@]}"; do
@@ -167,21 +169,26 @@ run_driver() {
 # In the session's standard scheme at 96 dpi.
 run_win32_driver() { run_driver "$session/driver.txt"; }
 # Again in a high-contrast scheme (white text on black) at 120 dpi (125 %), a
-# new session for them; the standard ones are put back afterwards.
+# new session for them; the standard ones are put back afterwards. Windows
+# draws a program that declares no support of Windows 8 or later (our
+# manifest) without visual styles in a high-contrast scheme, in the scheme's
+# colours: so does Wine with its theme off, which the run sets too.
 run_win32_driver_high_contrast() {
     local rc=0
     wine_user_setting 'Control Panel\Colors' WindowText REG_SZ '255 255 255'
     wine_user_setting 'Control Panel\Colors' Window REG_SZ '0 0 0'
     wine_user_setting 'Control Panel\Desktop' LogPixels REG_DWORD 120
+    wine_user_setting 'Software\Microsoft\Windows\CurrentVersion\ThemeManager' ThemeActive REG_SZ 0
     wine_restart
     # The driver checks that the session has them.
     (
-        export VOLTRANE_DRIVER_WINDOW_COLOUR='0 0 0' VOLTRANE_DRIVER_DPI=120
+        export VOLTRANE_DRIVER_WINDOW_COLOUR='0 0 0' VOLTRANE_DRIVER_DPI=120 VOLTRANE_DRIVER_VISUAL_STYLES=off
         run_driver "$session/driver-high-contrast.txt"
     ) || rc=$?
     wine_user_setting 'Control Panel\Colors' WindowText REG_SZ '0 0 0'
     wine_user_setting 'Control Panel\Colors' Window REG_SZ '255 255 255'
     wine_user_setting 'Control Panel\Desktop' LogPixels REG_DWORD 96
+    wine_user_setting 'Software\Microsoft\Windows\CurrentVersion\ThemeManager' ThemeActive REG_SZ 1
     wine_restart
     return $rc
 }

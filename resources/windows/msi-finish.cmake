@@ -4,9 +4,11 @@
 #  - the database gets the Russian code page, 1251;
 #  - the summary names the platform and Russian, the maker as its author;
 #  - a maker outside ASCII is written into the Manufacturer property;
-#  - the refusal of a downgrade gets its Russian text before the English one.
-# Input: MSI, MSIBUILD, MSIINFO, PLATFORM (x64 or Intel), MAKER, DOWNGRADE_TEXT.
-foreach(input MSI MSIBUILD MSIINFO PLATFORM MAKER DOWNGRADE_TEXT)
+#  - the refusal of a downgrade gets its Russian text before the English one;
+#  - the Start-menu shortcut gets its Russian description.
+# Input: MSI, MSIBUILD, MSIINFO, PLATFORM (x64 or Intel), MAKER, DOWNGRADE_TEXT,
+# SHORTCUT_DESCRIPTION.
+foreach(input MSI MSIBUILD MSIINFO PLATFORM MAKER DOWNGRADE_TEXT SHORTCUT_DESCRIPTION)
     if(NOT DEFINED ${input})
         message(FATAL_ERROR "msi-finish.cmake: ${input} is not set")
     endif()
@@ -70,3 +72,9 @@ execute_process(COMMAND ${MSIBUILD} ${MSI} -q
                 "UPDATE `LaunchCondition` SET `Description` = ${message} WHERE `Condition` = 'NOT WIX_DOWNGRADE_DETECTED'"
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 check("writing the downgrade message")
+
+sql_text(description "${SHORTCUT_DESCRIPTION}")
+execute_process(COMMAND ${MSIBUILD} ${MSI} -q
+                "UPDATE `Shortcut` SET `Description` = ${description} WHERE `Shortcut` = 'VoltraneShortcut'"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+check("writing the shortcut's description")

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -693,19 +694,51 @@ TEST_F(MainWindow, LoadsTheScreenReaderAnnotationsWithNothingElseHappening)
         << "after its first paint the program loads oleacc";
 }
 
+// sRGB's relative luminance of a colour, 0 to 1.
+double luminance(COLORREF colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(GetRValue(colour)) + 0.7152 * linear(GetGValue(colour))
+           + 0.0722 * linear(GetBValue(colour));
+}
+
+// What the core picture is drawn on: the window's colour where that is
+// light, so that the picture looks as designed; where the window's colour is
+// dark (below half the luminance of white, as in a high-contrast scheme), a
+// light paper of its own, on which its black dimension marks show. Read
+// where the picture is transparent: its top-left corner.
+COLORREF picturePaper(HWND picture)
+{
+    const Pixels pixels(picture);
+    return pixels.empty() ? CLR_INVALID : pixels.at(0, 0);
+}
+
+void expectLightPaper(COLORREF paper)
+{
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    if (luminance(window) >= 0.5)
+        EXPECT_EQ(colourName(paper), colourName(window)) << "the picture is on the window's colour";
+    else
+        EXPECT_GE(luminance(paper), 0.5) << "the picture is on a light paper, not on the dark " << colourName(paper);
+}
+
 // The core picture as drawn: at its natural size, pixel for pixel the stored
-// rendering over the window's background (so neither channels nor rows are
-// mixed up, and the transparent parts show the background); at another
-// size, at least its transparent corner shows the background and much of it
-// is coloured.
+// rendering over its paper (so neither channels nor rows are mixed up, and
+// the transparent parts show the paper); at another size, at least its
+// transparent corner shows the paper and much of it is coloured.
 TEST_F(MainWindow, DrawsThePictureAsStored)
 {
     HWND picture = control(Control::ImgInductor);
     RECT area{};
     GetClientRect(picture, &area);
     const win32::PicturePixels &stored = win32::kInductorPicture;
+    ASSERT_EQ(stored.pixels[0] >> 24, 0u) << "the picture's corner is transparent";
     const bool natural = area.right == stored.width && area.bottom == stored.height;
-    const COLORREF background = GetSysColor(COLOR_WINDOW);
+    const COLORREF background = picturePaper(picture);
+    expectLightPaper(background);
     const int backgroundChannels[] = {GetRValue(background), GetGValue(background), GetBValue(background)};
     std::string detail;
     // Read from the screen.
@@ -1377,13 +1410,32 @@ TEST_F(MainWindow, ASecondCopyRestoresTheMinimizedWindowAndEnds)
     second.kill();
 }
 
-// A window of the driver's own, to take the activation away from the program.
+// A top-level window of the driver's own, to take the activation away from
+// the program; with the program's title it stands for another program's
+// window that happens to carry it (a folder window open on the install
+// folder). Filled with a colour no window of the program has, so that the
+// screen tells whether it covers one; it counts the instance messages it
+// gets, which are never meant for it.
 class OtherWindow {
 public:
-    OtherWindow()
+    static constexpr COLORREF kColour = RGB(255, 0, 255);
+
+    explicit OtherWindow(const wchar_t *title = L"driver", RECT rect = RECT{0, 0, 200, 100})
     {
-        window_ = CreateWindowExW(0, L"STATIC", L"driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+        static const wchar_t kClass[] = L"VoltraneDriverOther";
+        WNDCLASSEXW windowClass{};
+        if (!GetClassInfoExW(GetModuleHandleW(nullptr), kClass, &windowClass)) {
+            windowClass.cbSize = sizeof(windowClass);
+            windowClass.lpfnWndProc = procedure;
+            windowClass.hInstance = GetModuleHandleW(nullptr);
+            windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            windowClass.hbrBackground = CreateSolidBrush(kColour);
+            windowClass.lpszClassName = kClass;
+            RegisterClassExW(&windowClass);
+        }
+        window_ = CreateWindowExW(0, kClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect.left, rect.top,
+                                  rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), this);
     }
     ~OtherWindow() { DestroyWindow(window_); }
     OtherWindow(const OtherWindow &) = delete;
@@ -1415,9 +1467,22 @@ public:
         }
     }
     HWND hwnd() const { return window_; }
+    int instanceMessages() const { return instanceMessages_; }
 
 private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_NCCREATE)
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams));
+        auto *self = reinterpret_cast<OtherWindow *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self && message == identity::kInstanceMessage)
+            ++self->instanceMessages_;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
     HWND window_ = nullptr;
+    int instanceMessages_ = 0;
 };
 
 TEST_F(MainWindow, ReactivationSelectsTheWholeTextOfTheFocusedField)
@@ -1461,6 +1526,169 @@ TEST_F(MainWindow, ASecondCopyBringsTheAboutWindowForwardWhileItIsOpen)
     second.kill();
 }
 
+// How many pixels of a window's client area the screen shows in a colour,
+// and how many it shows at all (the rest is off the screen).
+std::pair<int, int> screenPixelsOfColour(HWND window, COLORREF colour)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT onScreen{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT shown{};
+    if (!IntersectRect(&shown, &onScreen, &screen))
+        return {0, 0};
+    const int width = shown.right - shown.left, height = shown.bottom - shown.top;
+    HDC source = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    int count = 0;
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, source, shown.left, shown.top, SRCCOPY);
+        GdiFlush();
+        const auto *quads = static_cast<const RGBQUAD *>(bits);
+        for (int i = 0; i < width * height; ++i)
+            count += RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue) == colour;
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, source);
+    return {count, width * height};
+}
+
+// A second start while another program's window carries our title, opened
+// after ours and on top of it (as a folder window on the install folder
+// does): the start hands over to our window only, which comes out on top and
+// active; when only the foreign window carries the title, it opens its own.
+struct ForeignTitleCase {
+    const char *name;
+    bool running;  // a copy of the program runs; else the driver holds the marker, as a copy ending would
+    enum class Front { Main, About, ErrorBox } front;  // what the running copy shows in front
+    bool minimized;
+};
+
+const ForeignTitleCase kForeignTitleCases[] = {
+    {"CoveredMainWindow", true, ForeignTitleCase::Front::Main, false},
+    {"CoveredAndMinimizedMainWindow", true, ForeignTitleCase::Front::Main, true},
+    {"CoveredAboutWindow", true, ForeignTitleCase::Front::About, false},
+    {"CoveredErrorBox", true, ForeignTitleCase::Front::ErrorBox, false},
+    {"OnlyAForeignWindowHasTheTitle", false, ForeignTitleCase::Front::Main, false},
+};
+
+class ForeignTitleTest : public ::testing::TestWithParam<ForeignTitleCase> {};
+
+TEST_P(ForeignTitleTest, ASecondStartHandsOverToOurWindowOnly)
+{
+    const ForeignTitleCase &row = GetParam();
+    Program first;
+    KernelHandle marker;
+    HWND main = nullptr;
+    HWND front = nullptr;
+    RECT cover{100, 100, 700, 600};
+    if (row.running) {
+        first = start(programPath);
+        ASSERT_TRUE(first.process);
+        main = waitTopLevel(identity::kMainWindowClass, kTitle, first.pid);
+        ASSERT_NE(main, nullptr);
+        waitFor([&] { return focusOf(main) != main; }, std::chrono::seconds(5));
+        front = main;
+        if (row.front == ForeignTitleCase::Front::About) {
+            PostMessageW(control(main, Control::BtnAbout), BM_CLICK, 0, 0);
+            front = waitTopLevel(L"#32770", kAboutCaption, first.pid);
+        } else if (row.front == ForeignTitleCase::Front::ErrorBox) {
+            setText(field(main, Quantity::VinMax), L"abc");
+            PostMessageW(control(main, Control::BtnCalcConverter), BM_CLICK, 0, 0);
+            front = waitTopLevel(L"#32770", kTitle, first.pid);
+        }
+        ASSERT_NE(front, nullptr) << "the running copy shows its window in front";
+        // Wider than our window by more than any frame on every side.
+        GetWindowRect(main, &cover);
+        InflateRect(&cover, 40, 40);
+        if (row.minimized) {
+            ShowWindow(main, SW_MINIMIZE);
+            ASSERT_TRUE(waitFor([&] { return IsIconic(main) != FALSE; }, std::chrono::seconds(5)));
+        }
+    } else {
+        marker.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 32,
+                                        utf16FromUtf8(identity::kMarkerName).c_str()));
+        ASSERT_TRUE(marker && GetLastError() != ERROR_ALREADY_EXISTS) << "the driver holds the marker";
+    }
+
+    OtherWindow foreign(kTitle, cover);
+    ASSERT_TRUE(foreign.activate()) << "the foreign window takes the activation";
+    if (front && !row.minimized) {
+        const auto [covered, shown] = screenPixelsOfColour(front, OtherWindow::kColour);
+        ASSERT_TRUE(shown > 0 && covered == shown) << "the foreign window covers ours: " << covered << " of "
+                                                   << shown << " pixels";
+    }
+
+    const Program second = start(programPath);
+    ASSERT_TRUE(second.process);
+    if (row.running) {
+        int code = -1;
+        waitFor([&] {
+            foreign.pump();
+            code = second.waitExit(std::chrono::milliseconds(0));
+            return code != -1;
+        });
+        EXPECT_EQ(code, 0) << "the second start ends with 0";
+        std::pair<int, int> covered{-1, -1};
+        const bool onTop = waitFor([&] {
+            foreign.pump();
+            covered = screenPixelsOfColour(front, OtherWindow::kColour);
+            return GetForegroundWindow() == front && !IsIconic(main) && covered.second > 0 && covered.first == 0;
+        }, std::chrono::seconds(5));
+        EXPECT_TRUE(onTop) << "our window is active and on top: foreground " << GetForegroundWindow() << " (ours "
+                           << front << ", foreign " << foreign.hwnd() << "), minimized " << IsIconic(main) << ", "
+                           << covered.first << " of " << covered.second << " pixels still the foreign window's";
+        EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window";
+        for (HWND raised : {main, front})
+            EXPECT_FALSE(GetWindowLongW(raised, GWL_EXSTYLE) & WS_EX_TOPMOST) << "on top of the ordinary windows only";
+    } else {
+        HWND own = nullptr;
+        waitFor([&] {
+            foreign.pump();
+            own = waitTopLevel(identity::kMainWindowClass, kTitle, second.pid, std::chrono::milliseconds(0));
+            return own != nullptr || second.waitExit(std::chrono::milliseconds(0)) != -1;
+        });
+        EXPECT_NE(own, nullptr) << "the start opens its own window (exit code "
+                                << second.waitExit(std::chrono::milliseconds(0)) << ")";
+        if (own) {
+            PostMessageW(own, WM_CLOSE, 0, 0);
+            EXPECT_EQ(second.waitExit(), 0);
+        }
+    }
+    foreign.pump();
+    EXPECT_EQ(foreign.instanceMessages(), 0) << "no instance message went to the foreign window";
+
+    if (row.front == ForeignTitleCase::Front::About) {
+        pressKey(front, VK_ESCAPE);
+        EXPECT_TRUE(waitFor([&] { return !IsWindow(front); }));
+    } else if (row.front == ForeignTitleCase::Front::ErrorBox) {
+        EXPECT_TRUE(closeMessageBox(front, readMessageBox(front)));
+    }
+    if (main) {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(first.waitExit(), 0);
+    }
+    first.kill();
+    second.kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondStart, ForeignTitleTest, ::testing::ValuesIn(kForeignTitleCases),
+                         [](const ::testing::TestParamInfo<ForeignTitleCase> &info) { return info.param.name; });
+
 // ---- Colours of the system's scheme
 //
 // Wine reads the scheme (HKCU\Control Panel\Colors) once per session, so
@@ -1473,14 +1701,16 @@ std::string schemeName()
     return "text " + colourName(GetSysColor(COLOR_WINDOWTEXT)) + " on " + colourName(GetSysColor(COLOR_WINDOW));
 }
 
-// The session's scheme and density, where the caller names those it set up
-// (VOLTRANE_DRIVER_WINDOW_COLOUR="R G B", VOLTRANE_DRIVER_DPI): a run meant
+// The session's scheme, density and visual styles, where the caller names
+// those it set up (VOLTRANE_DRIVER_WINDOW_COLOUR="R G B", VOLTRANE_DRIVER_DPI,
+// VOLTRANE_DRIVER_VISUAL_STYLES=on|off): a run meant
 // for a high-contrast scheme must not pass in the standard one unnoticed.
 TEST(Session, HasTheSchemeAndDensityTheCallerSetUp)
 {
     const char *colour = std::getenv("VOLTRANE_DRIVER_WINDOW_COLOUR");
     const char *dpi = std::getenv("VOLTRANE_DRIVER_DPI");
-    if (!colour && !dpi)
+    const char *styles = std::getenv("VOLTRANE_DRIVER_VISUAL_STYLES");  // "on" or "off"
+    if (!colour && !dpi && !styles)
         GTEST_SKIP() << "the caller names no scheme or density";
     if (colour) {
         int r = -1, g = -1, b = -1;
@@ -1492,6 +1722,32 @@ TEST(Session, HasTheSchemeAndDensityTheCallerSetUp)
         EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), std::atoi(dpi));
         ReleaseDC(nullptr, screen);
     }
+    if (styles) {
+        using IsThemeActiveFunction = BOOL(WINAPI *)();
+        HMODULE uxtheme = LoadLibraryW(L"uxtheme.dll");
+        const auto isThemeActive = uxtheme ? reinterpret_cast<IsThemeActiveFunction>(reinterpret_cast<void *>(
+                                                 GetProcAddress(uxtheme, "IsThemeActive")))
+                                           : nullptr;
+        ASSERT_NE(isThemeActive, nullptr);
+        EXPECT_EQ(isThemeActive() ? "on" : "off", std::string(styles)) << "visual styles";
+    }
+}
+
+// The ink of a group box's caption in its line (strip): the frame's top line
+// passes through the same strip, and is no sign of a caption, so its rows
+// are left out (those with ink in the strip's last quarter, which no caption
+// reaches), and so are the frame's sides.
+int captionInk(const Pixels &pixels, RECT strip, COLORREF background)
+{
+    const int side = MulDiv(6, screenDpi(), 96);
+    const int quarter = strip.left + (strip.right - strip.left) * 3 / 4;
+    int ink = 0;
+    for (int y = strip.top; y < strip.bottom; ++y) {
+        if (pixels.inkCount(RECT{quarter, y, strip.right - side, y + 1}, background) > 0)
+            continue;  // a row of the frame's line
+        ink += pixels.inkCount(RECT{strip.left + side, y, quarter, y + 1}, background);
+    }
+    return ink;
 }
 
 TEST_F(MainWindow, EveryLabelAndGroupCaptionIsDrawnInTheSchemesColours)
@@ -1512,8 +1768,42 @@ TEST_F(MainWindow, EveryLabelAndGroupCaptionIsDrawnInTheSchemesColours)
             area.bottom = std::min<LONG>(area.bottom, MulDiv(form::kControlFont.pixelSize + 4, dpiOf(window_), 96));
         const COLORREF background = pixels.dominant(area);
         EXPECT_EQ(colourName(background), colourName(window)) << row.name << "'s background in " << schemeName();
-        EXPECT_GT(pixels.inkCount(area, background), 10) << row.name << "'s text is visible in " << schemeName();
+        const int ink = row.kind == form::ControlKind::GroupBox ? captionInk(pixels, area, background)
+                                                               : pixels.inkCount(area, background);
+        EXPECT_GT(ink, 10) << row.name << "'s text is visible in " << schemeName();
     }
+}
+
+// The dimension marks (D1, D2, h, their lines and arrows: the picture's
+// black ink) show on what the picture is drawn on, in every scheme and at
+// every size: each of their stored pixels is drawn as ink against the paper.
+TEST_F(MainWindow, ThePicturesDimensionMarksShowOnItsPaper)
+{
+    HWND picture = control(Control::ImgInductor);
+    const Pixels pixels(picture);
+    ASSERT_FALSE(pixels.empty());
+    const win32::PicturePixels &stored = win32::kInductorPicture;
+    const COLORREF paper = pixels.at(0, 0);
+    RecordProperty("paper", colourName(paper));
+    int marks = 0, shown = 0;
+    for (int y = 0; y < stored.height; ++y)
+        for (int x = 0; x < stored.width; ++x) {
+            const std::uint32_t p = stored.pixels[y * stored.width + x];
+            const bool black = (p >> 24) >= 230 && ((p >> 16) & 0xFF) <= 64 && ((p >> 8) & 0xFF) <= 64
+                               && (p & 0xFF) <= 64;
+            if (!black)
+                continue;
+            ++marks;
+            // The pixels it is drawn into at the window's size.
+            const RECT block{x * pixels.width() / stored.width, y * pixels.height() / stored.height,
+                             std::max((x + 1) * pixels.width() / stored.width, x * pixels.width() / stored.width + 1),
+                             std::max((y + 1) * pixels.height() / stored.height,
+                                      y * pixels.height() / stored.height + 1)};
+            shown += pixels.inkCount(block, paper) > 0;
+        }
+    ASSERT_GT(marks, 200) << "the stored picture has its marks";
+    EXPECT_GE(shown * 100, marks * 95) << shown << " of the marks' " << marks << " pixels show on "
+                                       << colourName(paper) << " in " << schemeName();
 }
 
 TEST_F(MainWindow, TheAboutWindowsTextsAreDrawnInTheSchemesColours)

@@ -3,12 +3,16 @@
 #  - Both packages, read with msiinfo: the version, maker, site and upgrade
 #    code of the build, Russian language and code page, a per-user install
 #    without elevation, and the very program of the build inside.
-#  - The x86_64 package under 64-bit Wine, in a fresh prefix of its own: a
-#    silent install; the program, its Start-menu shortcut and its entry in the
-#    installed programs; the installed program's window from the shortcut and
-#    a second start handing over to it; the same package again, then a newer
-#    one built from the same source (one copy installed each time); the older
-#    one refused; a silent removal that leaves nothing of ours behind.
+#  - The x86_64 package under 64-bit Wine, in a fresh prefix of its own: an
+#    install as a double-click runs it, which ends with the installed
+#    program's window open (a screenshot of it is kept in WORKDIR); the
+#    program, its Start-menu shortcut with its Russian description and its
+#    entry in the installed programs with the install folder; the installed
+#    program's window from the shortcut and a second start handing over to
+#    it; the same package again, then a newer one built from the same source,
+#    both silent and starting nothing (one copy installed each time); the
+#    older one refused; a silent removal that starts nothing and leaves
+#    nothing of ours behind.
 # The i686 package is read but not run: these machines cannot run 32-bit code.
 #
 # Usage: tests/win32/msi_test.sh BUILD64 BUILD32 WORKDIR
@@ -23,7 +27,7 @@ build64=$(realpath "$1")
 build32=$(realpath "$2")
 work=$(realpath -m "$3")
 source scripts/lib/wine.sh
-for tool in msiinfo msiextract wixl wine winepath xwininfo iconv strings; do
+for tool in msiinfo msiextract wixl wine winepath xwininfo import iconv strings python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/deps.sh windows)" >&2; exit 1; }
 done
 # Wine in the Russian locale of the program's users, whoever calls (bash's
@@ -169,12 +173,45 @@ installed_one() {  # installed_one VERSION: one copy, of that version
         equal "$(listed)" 1 && [ -f "$exe" ] && [ -f "$lnk" ]
 }
 
-msiexec() {  # msiexec /i|/x PACKAGE: silently, logged in $installer_log; its exit code
+msiexec() {  # msiexec /i|/x PACKAGE [UI]: /qn unless UI is given, logged in $installer_log; its exit code
     installer_log=$work/msiexec$((runs + 1)).log
-    run 120 msiexec "$1" "$(winpath "$2")" /qn /l*v "$(winpath "$installer_log")"
+    local ui=${3-/qn}
+    run 120 msiexec "$1" "$(winpath "$2")" ${ui:+"$ui"} /l*v "$(winpath "$installer_log")"
 }
 
-check "msiexec /i $(basename "$msi64") /qn exits 0" msiexec /i "$msi64"
+# Windows titled Voltrane (the program's: Wine names its X windows' class
+# after the executable).
+windows() { xwininfo -root -tree 2>/dev/null | grep -c '^ *0x[0-9a-f]* "Voltrane": ("voltrane.exe"'; }
+wait_windows() {  # wait_windows N: until N windows titled Voltrane, 30 s at most
+    local _
+    for _ in $(seq 300); do
+        [ "$(windows)" -eq "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "      $(windows) windows titled Voltrane, expected $1"
+    return 1
+}
+# Nothing of the program shows a while after an installer ended.
+starts_nothing() {
+    sleep 3
+    equal "$(windows)" 0
+}
+close_program() {
+    run 30 taskkill /im voltrane.exe
+    wait_windows 0
+}
+
+# As a double-click on the package runs it (msiexec /i with its full user
+# interface, UILevel 5; /qb gives 3): the package has no dialogs, so the
+# install ends by opening the program for the user to see.
+check "msiexec /i $(basename "$msi64") as a double-click exits 0" msiexec /i "$msi64" ""
+check "the install ends with the installed program's window open" wait_windows 1
+screenshot() {
+    sleep 1  # its first paint
+    import -window root "$work/interactive-install.png"
+}
+check "a screenshot of the install's end: $work/interactive-install.png" screenshot
+check "the program closes" close_program
 check "the program in $installdir is the build's" cmp -s "$exe" "$build64/app/voltrane.exe"
 check "the Start-menu shortcut Voltrane.lnk" test -f "$lnk"
 # The shortcut's target, working folder and icon, as Windows paths in it,
@@ -190,20 +227,28 @@ shortcut_is_right() {
         cmp -s "$icon" resources/windows/voltrane.ico
 }
 check "it starts the installed program, with the program's icon" shortcut_is_right
+description='Ток пульсаций и пиковый ток, коэффициент заполнения, индуктивность и ёмкость понижающего преобразователя; число витков и индукция кольцевого дросселя'
+describes_in_russian() {  # the link holds its texts in UTF-16
+    python3 -c 'import sys; sys.exit(sys.argv[2].encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
+        "$lnk" "$description" || { echo "      no description «$description» in the shortcut"; return 1; }
+}
+check "its description is Russian, what the program computes" describes_in_russian
 check "listed once among the installed programs" equal "$(listed)" 1
 entry=$(entries | head -n 1)
 entry=${entry% *}
-entry_describes() {  # entry_describes KEY: name, version, maker and site
+entry_describes() {  # entry_describes KEY: name, version, maker, site and install folder
     [ -n "$1" ] && run 30 reg query "$1" || return 1
-    awk -v v="$version" -v m="$maker" -v s="$site" '
+    # The folder through the environment: awk -v would read its backslashes.
+    folder="$(winepath -w "$installdir")\\" awk -v v="$version" -v m="$maker" -v s="$site" '
         $1 == "DisplayName" && $3 == "Voltrane" { n++ }
         $1 == "DisplayVersion" && $3 == v { n++ }
         $1 == "Publisher" && substr($0, index($0, "REG_SZ") + 10) == m { n++ }
         $1 == "URLInfoAbout" && $3 == s { n++ }
         $1 == "HelpLink" && $3 == s { n++ }
-        END { exit n != 5 }' "$out" || { sed 's/^/      /' "$out"; return 1; }
+        $1 == "InstallLocation" && substr($0, index($0, "REG_SZ") + 10) == ENVIRON["folder"] { n++ }
+        END { exit n != 6 }' "$out" || { sed 's/^/      /' "$out"; return 1; }
 }
-check "its entry has the name, version, maker and site" entry_describes "$entry"
+check "its entry has the name, version, maker, site and install folder" entry_describes "$entry"
 names_install_folder() {
     run 30 reg query 'HKCU\Software\Voltrane' /v InstallDir &&
         grep -qi 'InstallDir.*\\AppData\\Local\\Programs\\Voltrane\\$' "$out"
@@ -212,25 +257,15 @@ check "HKCU\\Software\\Voltrane names the install folder" names_install_folder
 
 # The installed program, started from its shortcut: one window titled
 # Voltrane; a second start hands over to it and exits 0.
-windows() { xwininfo -root -tree 2>/dev/null | grep -c '^ *0x[0-9a-f]* "Voltrane": '; }
-wait_windows() {  # wait_windows N: until N windows titled Voltrane, 30 s at most
-    local _
-    for _ in $(seq 300); do
-        [ "$(windows)" -eq "$1" ] && return 0
-        sleep 0.1
-    done
-    echo "      $(windows) windows titled Voltrane, expected $1"
-    return 1
-}
 check "the shortcut starts the installed program" run 30 start "$(winepath -w "$lnk")"
 check "its window appears" wait_windows 1
 check "a second start exits 0" run 60 "$(winepath -w "$exe")"
 sleep 1
 check "still one window titled Voltrane" equal "$(windows)" 1
-run 30 taskkill /im voltrane.exe
-check "the program closes" wait_windows 0
+check "the program closes" close_program
 
-check "the same package again exits 0" msiexec /i "$msi64"
+check "the same package again, silently, exits 0" msiexec /i "$msi64"
+check "a silent install starts nothing" starts_nothing
 check "one copy, $version, installed" installed_one "$version"
 
 # A newer package from the same source, the patch number raised.
@@ -242,6 +277,7 @@ newer_package() {
 }
 check "a $newer package from the same source" newer_package
 check "msiexec /i $(basename "$newer_msi") /qn exits 0" msiexec /i "$newer_msi"
+check "a silent upgrade starts nothing" starts_nothing
 check "one copy, $newer, replaces $version" installed_one "$newer"
 check "the program is the build's" cmp -s "$exe" "$build64/app/voltrane.exe"
 
@@ -264,6 +300,7 @@ check "$newer stays, one copy" installed_one "$newer"
 
 # Removal: nothing of ours is left.
 check "msiexec /x $(basename "$newer_msi") /qn exits 0" msiexec /x "$newer_msi"
+check "the removal starts nothing" starts_nothing
 check "no install folder" test ! -e "$installdir"
 if [ $programs_before = no ]; then
     check "no Programs folder, which the install made" test ! -e "$programs"

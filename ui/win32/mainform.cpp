@@ -650,8 +650,7 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
         if (item->CtlID != static_cast<UINT>(controlId(Control::ImgInductor)))
             break;
-        FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_WINDOW));
-        drawPicture(item->hDC, picture_.get(), item->rcItem.left, item->rcItem.top);
+        drawPictureOnPaper(item->hDC, picture_.get(), item->rcItem);
         return TRUE;
     }
     case WM_GETFONT:

@@ -3,6 +3,7 @@
 #include "ui/win32/picturedata.h"
 #include "ui/win32/picturescale.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace voltrane::win32 {
@@ -51,6 +52,36 @@ void drawPicture(HDC dc, HBITMAP picture, int x, int y)
     GdiAlphaBlend(dc, x, y, bitmap.bmWidth, bitmap.bmHeight, memory, 0, 0, bitmap.bmWidth, bitmap.bmHeight, blend);
     SelectObject(memory, previous);
     DeleteDC(memory);
+}
+
+namespace {
+
+// sRGB's relative luminance of a colour, 0 to 1.
+double luminance(COLORREF colour)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(GetRValue(colour)) + 0.7152 * linear(GetGValue(colour))
+           + 0.0722 * linear(GetBValue(colour));
+}
+
+// Dark below half the luminance of white.
+COLORREF picturePaper(COLORREF window)
+{
+    return luminance(window) < 0.5 ? RGB(255, 255, 255) : window;
+}
+
+}  // namespace
+
+void drawPictureOnPaper(HDC dc, HBITMAP picture, const RECT &area)
+{
+    // An opaque ExtTextOut fills with a colour without making a brush.
+    const COLORREF previous = SetBkColor(dc, picturePaper(GetSysColor(COLOR_WINDOW)));
+    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
+    SetBkColor(dc, previous);
+    drawPicture(dc, picture, area.left, area.top);
 }
 
 }  // namespace voltrane::win32

@@ -19,4 +19,11 @@ BitmapHandle loadPicture(int width, int height);
 // Draws a bitmap from loadPicture at its own size with its top left at (x, y).
 void drawPicture(HDC dc, HBITMAP picture, int x, int y);
 
+// Fills area with the picture's paper and draws the picture on it, its top
+// left at the area's. The paper is the window's colour (COLOR_WINDOW) where
+// that is light, so the picture looks as designed; white, the paper it was
+// drawn for, where the window's colour is dark (a high-contrast scheme), on
+// which its black dimension marks would vanish.
+void drawPictureOnPaper(HDC dc, HBITMAP picture, const RECT &area);
+
 }  // namespace voltrane::win32
