@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace voltrane {
@@ -35,10 +36,17 @@ Decimal decimal(double value, int digits)
     return {sci.substr(0, e), std::stoi(sci.substr(e + 1))};
 }
 
+// A decimal text as the nearest double; past the double range an infinity
+// (a standard value above the largest double), below it zero.
 double fromText(const std::string &text)
 {
     double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    static_cast<void>(end);
+    if (ec == std::errc::result_out_of_range) {
+        const std::size_t e = text.find('e');
+        return e != std::string::npos && text[e + 1] == '-' ? 0 : HUGE_VAL;
+    }
     return value;
 }
 
@@ -51,6 +59,15 @@ double compared(double value)
     const Decimal d = decimal(value, kCompareDigits);
     const double magnitude = fromText(d.mantissa + "e" + std::to_string(d.exponent));
     return value < 0 ? -magnitude : magnitude;
+}
+
+// a / b without dividing by zero: an infinity or a NaN there instead, which
+// leaves the figure out (a derived value that no double holds is not given).
+double quotient(double a, double b)
+{
+    if (b == 0)
+        return a == 0 ? std::numeric_limits<double>::quiet_NaN() : std::copysign(HUGE_VAL, a) * std::copysign(1.0, b);
+    return a / b;
 }
 
 bool below(double value, double limit) { return compared(value) < limit; }
@@ -192,7 +209,7 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         const double d = found[Q::DutyCycle];
         if (vout >= vin)
             found.warn(Q::DutyCycle, Check::OutputNotBelowInput);
-        const double on = d / f, off = (1 - d) / f;
+        const double on = quotient(d, f), off = quotient(1 - d, f);
         if (d > 0 && d < 1 && f > 0 && below(std::min(on, off), kMinSwitchingTime))
             found.warn(Q::DutyCycle, Check::ShortSwitchingTime, {on, off});
         warnNonPositive(found, Q::DutyCycle, kConverterInputsOnScreen);
@@ -214,7 +231,7 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         if (found.derive(Q::Capacitance)) {
             const double iripple = found[Q::Iripple];
             found.add(Q::Capacitance, Check::StandardValue, {e12AtOrAbove(found[Q::Capacitance])});
-            found.add(Q::Capacitance, Check::EsrLimit, {found[Q::Ripple] / iripple});
+            found.add(Q::Capacitance, Check::EsrLimit, {quotient(found[Q::Ripple], iripple)});
             found.add(Q::Capacitance, Check::RmsRippleCurrent, {iripple / std::sqrt(12.0)});
         }
     }
@@ -237,16 +254,16 @@ std::vector<Finding> checkToroid(const DesignValues &values)
         warnNonPositive(found, Q::Turns, kToroidInputsOnScreen);
         if (found.derive(Q::Turns)) {
             const double whole = wholeAtOrAbove(n);
-            const double factor = l / (n * n);  // the ideal ring's AL
-            found.add(Q::Turns, Check::WholeTurns, {whole, factor * whole * whole, mu * kMu0 * whole * i / path});
+            const double factor = quotient(l, n * n);  // the ideal ring's AL
+            found.add(Q::Turns, Check::WholeTurns, {whole, factor * whole * whole, quotient(mu * kMu0 * whole * i, path)});
             found.add(Q::Turns, Check::InductanceFactor, {factor});
         }
     }
     if (found.written(Q::FluxDensity)) {
         // H = N·I / lₑ; B = µ µ0 H where N is missing (no calculation leaves it so).
-        const double h = found.written(Q::Turns) ? found[Q::Turns] * i / path
-                                                 : found[Q::FluxDensity] / (mu * kMu0);
-        const std::array<double, 3> strength{h, h / kAmperePerMetrePerOersted, 0};
+        const double h = found.written(Q::Turns) ? quotient(found[Q::Turns] * i, path)
+                                                 : quotient(found[Q::FluxDensity], mu * kMu0);
+        const std::array<double, 3> strength{h, h / kAmperePerMetrePerOersted, 0};  // a constant divisor
         if (above(found[Q::FluxDensity], kFerriteSaturation))
             found.warn(Q::FluxDensity, Check::CoreSaturation, strength);
         warnNonPositive(found, Q::FluxDensity, kToroidInputsOnScreen);

@@ -85,7 +85,7 @@ std::vector<Finding> checkToroid(const DesignValues &values);
 
 // The smallest value of the E12 series (1,0 1,2 1,5 1,8 2,2 2,7 3,3 3,9 4,7
 // 5,6 6,8 8,2 × 10ⁿ, IEC 60063) at or above a positive value, compared at
-// kCompareDigits significant digits.
+// kCompareDigits significant digits; an infinity past the largest double.
 double e12AtOrAbove(double value);
 
 // The whole number at or above a value, compared at kCompareDigits
