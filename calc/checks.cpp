@@ -89,7 +89,10 @@ bool shownRoughly(Quantity result, double value)
 {
     // The unit of the field: µH and µF for L and C, the SI unit otherwise.
     const bool micro = result == Quantity::Inductance || result == Quantity::Capacitance;
-    const std::u32string shown = FormatResult(micro ? Wide(value) * Wide(1e6) : Wide(value), U'.');
+    const Wide inField = micro ? Wide(value) * Wide(1e6) : Wide(value);
+    if (!std::isfinite(inField))
+        return false;  // past the double range in µ units: never written as a result
+    const std::u32string shown = FormatResult(inField, U'.');
     const std::size_t first = shown.find_first_of(U"123456789");
     if (first == std::u32string::npos)
         return true;  // «0,000» for a positive value
@@ -108,12 +111,15 @@ public:
     bool written(Quantity result) const { return valueOf(values_, result).has_value(); }
     double operator[](Quantity quantity) const { return *valueOf(values_, quantity); }
 
-    void warn(Quantity result, Check check, std::array<double, 3> values = {}, Quantity input = Quantity::VinMax)
+    void warn(Quantity result, Check check, std::array<double, 3> values = {})
     {
-        Finding f{result, check, values, check == Check::NonPositiveInput ? input : result};
-        out_.push_back(f);
-        if (check == Check::OutputNotBelowInput || check == Check::NonPositiveInput)
-            noFoundation_ = true;
+        out_.push_back({result, check, values, result});
+        noFoundation_ = noFoundation_ || check == Check::OutputNotBelowInput;
+    }
+    void warnNonPositive(Quantity result, Quantity input)
+    {
+        out_.push_back({result, Check::NonPositiveInput, {}, input});
+        noFoundation_ = true;
     }
     // Starts a result's derived values: none for a result that is not above
     // zero or whose design does not stand (output not below input, an input
@@ -155,11 +161,11 @@ constexpr std::array<Quantity, 6> kToroidInputsOnScreen{Quantity::OuterDiameter,
                                                         Quantity::WantedInductance, Quantity::Current};
 
 template <std::size_t N>
-void warnNonPositive(Findings &findings, Quantity result, const std::array<Quantity, N> &inputs)
+void warnEachNonPositive(Findings &findings, Quantity result, const std::array<Quantity, N> &inputs)
 {
     for (Quantity input : inputs)
         if (!(findings[input] > 0))
-            findings.warn(result, Check::NonPositiveInput, {}, input);
+            findings.warnNonPositive(result, input);
 }
 
 }  // namespace
@@ -197,12 +203,12 @@ std::vector<Finding> checkConverter(const DesignValues &values)
             found.warn(Q::Iripple, Check::RippleRatioLow);
         if (above(lir, kLirMax))
             found.warn(Q::Iripple, Check::RippleRatioHigh, {found[Q::Iripple] / 2});
-        warnNonPositive(found, Q::Iripple, kConverterInputsOnScreen);
+        warnEachNonPositive(found, Q::Iripple, kConverterInputsOnScreen);
         if (found.derive(Q::Iripple))
             found.add(Q::Iripple, Check::DiscontinuousLoad, {found[Q::Iripple] / 2});
     }
     if (found.written(Q::Ipeak)) {
-        warnNonPositive(found, Q::Ipeak, kConverterInputsOnScreen);
+        warnEachNonPositive(found, Q::Ipeak, kConverterInputsOnScreen);
         found.derive(Q::Ipeak);
     }
     if (found.written(Q::DutyCycle)) {
@@ -212,14 +218,14 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         const double on = quotient(d, f), off = quotient(1 - d, f);
         if (d > 0 && d < 1 && f > 0 && below(std::min(on, off), kMinSwitchingTime))
             found.warn(Q::DutyCycle, Check::ShortSwitchingTime, {on, off});
-        warnNonPositive(found, Q::DutyCycle, kConverterInputsOnScreen);
+        warnEachNonPositive(found, Q::DutyCycle, kConverterInputsOnScreen);
         if (found.derive(Q::DutyCycle))
             found.add(Q::DutyCycle, Check::SwitchingTimes, {on, off});
     }
     if (found.written(Q::Inductance)) {
         if (vout >= vin)
             found.warn(Q::Inductance, Check::OutputNotBelowInput);
-        warnNonPositive(found, Q::Inductance, kConverterInputsOnScreen);
+        warnEachNonPositive(found, Q::Inductance, kConverterInputsOnScreen);
         if (found.derive(Q::Inductance)) {
             found.add(Q::Inductance, Check::StandardValue, {e12AtOrAbove(found[Q::Inductance])});
             if (below(f, kAudibleLimit))
@@ -227,7 +233,7 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         }
     }
     if (found.written(Q::Capacitance)) {
-        warnNonPositive(found, Q::Capacitance, kConverterInputsOnScreen);
+        warnEachNonPositive(found, Q::Capacitance, kConverterInputsOnScreen);
         if (found.derive(Q::Capacitance)) {
             const double iripple = found[Q::Iripple];
             found.add(Q::Capacitance, Check::StandardValue, {e12AtOrAbove(found[Q::Capacitance])});
@@ -251,7 +257,7 @@ std::vector<Finding> checkToroid(const DesignValues &values)
 
     if (found.written(Q::Turns)) {
         const double n = found[Q::Turns];
-        warnNonPositive(found, Q::Turns, kToroidInputsOnScreen);
+        warnEachNonPositive(found, Q::Turns, kToroidInputsOnScreen);
         if (found.derive(Q::Turns)) {
             const double whole = wholeAtOrAbove(n);
             const double factor = quotient(l, n * n);  // the ideal ring's AL
@@ -266,7 +272,7 @@ std::vector<Finding> checkToroid(const DesignValues &values)
         const std::array<double, 3> strength{h, h / kAmperePerMetrePerOersted, 0};  // a constant divisor
         if (above(found[Q::FluxDensity], kFerriteSaturation))
             found.warn(Q::FluxDensity, Check::CoreSaturation, strength);
-        warnNonPositive(found, Q::FluxDensity, kToroidInputsOnScreen);
+        warnEachNonPositive(found, Q::FluxDensity, kToroidInputsOnScreen);
         if (found.derive(Q::FluxDensity))
             found.add(Q::FluxDensity, Check::FieldStrength, strength);
     }
