@@ -35,7 +35,8 @@ public:
     // calculation that brings it has written its results (and before its
     // error box, if it failed), or right after showStale(field, true). The
     // front-end redraws the field (its warning mark), its tooltip and its
-    // accessible description. Does nothing unless a front-end shows notes.
+    // accessible description. The default does nothing, for a front-end
+    // that shows no notes.
     virtual void showNotes(Control field, const ResultNotes &notes)
     {
         static_cast<void>(field);
