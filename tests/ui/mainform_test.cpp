@@ -1132,8 +1132,9 @@ void MainFormTest::warningMarkUsesTheFieldsColours()
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(b, &help);
     QTRY_VERIFY(QToolTip::isVisible());
-    QVERIFY2(QToolTip::text().contains(QStringLiteral("<br>")), qPrintable(QToolTip::text()));
-    QVERIFY(!b->toolTip().contains(QStringLiteral("<br>")));
+    QVERIFY2(QToolTip::text().count(QStringLiteral("<p ")) == b->toolTip().count(QLatin1Char('\n')) + 1,
+             qPrintable(QToolTip::text()));
+    QVERIFY(!b->toolTip().contains(QStringLiteral("<p ")));
     QToolTip::hideText();
 }
 

@@ -150,12 +150,12 @@ bool ResultField::event(QEvent *event)
     // property itself stays the plain text.
     if (event->type() == QEvent::ToolTip && toolTip().contains(QLatin1Char('\n'))) {
         const auto *help = static_cast<QHelpEvent *>(event);
-        QStringList lines = toolTip().split(QLatin1Char('\n'));
-        for (QString &line : lines)
-            line = line.toHtmlEscaped();
-        QToolTip::showText(help->globalPos(), QStringLiteral("<qt>") + lines.join(QStringLiteral("<br>")) +
-                                                   QStringLiteral("</qt>"),
-                           this, QRect(), toolTipDuration());
+        // One paragraph a line, a little apart, so that a wrapped line is
+        // still told from the next.
+        QString rich;
+        for (const QString &line : toolTip().split(QLatin1Char('\n')))
+            rich += QStringLiteral("<p style=\"margin:0 0 3px 0\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
+        QToolTip::showText(help->globalPos(), rich, this, QRect(), toolTipDuration());
         return true;
     }
     return QLineEdit::event(event);
