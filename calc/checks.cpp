@@ -261,7 +261,8 @@ std::vector<Finding> checkToroid(const DesignValues &values)
         if (found.derive(Q::Turns)) {
             const double whole = wholeAtOrAbove(n);
             const double factor = quotient(l, n * n);  // the ideal ring's AL
-            found.add(Q::Turns, Check::WholeTurns, {whole, factor * whole * whole, quotient(mu * kMu0 * whole * i, path)});
+            found.add(Q::Turns, Check::WholeTurns,
+                      {whole, factor * whole * whole, quotient(mu * kMu0 * whole * i, path)});
             found.add(Q::Turns, Check::InductanceFactor, {factor});
         }
     }

@@ -51,7 +51,9 @@ std::vector<Finding> checked(Calc calc, Checks checks, const Texts &texts)
     DesignValues told{}, values{};
     try {
         calc([&](Quantity q) { return u32(texts.at(q)); }, U',',
-             [&](Quantity q, const std::u32string &) { values[static_cast<std::size_t>(q)] = told[static_cast<std::size_t>(q)]; },
+             [&](Quantity q, const std::u32string &) {
+                 values[static_cast<std::size_t>(q)] = told[static_cast<std::size_t>(q)];
+             },
              [&](Quantity q, double v) {
                  told[static_cast<std::size_t>(q)] = v;
                  if (voltrane::isInput(q))

@@ -668,8 +668,8 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
     EXPECT_EQ(window.told.back().second, "report");
     EXPECT_EQ(std::count(window.told.begin(), window.told.end(), std::make_pair(Control::None, std::string("report"))),
               1);
-    EXPECT_NE(std::find(window.told.begin(), window.told.end(), std::make_pair(Control::Edit6, std::string("no notes"))),
-              window.told.end());
+    const std::pair<Control, std::string> silenced{Control::Edit6, "no notes"};
+    EXPECT_NE(std::find(window.told.begin(), window.told.end(), silenced), window.told.end());
 }
 
 TEST(DesignNotes, AResultTypedOverIsStaleUntilTheNextCalculation)

@@ -268,7 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             checkParse(f, sep);
         break;
     case 1:
-        checkCalculation(calcConverterWithValues, checkConverter, {kConverterInputs.begin(), kConverterInputs.end()}, fields,
+        checkCalculation(calcConverterWithValues, checkConverter,
+                         {kConverterInputs.begin(), kConverterInputs.end()}, fields,
                          {kConverterResults.begin(), kConverterResults.end()}, sep);
         break;
     case 2:

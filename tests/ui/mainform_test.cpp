@@ -203,7 +203,8 @@ bool markDrawn(QLineEdit *e)
     const auto rightEdge = [&](qreal y) { return apexX + (m.triangle[1].x - apexX) * (y - top) / (bottom - top); };
     const qreal strokeY = m.bar.top + m.bar.height / 2.0;
     const qreal baseY = bottom - 1.5;
-    return isBase(m.bar.left + m.bar.width / 2.0, strokeY) && isBase(m.dot.left + m.dot.width / 2.0, m.dot.top + m.dot.height / 2.0) &&
+    return isBase(m.bar.left + m.bar.width / 2.0, strokeY) &&
+           isBase(m.dot.left + m.dot.width / 2.0, m.dot.top + m.dot.height / 2.0) &&
            isText((leftEdge(strokeY + 1) + m.bar.left) / 2, strokeY) &&
            isText((m.bar.right() + rightEdge(strokeY + 1)) / 2, strokeY) &&
            isText(leftEdge(baseY) + 2, baseY) && isText(rightEdge(baseY) - 2, baseY) && isText(apexX, top + 2.5);
@@ -1096,8 +1097,9 @@ void MainFormTest::warningsAreMarkedAndTold()
                      description.isEmpty() ? e->toolTip() : description);
             const QStringList lines = description.split(QLatin1Char('\n'));
             QCOMPARE(markDrawn(e), warned);
-            QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(warning); }) == warned,
-                     qPrintable(where + ": " + description));
+            const bool warningLine =
+                std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(warning); });
+            QVERIFY2(warningLine == warned, qPrintable(where + ": " + description));
             // The tooltip: the whole text, then the same lines.
             QCOMPARE(e->toolTip(), description.isEmpty() ? e->text() : e->text() + "\n" + description);
             QCOMPARE(description == note, stale);
@@ -1126,7 +1128,8 @@ void MainFormTest::warningMarkUsesTheFieldsColours()
     const form::WarningMark m = form::warningMark(b->height(), 96);
     const QImage drawn = b->grab().toImage();
     const qreal dpr = b->devicePixelRatioF();
-    QCOMPARE(QColor(drawn.pixel(int((m.triangle[2].x + 2.5) * dpr), int((m.bounds.bottom() - 1.5) * dpr))), QColor(Qt::yellow));
+    const QPoint inTriangle(int((m.triangle[2].x + 2.5) * dpr), int((m.bounds.bottom() - 1.5) * dpr));
+    QCOMPARE(QColor(drawn.pixel(inTriangle)), QColor(Qt::yellow));
 
     // A long tooltip line wraps: shown as rich text, the property stays plain.
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
