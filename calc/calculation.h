@@ -28,6 +28,14 @@ using FieldReader = std::function<std::u32string(Quantity input)>;
 // delivered stay delivered.
 using ResultSink = std::function<void(Quantity result, const std::u32string &text)>;
 
+// Receives the exact value behind each input read and each result delivered,
+// in SI units (V, A, Hz, m, H, F, T; LIR and D as fractions, N and µ plain):
+// every input the moment it is read and converted, every result just before
+// its text goes to the ResultSink. The design checks (checks.h) need these,
+// not the three-decimal texts: a C of 2,5 nF shows as «0,003». Telling
+// changes nothing of what the calculation writes or throws.
+using ValueSink = std::function<void(Quantity quantity, double value)>;
+
 // Step-down (buck) converter.
 // Reads Ripple (mV), IoutMax (A), VinMax (V), Vout (V), Lir (%), Frequency
 // (kHz) in that order, then delivers
@@ -40,6 +48,9 @@ using ResultSink = std::function<void(Quantity result, const std::u32string &tex
 // L is 0 and C must fail as 0 / 0 rather than show a number.
 // Throws CalcError at the first failing step.
 void calcConverter(const FieldReader &in, char32_t separator, const ResultSink &out);
+// The same, telling each value too.
+void calcConverterWithValues(const FieldReader &in, char32_t separator, const ResultSink &out,
+                             const ValueSink &values);
 
 // Toroidal (ring-core) inductor of rectangular section.
 // Reads OuterDiameter D1 (mm), InnerDiameter D2 (mm), CoreHeight h (mm),
@@ -51,5 +62,7 @@ void calcConverter(const FieldReader &in, char32_t separator, const ResultSink &
 // mean circumference π (D1 + D2) / 2, and uses N as stored.
 // Throws CalcError at the first failing step.
 void calcToroid(const FieldReader &in, char32_t separator, const ResultSink &out);
+void calcToroidWithValues(const FieldReader &in, char32_t separator, const ResultSink &out,
+                          const ValueSink &values);
 
 }  // namespace voltrane

@@ -308,4 +308,40 @@ std::u32string FormatResult(Wide value, char32_t separator)
     return out;
 }
 
+std::u32string FormatSignificant(double value, int digits, char32_t separator)
+{
+    if (!std::isfinite(value))
+        stepmath::checked(value);  // throws the error of its cause
+    if (value == 0)
+        return U"0";
+    digits = digits < 1 ? 1 : digits;
+    char buf[400];
+    // The exponent after rounding: 9.9996 to four digits is 1.000e+01.
+    const auto sciEnd = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                                      digits - 1).ptr;
+    const std::string sci(buf, sciEnd);
+    const std::size_t ePos = sci.find('e');
+    const int exponent = std::stoi(sci.substr(ePos + 1));
+
+    std::string body;
+    if (exponent >= 15 || exponent < -15) {
+        std::string exp = std::to_string(exponent < 0 ? -exponent : exponent);
+        if (exp.size() < 2)
+            exp.insert(exp.begin(), '0');
+        body = sci.substr(0, ePos) + (exponent < 0 ? "E-" : "E+") + exp;
+    } else {
+        // The same digit position as above, so the same rounding.
+        const int decimals = digits - 1 - exponent > 0 ? digits - 1 - exponent : 0;
+        const auto fixedEnd = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                                            decimals).ptr;
+        body.assign(buf, fixedEnd);
+    }
+    std::u32string out;
+    if (std::signbit(value) && body.find_first_of("123456789") != std::string::npos)
+        out += U'-';
+    for (char c : body)
+        out += c == '.' ? separator : static_cast<char32_t>(c);
+    return out;
+}
+
 }  // namespace voltrane

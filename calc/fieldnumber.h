@@ -45,4 +45,14 @@ double ParseFieldNumber(std::u32string_view text, char32_t separator);
 // An infinity or a NaN is never shown: it throws the CalcError of its cause.
 std::u32string FormatResult(Wide value, char32_t separator);
 
+// A value with `digits` significant digits (at least 1), rounded to nearest
+// with ties to even on the exact binary value, in fixed point with the given
+// separator and no grouping: 0.0625 with 4 digits is "0,06250", 929.66 is
+// "929,7"; integer digits are never dropped (33333.3 is "33333"). From 10^15
+// up and below 10^-15 it is written in exponent form, "1,235E+18",
+// "2,500E-20". Zero is "0"; "-" only where a digit shown is not zero. For the
+// figures the design checks add next to the results; a result itself is
+// always FormatResult.
+std::u32string FormatSignificant(double value, int digits, char32_t separator);
+
 }  // namespace voltrane

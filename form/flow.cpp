@@ -2,17 +2,20 @@
 
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
+#include "calc/checks.h"
 #include "calc/text.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace voltrane::form {
 
-template <typename Calculation, typename Results>
-bool MainFormFlow::run(Calculation calculation, const Results &results, char32_t separator,
+template <typename Calculation, typename Checks, typename Results>
+bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &results, char32_t separator,
                        ReportTiming timing) noexcept
 {
     // What this run writes belongs to the inputs; whatever it does not
@@ -24,6 +27,32 @@ bool MainFormFlow::run(Calculation calculation, const Results &results, char32_t
             if (!written[static_cast<std::size_t>(result)])
                 setStale(result, true);
     };
+    // The exact values behind the texts, for the design checks: every input
+    // read, and the results whose texts were written.
+    DesignValues told{};
+    DesignValues checked{};
+    const auto tellNotes = [&] {
+        for (Quantity result : results) {
+            const auto k = static_cast<std::size_t>(result);
+            if (written[k])
+                checked[k] = told[k];
+        }
+        std::vector<Finding> findings;
+        try {
+            findings = checks(checked);
+        } catch (...) {
+            findings.clear();  // out of memory: the results stand without notes
+        }
+        for (Quantity result : results) {
+            if (!written[static_cast<std::size_t>(result)])
+                continue;
+            try {
+                setNotes(result, notesFor(result, findings, separator));
+            } catch (...) {
+                setNotes(result, {});
+            }
+        }
+    };
     // The one place where a failed calculation is caught: the error box
     // shows it and the fields keep what the calculation wrote before.
     std::u32string boxText;
@@ -33,8 +62,14 @@ bool MainFormFlow::run(Calculation calculation, const Results &results, char32_t
                         fields_.showResult(fieldOf(result), text);
                         written[static_cast<std::size_t>(result)] = true;
                         setStale(result, false);
+                    },
+                    [&](Quantity quantity, double value) {
+                        told[static_cast<std::size_t>(quantity)] = value;
+                        if (isInput(quantity))
+                            checked[static_cast<std::size_t>(quantity)] = value;
                     });
         markUnwritten();
+        tellNotes();
         return true;
     } catch (const CalcError &e) {
         try {
@@ -53,24 +88,25 @@ bool MainFormFlow::run(Calculation calculation, const Results &results, char32_t
         boxText = U"Unknown error.";
     }
     markUnwritten();
+    tellNotes();
     reporter_.reportError(boxText, timing);
     return false;
 }
 
 bool MainFormFlow::calculateConverter(char32_t separator) noexcept
 {
-    return run(calcConverter, kConverterResults, separator, ReportTiming::Now);
+    return run(calcConverterWithValues, checkConverter, kConverterResults, separator, ReportTiming::Now);
 }
 
 bool MainFormFlow::calculateToroid(char32_t separator) noexcept
 {
-    return run(calcToroid, kToroidResults, separator, ReportTiming::Now);
+    return run(calcToroidWithValues, checkToroid, kToroidResults, separator, ReportTiming::Now);
 }
 
 void MainFormFlow::firstShow(char32_t separator) noexcept
 {
-    if (run(calcConverter, kConverterResults, separator, ReportTiming::WhenShown))
-        run(calcToroid, kToroidResults, separator, ReportTiming::WhenShown);
+    if (run(calcConverterWithValues, checkConverter, kConverterResults, separator, ReportTiming::WhenShown))
+        run(calcToroidWithValues, checkToroid, kToroidResults, separator, ReportTiming::WhenShown);
 }
 
 void MainFormFlow::click(Control control, char32_t separator, const std::function<void()> &openAbout)
@@ -100,6 +136,35 @@ void MainFormFlow::setStale(Quantity result, bool stale) noexcept
         return;
     current = stale;
     fields_.showStale(fieldOf(result), stale);
+    if (stale)
+        setNotes(result, {});
+}
+
+void MainFormFlow::setNotes(Quantity result, ResultNotes notes) noexcept
+{
+    ResultNotes &current = notes_[static_cast<std::size_t>(result)];
+    if (current == notes)
+        return;
+    current = std::move(notes);
+    fields_.showNotes(fieldOf(result), current);
+}
+
+void MainFormFlow::resultEdited(Control field) noexcept
+{
+    if (field == Control::MainForm || field == Control::None)
+        return;
+    const std::optional<Quantity> result = quantityOf(field);
+    if (result && !isInput(*result))
+        setStale(*result, true);
+}
+
+const ResultNotes &MainFormFlow::notes(Control field) const noexcept
+{
+    static const ResultNotes kNone;
+    if (field == Control::MainForm || field == Control::None)
+        return kNone;
+    const std::optional<Quantity> result = quantityOf(field);
+    return result && !isInput(*result) ? notes_[static_cast<std::size_t>(*result)] : kNone;
 }
 
 void MainFormFlow::inputEdited(Control field) noexcept

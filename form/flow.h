@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/mainformtable.h"
+#include "form/resultnotes.h"
 
 #include <array>
 #include <functional>
@@ -28,6 +29,19 @@ public:
     // current inputs: drawn in the disabled-text colour, with kStaleNote in
     // its tooltip and accessible description) or as current again.
     virtual void showStale(Control field, bool stale) = 0;
+    // A result field's notes changed (resultnotes.h): the design checks'
+    // warnings and derived values for its current result, empty for a stale
+    // field or one with nothing to say. Called once per change, after the
+    // calculation that brings it has written its results (and before its
+    // error box, if it failed), or right after showStale(field, true). The
+    // front-end redraws the field (its warning mark), its tooltip and its
+    // accessible description. The default does nothing, for a front-end
+    // that shows no notes.
+    virtual void showNotes(Control field, const ResultNotes &notes)
+    {
+        static_cast<void>(field);
+        static_cast<void>(notes);
+    }
 };
 
 // What a stale result's tooltip and accessible description say.
@@ -73,18 +87,27 @@ public:
     // The user changed the text of an input field: every result of its group
     // no longer belongs to the inputs shown, until a calculation writes it.
     void inputEdited(Control field) noexcept;
+    // The user typed into a result field (their own edit, not the program's
+    // write): from the first such edit it no longer holds a computed result
+    // and is stale, without notes, until a calculation writes it again.
+    void resultEdited(Control field) noexcept;
     // Whether a result field is stale. Before the first calculation every
     // result is.
     bool isStale(Control field) const noexcept;
+    // A result field's notes as last told (empty for any other control).
+    const ResultNotes &notes(Control field) const noexcept;
 
 private:
-    template <typename Calculation, typename Results>
-    bool run(Calculation calculation, const Results &results, char32_t separator, ReportTiming timing) noexcept;
+    template <typename Calculation, typename Checks, typename Results>
+    bool run(Calculation calculation, Checks checks, const Results &results, char32_t separator,
+             ReportTiming timing) noexcept;
     void setStale(Quantity result, bool stale) noexcept;
+    void setNotes(Quantity result, ResultNotes notes) noexcept;
 
     FieldAccess &fields_;
     ErrorReporter &reporter_;
     std::array<bool, kQuantityCount> stale_ = allStale();
+    std::array<ResultNotes, kQuantityCount> notes_{};
 
     static std::array<bool, kQuantityCount> allStale()
     {

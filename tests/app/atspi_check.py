@@ -3,9 +3,12 @@
 
 Run by atspi_test.sh inside a private X and D-Bus session, with the program
 already started. Checks that every field is named by its label, that the two
-Calculate buttons are told apart, that a long result is laid out whole inside
-its field (the extents of its first and last characters, as Qt reports what
-it draws), and that the About window's link is a link with a press action.
+Calculate buttons are told apart, that the design checks' warnings reach
+the results' accessible descriptions (B's as the window opens; D's and L's
+for an output above the input; none on a result typed over), that a long
+result is laid out whole inside its field (the extents of its first and last
+characters, as Qt reports what it draws), and that the About window's link
+is a link with a press action.
 Prints one "N passed, N failed" line; exits 1 on any failure.
 """
 import subprocess
@@ -91,6 +94,26 @@ def main():
     def field(label):
         return next(f for f in fields if f.name == label)
 
+    results = {
+        "L": "Индуктивность дросселя - L, мкГн",
+        "C": "Емкость конденсатора - C, мкФ",
+        "Ipeak": "Пиковый ток через дроссель - Ipeak, А",
+        "Iripple": "Ток пульсаций дросселя - Iripple, A",
+        "D": "Коэффициент заполнения - D",
+        "N": "N",
+        "B": "B, Тл",
+    }
+
+    def warned():
+        """The results whose description has a line beginning «Внимание: »."""
+        return {short for short, label in results.items()
+                if any(line.startswith("Внимание: ") for line in field(label).description.split("\n"))}
+
+    def press(button_description_part):
+        button = next(b for b in buttons if button_description_part in b.description)
+        action = button.queryAction()
+        action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("press", "Press", "click")))
+
     # The user's first keys after the start, on the real keyboard: «36» over
     # Vin, six Tabs to the converter's Calculate button, Enter; D is 12/36.
     vin = field("Максимальное входное напряжение")
@@ -101,13 +124,35 @@ def main():
     check(shown == "0,333", f"typed 36, six Tabs, Enter: D is 0,333, got {text_of(duty)!r} with Vin {text_of(vin)!r}")
     vin.queryEditableText().setTextContents("24")
 
+    # The design checks, as a screen reader reads them.
+    got = wait_for(lambda: warned() if warned() == {"B"} else None)
+    check(got == {"B"}, f"at start only B carries a warning, got {warned()}")
+    b_lines = field(results["B"]).description.split("\n")
+    check(any("0,3 Тл" in line and "А/м" in line for line in b_lines if line.startswith("Внимание: ")),
+          f"B's warning names the threshold and H: {b_lines}")
+    vout = field("Выходное напряжение")
+    vout.queryEditableText().setTextContents("30")
+    press("преобразователь")
+    got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)
+    check(got == {"B", "D", "L"}, f"Vout 30: D and L carry a warning too, got {warned()}")
+    # B typed over on the keyboard: no computed result, no warning.
+    field(results["B"]).queryComponent().grabFocus()
+    subprocess.run(["xdotool", "key", "--delay", "50", "1"], check=True)
+    stale_note = "Не пересчитано для текущих данных"
+    got = wait_for(lambda: field(results["B"]).description == stale_note or None)
+    check(got is True, f"B typed over says it is stale, got {field(results['B']).description!r}")
+    check(warned() == {"D", "L"}, f"B typed over carries no warning, got {warned()}")
+    press("кольцевой")
+    got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)
+    check(got == {"B", "D", "L"}, f"B calculated again carries its warning, got {warned()}")
+    vout.queryEditableText().setTextContents("12")
+    check(warned() == {"B"}, f"Vout edited: the converter's results are stale and silent, got {warned()}")
+
     # A design whose inductance does not fit the field at the design font.
 
     field("LIR (20-50 % от Iout_max) %").queryEditableText().setTextContents("2,5")
     field("Частота преобразования").queryEditableText().setTextContents("7,5")
-    converter = next(b for b in buttons if "преобразователь" in b.description)
-    action = converter.queryAction()
-    action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("press", "Press", "click")))
+    press("преобразователь")
     inductance = field("Индуктивность дросселя - L, мкГн")
     shown = wait_for(lambda: text_of(inductance) if text_of(inductance) == "5333,333" else None)
     check(shown == "5333,333", f"L is 5333,333, got {text_of(inductance)!r}")

@@ -5,6 +5,7 @@
 #include "form/keyfilter.h"
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
+#include "form/resultnotes.h"
 #include "identity/identity.h"
 
 #include <gtest/gtest.h>
@@ -219,12 +220,40 @@ public:
     void reportError(const std::u32string &boxText, ReportTiming timing) override
     {
         reports.push_back({toUtf8(boxText), timing});
+        told.push_back({Control::None, "report"});
     }
     void showStale(Control field, bool isStale) override
     {
         ASSERT_TRUE(isResultField(field)) << controlName(field);
         stale[field] = isStale;
         staleChanges.push_back({field, isStale});
+        told.push_back({field, isStale ? "stale" : "current"});
+    }
+    void showNotes(Control field, const ResultNotes &shown) override
+    {
+        ASSERT_TRUE(isResultField(field)) << controlName(field);
+        notes[field] = shown;
+        told.push_back({field, shown.empty() ? "no notes" : "notes"});
+    }
+    // The fields whose notes carry a warning.
+    std::set<Control> warned() const
+    {
+        std::set<Control> out;
+        for (const auto &[field, n] : notes)
+            if (n.warned())
+                out.insert(field);
+        return out;
+    }
+    std::vector<std::string> lines(Control field) const
+    {
+        std::vector<std::string> out;
+        if (notes.count(field) == 0)
+            return out;
+        for (const std::u32string &l : notes.at(field).warnings)
+            out.push_back(toUtf8(l));
+        for (const std::u32string &l : notes.at(field).derived)
+            out.push_back(toUtf8(l));
+        return out;
     }
 
     std::vector<std::string> get(std::initializer_list<Control> fields) const
@@ -242,6 +271,8 @@ public:
     std::map<Control, std::string> texts;
     std::map<Control, bool> stale;  // as last shown
     std::vector<std::pair<Control, bool>> staleChanges;  // every showStale, in order
+    std::map<Control, ResultNotes> notes;                // as last shown
+    std::vector<std::pair<Control, std::string>> told;    // every showStale, showNotes and report, in order
     std::vector<Report> reports;
 };
 
@@ -443,6 +474,272 @@ TEST(Flow, ToroidReadsItsOwnFieldsWithTheGivenSeparator)
     EXPECT_TRUE(MainFormFlow(window, window).calculateToroid(U'.'));
     EXPECT_EQ(window.get(kToroidResults), (std::vector<std::string>{"5.712", "0.714"}));
     EXPECT_EQ(window.get(kConverterResults), std::vector<std::string>(5, ""));
+}
+
+// ---- The design checks' notes ---------------------------------------------------
+
+const char *const kSaturation =
+    "Внимание: B выше 0,3 Тл: ферритовый сердечник насыщается (силовые ферриты: 0,3–0,5 Тл), и индуктивность "
+    "при этом токе падает; порошковый (0,75–1,5 Тл) сохраняет лишь ту проницаемость, что даёт кривая материала "
+    "при H = 929,7 А/м (11,68 Э), — проверьте по ней";
+const char *const kNotBelow =
+    "Внимание: выходное напряжение не ниже входного: понижающий преобразователь не может дать на выходе "
+    "напряжение, равное входному или выше него";
+
+TEST(DesignNotes, TheDefaultWindowWarnsOnBAlone)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
+    EXPECT_EQ(window.lines(Control::Edit17),
+              (std::vector<std::string>{kSaturation, "Напряжённость поля H = N·I/lₑ: 929,7 А/м (11,68 Э)"}));
+    // What the window was told is what the flow keeps.
+    for (Control field : {Control::Edit5, Control::Edit17, Control::Edit10})
+        EXPECT_EQ(flow.notes(field), window.notes[field]) << controlName(field);
+    EXPECT_TRUE(flow.notes(Control::Edit4).empty());
+}
+
+TEST(DesignNotes, WordsOfEachResult)
+{
+    // name | the converter's inputs changed (Edit by name) | result field | its lines, warnings first
+    struct Case {
+        const char *name;
+        std::map<Control, const char *> inputs;
+        Control result;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"defaults: Iripple", {}, Control::Edit13,
+         {"Ток дросселя прерывистый при нагрузке ниже Iripple/2 = 900,0 мА"}},
+        {"defaults: Ipeak has nothing to add", {}, Control::Edit10, {}},
+        {"defaults: D", {}, Control::Edit11, {"Время включения 33,33 мкс, выключения 33,33 мкс"}},
+        {"defaults: L", {}, Control::Edit5,
+         {"Ближайшее не меньшее значение из ряда E12: 270 мкГн",
+          "Частота ниже 20 кГц, в слышимом диапазоне: дроссель и конденсаторы могут свистеть"}},
+        {"defaults: C", {}, Control::Edit6,
+         {"Ближайшее не меньшее значение из ряда E12: 82 мкФ",
+          "ESR, при котором пульсации ΔV даёт одно ESR: 111,1 мОм (ёмкость рассчитана без ESR: выбирайте ESR "
+          "намного ниже или ёмкость больше)",
+          "Действующий ток пульсаций через конденсатор: 519,6 мА"}},
+        {"defaults: N", {}, Control::Edit19,
+         {"Целое число витков: 9, с ним L = 227,4 мкГн, B = 2,613 Тл",
+          "AL идеального кольца: 2807 нГн/виток²; сравните с каталожным AL сердечника (допуск ±8 % у порошковых, "
+          "±20–30 % у ферритовых)"}},
+        {"Vout 30: D", {{Control::Edit7, "30"}}, Control::Edit11, {kNotBelow}},
+        {"Vout 30: L", {{Control::Edit7, "30"}}, Control::Edit5, {kNotBelow}},
+        {"C of 2,5 nF shown 0,003", {{Control::Edit2, "1"}, {Control::Edit8, "20"}, {Control::Edit9, "2000"},
+                                     {Control::Edit1, "5000"}},
+         Control::Edit6,
+         {"Точнее: 2,500 нФ", "Ближайшее не меньшее значение из ряда E12: 2,7 нФ",
+          "ESR, при котором пульсации ΔV даёт одно ESR: 25,00 Ом (ёмкость рассчитана без ESR: выбирайте ESR "
+          "намного ниже или ёмкость больше)",
+          "Действующий ток пульсаций через конденсатор: 57,74 мА"}},
+        {"D 0,0625 shown 0,063", {{Control::Edit4, "16"}, {Control::Edit7, "1"}}, Control::Edit11,
+         {"Точнее: 0,06250", "Время включения 4,167 мкс, выключения 62,50 мкс"}},
+        {"t_on 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "9,9"}, {Control::Edit9, "1000"}}, Control::Edit11,
+         {"Внимание: время включения 99,00 нс короче 100 нс: многие контроллеры не могут открывать ключ так "
+          "коротко (их минимальные времена включения и выключения обычно 50–200 нс)",
+          "Точнее: 0,09900", "Время включения 99,00 нс, выключения 901,0 нс"}},
+        {"t_off 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "90,1"}, {Control::Edit9, "1000"}},
+         Control::Edit11,
+         {"Внимание: время выключения 99,00 нс короче 100 нс: многие контроллеры не могут закрывать ключ так "
+          "коротко (их минимальные времена включения и выключения обычно 50–200 нс)",
+          "Время включения 901,0 нс, выключения 99,00 нс"}},
+        {"LIR 10 %", {{Control::Edit8, "10"}}, Control::Edit13,
+         {"Внимание: LIR ниже 20 %: дроссель получается большим, а отклик на скачки нагрузки медленным",
+          "Ток дросселя прерывистый при нагрузке ниже Iripple/2 = 300,0 мА"}},
+        {"LIR 90 %", {{Control::Edit8, "90"}}, Control::Edit13,
+         {"Внимание: LIR выше 50 %: велики пиковый ток и пульсации на выходе, а при нагрузке ниже LIR/2 × Iout = "
+          "2,700 А ток дросселя становится прерывистым",
+          "Ток дросселя прерывистый при нагрузке ниже Iripple/2 = 2,700 А"}},
+        {"Vin and f zero: one line names both", {{Control::Edit4, "0"}, {Control::Edit9, "-15"}}, Control::Edit10,
+         {"Внимание: не больше нуля: Vin, f — такие величины физически положительны, и результат не описывает "
+          "работающую схему"}},
+    };
+    for (const Case &c : cases) {
+        FakeWindow window(U',');
+        for (const auto &[field, text] : c.inputs)
+            window.texts[field] = text;
+        MainFormFlow flow(window, window);
+        flow.firstShow(U',');
+        EXPECT_EQ(window.lines(c.result), c.lines) << c.name;
+    }
+}
+
+TEST(DesignNotes, NumbersTakeTheSeparatorAndAPrefixAfterRounding)
+{
+    using Q = Quantity;
+    // name | finding | separator | its line
+    struct Case {
+        const char *name;
+        Finding finding;
+        char32_t separator;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"the point", {Q::FluxDensity, Check::FieldStrength, {929.66, 11.682, 0}}, U'.',
+         "Напряжённость поля H = N·I/lₑ: 929.7 А/м (11.68 Э)"},
+        {"kA/m", {Q::FluxDensity, Check::FieldStrength, {12345, 155.1, 0}}, U',',
+         "Напряжённость поля H = N·I/lₑ: 12,35 кА/м (155,1 Э)"},
+        {"999,96 µH rounds up to mH", {Q::Inductance, Check::PreciseValue, {999.96e-6}}, U',', "Точнее: 1,000 мГн"},
+        {"999,96 ns rounds up to µs", {Q::DutyCycle, Check::SwitchingTimes, {999.96e-9, 999.94e-9}}, U',',
+         "Время включения 1,000 мкс, выключения 999,9 нс"},
+        {"pF", {Q::Capacitance, Check::StandardValue, {1.2e-11}}, U',',
+         "Ближайшее не меньшее значение из ряда E12: 12 пФ"},
+        {"a whole hundred turns", {Q::Turns, Check::WholeTurns, {100, 1e-3, 0.25}}, U',',
+         "Целое число витков: 100, с ним L = 1,000 мГн, B = 250,0 мТл"},
+    };
+    for (const Case &c : cases) {
+        const ResultNotes notes = notesFor(c.finding.result, {c.finding}, c.separator);
+        ASSERT_EQ(notes.derived.size(), 1u) << c.name;
+        EXPECT_EQ(toUtf8(notes.derived[0]), c.line) << c.name;
+    }
+    // Another result's findings are not this one's.
+    EXPECT_TRUE(notesFor(Q::Turns, {cases[0].finding}, U',').empty());
+}
+
+TEST(DesignNotes, ToolTipAndDescription)
+{
+    const ResultNotes notes{{U"Внимание: a", U"Внимание: b"}, {U"c"}};
+    const std::string note = kStaleNote;
+    EXPECT_EQ(toUtf8(resultToolTip(U"2,570", false, notes)), "2,570\nВнимание: a\nВнимание: b\nc");
+    EXPECT_EQ(toUtf8(resultDescription(false, notes)), "Внимание: a\nВнимание: b\nc");
+    EXPECT_TRUE(showsWarningMark(false, notes));
+    // Stale: the stale note instead, whatever notes are at hand.
+    EXPECT_EQ(toUtf8(resultToolTip(U"2,570", true, notes)), "2,570\n" + note);
+    EXPECT_EQ(toUtf8(resultDescription(true, notes)), note);
+    EXPECT_FALSE(showsWarningMark(true, notes));
+    // Nothing to say.
+    EXPECT_EQ(toUtf8(resultToolTip(U"6,900", false, {})), "6,900");
+    EXPECT_EQ(toUtf8(resultDescription(false, {})), "");
+    const ResultNotes derivedOnly{{}, {U"c"}};
+    EXPECT_FALSE(showsWarningMark(false, derivedOnly));
+    EXPECT_EQ(toUtf8(resultToolTip(U"x", false, derivedOnly)), "x\nc");
+}
+
+TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    const auto count = [&](const std::string &what) {
+        return std::count_if(window.told.begin(), window.told.end(),
+                             [&](const auto &t) { return t.second == what; });
+    };
+    // Each result is current once, and told its notes once if it has any:
+    // all but Ipeak.
+    EXPECT_EQ(count("current"), 7);
+    EXPECT_EQ(count("notes"), 6);
+    EXPECT_EQ(count("no notes"), 0);
+
+    // The same results again: nothing changes, nothing is told.
+    window.told.clear();
+    flow.calculateConverter(U',');
+    flow.calculateToroid(U',');
+    EXPECT_TRUE(window.told.empty());
+
+    // An input edited: its group's results are stale and lose their notes,
+    // in that order.
+    flow.inputEdited(Control::Edit3);
+    EXPECT_EQ(window.told, (std::vector<std::pair<Control, std::string>>{
+                               {Control::Edit19, "stale"}, {Control::Edit19, "no notes"},
+                               {Control::Edit17, "stale"}, {Control::Edit17, "no notes"}}));
+    EXPECT_TRUE(flow.notes(Control::Edit17).empty());
+    window.told.clear();
+    flow.calculateToroid(U',');
+    EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
+
+    // Vout above Vin computes every result: D and L are warned.
+    window.texts[Control::Edit7] = "30";
+    flow.calculateConverter(U',');
+    EXPECT_EQ(window.warned(), (std::set<Control>{Control::Edit11, Control::Edit5, Control::Edit17}));
+
+    // A failed run (Vout = Vin: C fails as 0 / 0): the results it wrote are
+    // told their notes, the one it did not reach is stale and silent, all
+    // before the box.
+    window.texts[Control::Edit7] = "24";
+    window.told.clear();
+    flow.calculateConverter(U',');
+    EXPECT_TRUE(flow.isStale(Control::Edit6));
+    EXPECT_TRUE(window.notes[Control::Edit6].empty());
+    EXPECT_EQ(window.warned(), (std::set<Control>{Control::Edit11, Control::Edit5, Control::Edit17}));
+    ASSERT_FALSE(window.told.empty());
+    EXPECT_EQ(window.told.back().second, "report");
+    EXPECT_EQ(std::count(window.told.begin(), window.told.end(), std::make_pair(Control::None, std::string("report"))),
+              1);
+    const std::pair<Control, std::string> silenced{Control::Edit6, "no notes"};
+    EXPECT_NE(std::find(window.told.begin(), window.told.end(), silenced), window.told.end());
+}
+
+TEST(DesignNotes, AResultTypedOverIsStaleUntilTheNextCalculation)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    window.texts[Control::Edit17] = "1";
+    flow.resultEdited(Control::Edit17);
+    EXPECT_TRUE(flow.isStale(Control::Edit17));
+    EXPECT_TRUE(window.stale[Control::Edit17]);
+    EXPECT_TRUE(window.notes[Control::Edit17].empty());
+    EXPECT_FALSE(flow.isStale(Control::Edit19));  // the rest of the group stays current
+    EXPECT_FALSE(window.notes[Control::Edit19].empty());
+
+    // Further edits tell nothing new.
+    window.told.clear();
+    flow.resultEdited(Control::Edit17);
+    EXPECT_TRUE(window.told.empty());
+    // The other group's calculation does not make it current.
+    flow.calculateConverter(U',');
+    EXPECT_TRUE(flow.isStale(Control::Edit17));
+    flow.calculateToroid(U',');
+    EXPECT_FALSE(flow.isStale(Control::Edit17));
+    EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
+    EXPECT_EQ(window.texts[Control::Edit17], "2,570");
+    // Inputs and other controls are not results.
+    flow.resultEdited(Control::Edit4);
+    flow.resultEdited(Control::BtnAbout);
+    EXPECT_FALSE(flow.isStale(Control::Edit13));
+}
+
+TEST(WarningMark, InsideTheFieldItsExclamationInsideItsTriangle)
+{
+    // Whether a point lies inside the triangle (or on its edge).
+    const auto inside = [](const WarningMark &m, double x, double y) {
+        const auto side = [&](Point a, Point b) { return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x); };
+        const double s0 = side(m.triangle[0], m.triangle[1]), s1 = side(m.triangle[1], m.triangle[2]),
+                     s2 = side(m.triangle[2], m.triangle[0]);
+        return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+    };
+    const auto corners = [](const Rect &r) {
+        return std::vector<std::pair<double, double>>{
+            {r.left, r.top}, {r.right(), r.top}, {r.left, r.bottom()}, {r.right(), r.bottom()}};
+    };
+    for (int dpi : {96, 120, 144, 192}) {
+        const int fieldHeight = scaled(26, dpi);
+        const WarningMark m = warningMark(fieldHeight, dpi);
+        SCOPED_TRACE(dpi);
+        // Inside the field's frame and its left part, centred in its height.
+        EXPECT_GE(m.bounds.left, 2 * dpi / 96);
+        EXPECT_GE(m.bounds.top, 2);
+        EXPECT_LE(m.bounds.bottom(), fieldHeight - 2);
+        EXPECT_LE(std::abs(m.bounds.top - (fieldHeight - m.bounds.bottom())), 1);
+        EXPECT_LT(m.bounds.right(), scaled(60, dpi) / 3);
+        // The apex centred over the base; the exclamation centred under it.
+        EXPECT_EQ(m.triangle[0].x * 2, m.triangle[1].x + m.triangle[2].x);
+        EXPECT_EQ((m.bar.left * 2 + m.bar.width), m.triangle[0].x * 2);
+        EXPECT_EQ(m.dot.left, m.bar.left);
+        EXPECT_LT(m.bar.bottom(), m.dot.top);  // a gap between stroke and dot
+        for (const Rect &r : {m.bar, m.dot})
+            for (const auto &[x, y] : corners(r))
+                EXPECT_TRUE(inside(m, x, y)) << x << "," << y;
+        // The ink starts kResultInkMargin right of the mark.
+        const int inkLeft = scaled(4, dpi);
+        EXPECT_EQ(inkLeft + warningMarkRoom(inkLeft, dpi), m.bounds.right() + scaled(kResultInkMargin, dpi));
+    }
+    EXPECT_EQ(warningMark(26, 96).bounds.width, 12);
+    EXPECT_EQ(warningMark(26, 96).bounds.height, 11);
+    EXPECT_EQ(warningMarkRoom(100, 96), 0);  // an ink area already clear of the mark
 }
 
 // ---- The error box's text ---------------------------------------------------

@@ -10,10 +10,16 @@
 //    (plus the error of the 18 significant digits it is rounded from);
 //  - a calculation delivers its outputs in order and either all of them or a
 //    prefix followed by one of the four messages; a parse failure names one
-//    of its input texts and delivers nothing.
+//    of its input texts and delivers nothing;
+//  - the design checks of whatever it delivered never fail: each finding is
+//    on a delivered result, a non-positive input is one, a derived value is
+//    finite and reads back from its four digits, a standard value lies at or
+//    just above its result and whole turns within one turn above N (both
+//    compared at 12 significant digits).
 
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
+#include "calc/checks.h"
 #include "calc/fieldnumber.h"
 #include "calc/text.h"
 
@@ -25,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,11 +141,59 @@ void checkParse(const std::u32string &text, char32_t sep)
     checkResultText(value, sep);
 }
 
+// A figure of the checks with four significant digits reads back within
+// half a unit of its last digit.
+void checkFigure(double value, char32_t sep)
+{
+    const std::u32string text = FormatSignificant(value, 4, sep);
+    if (sep != U',' && sep != U'.')
+        return;  // a separator the grammar would take for something else
+    if (std::fabs(value) < std::numeric_limits<double>::min() * 1e3)
+        return;  // near the subnormals the wide format may read zero
+    Wide back;
+    try {
+        back = parseFieldWide(text, sep);
+    } catch (const CalcError &) {
+        broken("a checks' figure does not read back", text);
+    }
+    if (!(std::fabs(back - value) <= std::fabs(Wide(value)) * Wide(5.0001e-4)))
+        broken("a checks' figure does not read back within half its last digit", text);
+}
+
+void checkFindings(const std::vector<Finding> &findings, const DesignValues &values,
+                   const std::vector<Quantity> &inputs, char32_t sep)
+{
+    for (const Finding &f : findings) {
+        const std::optional<double> result = values[static_cast<std::size_t>(f.result)];
+        if (isInput(f.result) || !result)
+            broken("a finding on a result not delivered");
+        if (f.check == Check::NonPositiveInput) {
+            const std::optional<double> input = values[static_cast<std::size_t>(f.input)];
+            if (std::find(inputs.begin(), inputs.end(), f.input) == inputs.end() || !input || *input > 0)
+                broken("a non-positive input that is not");
+        }
+        if (isWarning(f.check))
+            continue;
+        for (double v : f.values) {
+            if (!std::isfinite(v))
+                broken("a derived value that is not finite");
+            checkFigure(v, sep);
+        }
+        if (f.check == Check::StandardValue &&
+            !(f.values[0] >= *result * (1 - 1e-11) && f.values[0] <= *result * 1.25 * (1 + 1e-11)))
+            broken("a standard value not at or just above its result");
+        if (f.check == Check::WholeTurns &&
+            !(f.values[0] >= *result * (1 - 1e-11) && f.values[0] <= *result * (1 + 1e-11) + 1 &&
+              f.values[0] == std::floor(f.values[0])))
+            broken("whole turns not the whole number at or above N");
+    }
+}
+
 // The texts are handed to the calculation's inputs in the order given, one
 // for each input.
-template <typename Calc>
-void checkCalculation(Calc calc, const std::vector<Quantity> &inputs, const std::vector<std::u32string> &texts,
-                      const std::vector<Quantity> &fields, char32_t sep)
+template <typename Calc, typename Checks>
+void checkCalculation(Calc calc, Checks checks, const std::vector<Quantity> &inputs,
+                      const std::vector<std::u32string> &texts, const std::vector<Quantity> &fields, char32_t sep)
 {
     const FieldReader reader = [&](Quantity q) {
         for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -147,14 +202,25 @@ void checkCalculation(Calc calc, const std::vector<Quantity> &inputs, const std:
         broken("asked for a quantity that is not an input");
     };
     std::size_t delivered = 0;
+    DesignValues told{}, values{};
+    const auto checkDelivered = [&] { checkFindings(checks(values), values, inputs, sep); };
     try {
-        calc(reader, sep, [&](Quantity field, const std::u32string &text) {
-            if (delivered >= fields.size() || field != fields[delivered])
-                broken("output delivered out of order", text);
-            if (!isFixedForm(text, sep) && !isExponentForm(text, sep))
-                broken("output text of neither form", text);
-            ++delivered;
-        });
+        calc(reader, sep,
+             [&](Quantity field, const std::u32string &text) {
+                 if (delivered >= fields.size() || field != fields[delivered])
+                     broken("output delivered out of order", text);
+                 if (!isFixedForm(text, sep) && !isExponentForm(text, sep))
+                     broken("output text of neither form", text);
+                 ++delivered;
+                 values[static_cast<std::size_t>(field)] = told[static_cast<std::size_t>(field)];
+             },
+             [&](Quantity q, double v) {
+                 if (!std::isfinite(v))
+                     broken("a value told that is not finite");
+                 told[static_cast<std::size_t>(q)] = v;
+                 if (isInput(q))
+                     values[static_cast<std::size_t>(q)] = v;
+             });
     } catch (const CalcError &e) {
         if (!isKnownMessage(e))
             broken("calculation stopped with an unknown message");
@@ -167,10 +233,12 @@ void checkCalculation(Calc calc, const std::vector<Quantity> &inputs, const std:
             if (!named)
                 broken("parse failure names no input");
         }
+        checkDelivered();
         return;
     }
     if (delivered != fields.size())
         broken("calculation ended without all its outputs");
+    checkDelivered();
 }
 
 }  // namespace
@@ -200,11 +268,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             checkParse(f, sep);
         break;
     case 1:
-        checkCalculation(calcConverter, {kConverterInputs.begin(), kConverterInputs.end()}, fields,
+        checkCalculation(calcConverterWithValues, checkConverter,
+                         {kConverterInputs.begin(), kConverterInputs.end()}, fields,
                          {kConverterResults.begin(), kConverterResults.end()}, sep);
         break;
     case 2:
-        checkCalculation(calcToroid, {kToroidInputs.begin(), kToroidInputs.end()}, fields,
+        checkCalculation(calcToroidWithValues, checkToroid, {kToroidInputs.begin(), kToroidInputs.end()}, fields,
                          {kToroidResults.begin(), kToroidResults.end()}, sep);
         break;
     case 3: {

@@ -1,6 +1,7 @@
 #include "ui/qt/mainform.h"
 
 #include "form/resultfit.h"
+#include "form/resultnotes.h"
 
 #include "modalcatcher.h"
 #include "ui/qt/lookandfeel.h"
@@ -21,8 +22,12 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 using voltrane::Quantity;
@@ -93,7 +98,7 @@ struct FieldInk {
 // Grabs the field as drawn, then once more with its text in the background
 // colour: the columns that differ are the text's ink. The inside of the
 // frame is where the blank field's middle row turns the background colour.
-FieldInk inkOf(QLineEdit *e)
+FieldInk inkOf(QLineEdit *e, int fromColumn = 0)
 {
     const QImage drawn = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QPalette original = e->palette();
@@ -107,7 +112,7 @@ FieldInk inkOf(QLineEdit *e)
     e->setPalette(original);
 
     FieldInk ink;
-    for (int x = 0; x < drawn.width(); ++x) {
+    for (int x = fromColumn; x < drawn.width(); ++x) {
         for (int y = 0; y < drawn.height(); ++y) {
             if (drawn.pixel(x, y) != background.pixel(x, y)) {
                 if (ink.first < 0)
@@ -173,6 +178,38 @@ int darkestInk(QLineEdit *e)
     return darkest;
 }
 
+// Whether a field shows the warning mark where the form layer puts it: its
+// triangle in the field's text colour around an exclamation in its base
+// colour, told apart from any glyph by samples on both sides of the stroke,
+// on the stroke and the dot, and along the base.
+bool markDrawn(QLineEdit *e)
+{
+    const QImage drawn = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = e->devicePixelRatioF();
+    const QColor text = e->palette().color(QPalette::Text);
+    const QColor base = e->palette().color(QPalette::Base);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // The colour at a point given in the field's device-independent pixels.
+    const auto at = [&](qreal x, qreal y) { return QColor(drawn.pixel(int(x * dpr), int(y * dpr))); };
+    const auto isText = [&](qreal x, qreal y) { return distance(at(x, y), text) < distance(at(x, y), base) / 4; };
+    const auto isBase = [&](qreal x, qreal y) { return distance(at(x, y), base) < distance(at(x, y), text) / 4; };
+
+    const form::WarningMark m = form::warningMark(e->height(), 96);
+    const qreal apexX = m.triangle[0].x, top = m.triangle[0].y, bottom = m.triangle[1].y;
+    // The triangle's left and right edges at a height.
+    const auto leftEdge = [&](qreal y) { return apexX - (apexX - m.triangle[2].x) * (y - top) / (bottom - top); };
+    const auto rightEdge = [&](qreal y) { return apexX + (m.triangle[1].x - apexX) * (y - top) / (bottom - top); };
+    const qreal strokeY = m.bar.top + m.bar.height / 2.0;
+    const qreal baseY = bottom - 1.5;
+    return isBase(m.bar.left + m.bar.width / 2.0, strokeY) &&
+           isBase(m.dot.left + m.dot.width / 2.0, m.dot.top + m.dot.height / 2.0) &&
+           isText((leftEdge(strokeY + 1) + m.bar.left) / 2, strokeY) &&
+           isText((m.bar.right() + rightEdge(strokeY + 1)) / 2, strokeY) &&
+           isText(leftEdge(baseY) + 2, baseY) && isText(rightEdge(baseY) - 2, baseY) && isText(apexX, top + 2.5);
+}
+
 // Makes a window active as the window manager would on a click elsewhere.
 void activate(QWidget &window)
 {
@@ -222,6 +259,8 @@ private slots:
     void inputMenuShowsNoShortcutHints();
     void staleResultsAreMarked();
     void resultDescriptionFollowsItsText();
+    void warningsAreMarkedAndTold();
+    void warningMarkUsesTheFieldsColours();
     void inputsTellTheirUnit();
 };
 
@@ -517,6 +556,7 @@ void MainFormTest::resultsAreShownWhole_data()
     QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expected");  // Fit: whether it must be whole or marked, or either
+    QTest::addColumn<bool>("warned");   // drawn with the warning mark, in the room it leaves
 
     // The converter's fields are 70 px wide, the toroid's 60 px. Short texts
     // fit whole and the longest cannot fit at the smallest size whatever the
@@ -526,10 +566,15 @@ void MainFormTest::resultsAreShownWhole_data()
         const QString name = QString::fromLatin1(form::controlName(form::fieldOf(q)));
         const auto row = [&](const char *text, Fit expected) {
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(name, QString::fromUtf8(text))))
-                << q << QString::fromUtf8(text) << int(expected);
+                << q << QString::fromUtf8(text) << int(expected) << false;
+            // With the mark, what fitted whole may not; what was cut still is.
+            const Fit marked = expected == Fit::Whole && std::strlen(text) > 5 ? Fit::Either : expected;
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 warned").arg(name, QString::fromUtf8(text))))
+                << q << QString::fromUtf8(text) << int(marked) << true;
         };
         row("222,222", Fit::Whole);
         row("0,333", Fit::Whole);
+        row("2,570", Fit::Whole);  // the default B, warned as the window opens
         row("-277,778", Fit::Either);
         row("5333,333", Fit::Either);
         row("625000,000", Fit::Either);
@@ -550,31 +595,41 @@ void MainFormTest::resultsAreShownWhole()
     QFETCH(Quantity, quantity);
     QFETCH(QString, text);
     QFETCH(int, expected);
+    QFETCH(bool, warned);
 
     TMainForm form([] { return U','; });
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QLineEdit *e = field(form, quantity);
     form.showResult(form::fieldOf(quantity), text.toStdU32String());
+    // Notes as the flow would tell them with this text (those of the first
+    // calculation belong to its results).
+    const form::ResultNotes notes = warned ? form::ResultNotes{{U"Внимание: проверка"}, {}} : form::ResultNotes{};
+    form.showNotes(form::fieldOf(quantity), notes);
+    QCOMPARE(markDrawn(e), warned);
 
     QCOMPARE(e->text(), text);
-    QCOMPARE(e->toolTip(), text);
+    QCOMPARE(e->toolTip(), warned ? text + QStringLiteral("\nВнимание: проверка") : text);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
     QCOMPARE(accessible->text(QAccessible::Value), text);
 
     const int size = e->font().pixelSize();
     QVERIFY2(size >= form::kMinResultPixelSize && size <= form::kControlFont.pixelSize, qPrintable(QString::number(size)));
     const qreal dpr = e->devicePixelRatioF();
-    const FieldInk ink = inkOf(e);
+    // The mark is drawn in the text colour too: the text's ink is what lies
+    // right of it.
+    const int markEnd = warned ? int(std::ceil(form::warningMark(e->height(), 96).bounds.right() * dpr)) : 0;
+    const FieldInk ink = inkOf(e, markEnd);
     QVERIFY2(ink.first >= 0, "nothing drawn");
-    // At least two pixels (at 96 dpi) between the ink and the frame.
+    // At least two pixels (at 96 dpi) between the ink and the frame, or the mark.
     const int margin = int(form::kResultInkMargin * dpr);
+    const int leftEdge = warned ? markEnd : ink.innerLeft;
     const QString where = QStringLiteral("ink %1..%2 inside %3..%4 at %5 px")
-                              .arg(ink.first).arg(ink.last).arg(ink.innerLeft).arg(ink.innerRight).arg(size);
-    QVERIFY2(ink.first - ink.innerLeft >= margin && ink.innerRight - ink.last >= margin, qPrintable(where));
+                              .arg(ink.first).arg(ink.last).arg(leftEdge).arg(ink.innerRight).arg(size);
+    QVERIFY2(ink.first - leftEdge >= margin && ink.innerRight - ink.last >= margin, qPrintable(where));
 
     // The room for ink, and what the window may keep of it in rounding.
-    const int available = ink.innerRight - ink.innerLeft + 1 - 2 * margin;
+    const int available = ink.innerRight - leftEdge + 1 - 2 * margin;
     const int slack = int(std::ceil(2 * dpr));
     const int drawn = ink.last - ink.first + 1;
     const int wholeAt = inkWidth(text, e->font(), dpr);
@@ -932,11 +987,16 @@ void MainFormTest::staleResultsAreMarked()
             const bool stale = step.stale.contains(q);
             const QString where = QStringLiteral("%1: %2").arg(step.what, e->objectName());
             QVERIFY2(!e->text().isEmpty(), qPrintable(where));
-            QCOMPARE(e->toolTip(), stale ? e->text() + "\n" + note : e->text());
+            // The whole text first; the stale note instead of any notes.
+            QCOMPARE(e->toolTip().section(QLatin1Char('\n'), 0, 0), e->text());
+            if (stale)
+                QCOMPARE(e->toolTip(), e->text() + "\n" + note);
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
             QCOMPARE(accessible->text(QAccessible::Description).contains(note), stale);
-            if (stale)
+            if (stale) {
                 QCOMPARE(accessible->text(QAccessible::Description), note);
+                QVERIFY2(!markDrawn(e), qPrintable(where));
+            }
             const int darkest = darkestInk(e);
             if (stale)
                 QVERIFY2(std::abs(darkest - disabled.value()) <= 8, qPrintable(where + ": " + QString::number(darkest)));
@@ -955,13 +1015,15 @@ void MainFormTest::resultDescriptionFollowsItsText()
     showAndSettle(form, catcher);
     activate(form);
     QLineEdit *inductance = field(form, Quantity::Inductance);
-    QCOMPARE(inductance->toolTip(), QStringLiteral("222,222"));
+    QVERIFY(inductance->toolTip().startsWith(QStringLiteral("222,222\n")));
+    const QString note = QString::fromUtf8(form::kStaleNote);
 
-    // Typed over by the user: the tooltip and the value say what it shows.
+    // Typed over by the user: the tooltip and the value say what it shows,
+    // and that it is no computed result.
     inductance->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(inductance, "abc");
     QCOMPARE(inductance->text(), QStringLiteral("abc"));
-    QCOMPARE(inductance->toolTip(), QStringLiteral("abc"));
+    QCOMPARE(inductance->toolTip(), QStringLiteral("abc\n") + note);
     QCOMPARE(QAccessible::queryAccessibleInterface(inductance)->text(QAccessible::Value), QStringLiteral("abc"));
 
     // Long enough to be cut, typed or pasted: the tooltip still has it whole.
@@ -970,9 +1032,113 @@ void MainFormTest::resultDescriptionFollowsItsText()
     QApplication::clipboard()->setText(longText);
     QTest::keyClick(inductance, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(inductance->text(), longText);
-    QCOMPARE(inductance->toolTip(), longText);
+    QCOMPARE(inductance->toolTip(), longText + "\n" + note);
     form.setFocus();
     QCOMPARE(inductance->font().pixelSize(), form::kMinResultPixelSize);
+}
+
+void MainFormTest::warningsAreMarkedAndTold()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    const auto retype = [&](Quantity q, const char *text) {
+        field(form, q)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field(form, q), text);
+    };
+    const auto calculate = [&](const char *name) { button(form, name)->click(); };
+    const QString warning = QString::fromUtf8(form::kWarningPrefix);
+    const QString note = QString::fromUtf8(form::kStaleNote);
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        QList<Quantity> warned;
+        QList<Quantity> stale;
+    };
+    const QList<Step> steps = {
+        {"defaults: B alone", [] {}, {Quantity::FluxDensity}, {}},
+        {"Vout 30: D and L too",
+         [&] {
+             retype(Quantity::Vout, "30");
+             calculate("BtnCalcConverter");
+         },
+         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity}, {}},
+        {"B typed over", [&] { retype(Quantity::FluxDensity, "1"); },
+         {Quantity::DutyCycle, Quantity::Inductance}, {Quantity::FluxDensity}},
+        {"N typed over, B calculated again",
+         [&] {
+             retype(Quantity::Turns, "9");
+             calculate("BtnCalcToroid");
+         },
+         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity}, {}},
+        {"Vin edited", [&] { retype(Quantity::VinMax, "36"); }, {Quantity::FluxDensity}, kConverterOutputs},
+        {"I 0,5: B 0,161 T", [&] {
+             retype(Quantity::Current, "0,5");
+             calculate("BtnCalcToroid");
+         },
+         {}, kConverterOutputs},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        form.setFocus();  // off the fields, so each draws as a result
+        QApplication::processEvents();
+        for (const Quantity q : kConverterOutputs + kToroidOutputs) {
+            QLineEdit *e = field(form, q);
+            const bool warned = step.warned.contains(q);
+            const bool stale = step.stale.contains(q);
+            const QString where = QStringLiteral("%1: %2").arg(step.what, e->objectName());
+            // What assistive technology reads (for a field without a
+            // description of its own, Qt gives its tooltip instead).
+            const QString description = e->accessibleDescription();
+            QCOMPARE(QAccessible::queryAccessibleInterface(e)->text(QAccessible::Description),
+                     description.isEmpty() ? e->toolTip() : description);
+            const QStringList lines = description.split(QLatin1Char('\n'));
+            QCOMPARE(markDrawn(e), warned);
+            const bool warningLine =
+                std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(warning); });
+            QVERIFY2(warningLine == warned, qPrintable(where + ": " + description));
+            // The tooltip: the whole text, then the same lines.
+            QCOMPARE(e->toolTip(), description.isEmpty() ? e->text() : e->text() + "\n" + description);
+            QCOMPARE(description == note, stale);
+        }
+    }
+    QCOMPARE(catcher.seen.size(), 0);
+    QCOMPARE(field(form, Quantity::FluxDensity)->text(), QStringLiteral("0,161"));
+}
+
+void MainFormTest::warningMarkUsesTheFieldsColours()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    QLineEdit *b = field(form, Quantity::FluxDensity);
+    QVERIFY(markDrawn(b));
+    // A high-contrast scheme: light text on a black field. The mark follows
+    // the field's colours, so it is still there and still readable.
+    QPalette contrast = b->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        contrast.setColor(group, QPalette::Base, Qt::black);
+        contrast.setColor(group, QPalette::Text, Qt::yellow);
+    }
+    b->setPalette(contrast);
+    QVERIFY(markDrawn(b));
+    const form::WarningMark m = form::warningMark(b->height(), 96);
+    const QImage drawn = b->grab().toImage();
+    const qreal dpr = b->devicePixelRatioF();
+    const QPoint inTriangle(int((m.triangle[2].x + 2.5) * dpr), int((m.bounds.bottom() - 1.5) * dpr));
+    QCOMPARE(QColor(drawn.pixel(inTriangle)), QColor(Qt::yellow));
+
+    // A long tooltip line wraps: shown as rich text, the property stays plain.
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(b, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().count(QStringLiteral("<p ")) == b->toolTip().count(QLatin1Char('\n')) + 1,
+             qPrintable(QToolTip::text()));
+    QVERIFY(!b->toolTip().contains(QStringLiteral("<p ")));
+    QToolTip::hideText();
 }
 
 void MainFormTest::inputsTellTheirUnit()

@@ -101,6 +101,9 @@ QWidget *TMainForm::createControl(const ControlRow &row)
         if (form::isResultField(row.id)) {
             field = new ResultField(parentWidget);
             field->setText(qtText(form::defaultText(row.id, separator_)));
+            // The user's own typing (not the program's writes): from then on
+            // it holds no computed result.
+            connect(field, &QLineEdit::textEdited, this, [this, id = row.id] { flow_.resultEdited(id); });
         } else {
             field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
             const QString hint = QString::fromUtf8(form::inputHint(row.id));
@@ -206,6 +209,11 @@ void TMainForm::showResult(Control field, const std::u32string &text)
 void TMainForm::showStale(Control field, bool stale)
 {
     resultField(field)->setStale(stale);
+}
+
+void TMainForm::showNotes(Control field, const form::ResultNotes &notes)
+{
+    resultField(field)->setNotes(notes);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)

@@ -55,6 +55,7 @@ public:
     void showResult(form::Control field, const std::u32string &text) override;
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
     void showStale(form::Control field, bool stale) override;
+    void showNotes(form::Control field, const form::ResultNotes &notes) override;
 
 signals:
     // The window has been painted for the first time: work that the user

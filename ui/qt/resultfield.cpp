@@ -5,9 +5,12 @@
 #include "form/resultfit.h"
 #include "ui/qt/lookandfeel.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QPolygon>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolTip>
 
 namespace voltrane::qt {
 
@@ -40,7 +43,16 @@ QRect ResultField::inkArea() const
     QStyleOptionFrame option;
     initStyleOption(&option);
     const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-    return contents.adjusted(form::kResultInkMargin, 0, -form::kResultInkMargin, 0);
+    QRect area = contents.adjusted(form::kResultInkMargin, 0, -form::kResultInkMargin, 0);
+    if (showsWarningMark())
+        area.setLeft(area.left() + markRoom(area.left()));
+    return area;
+}
+
+int ResultField::markRoom(int inkLeft)
+{
+    // Qt's geometry is in device-independent pixels, the form layer's 96 dpi.
+    return form::warningMarkRoom(inkLeft, 96);
 }
 
 void ResultField::fit()
@@ -81,6 +93,7 @@ void ResultField::setStale(bool stale)
 {
     if (stale == stale_)
         return;
+    const bool marked = showsWarningMark();
     stale_ = stale;
     // The palette carries it, so that Qt's own drawing while the field is
     // edited shows it too: the disabled-text colour, or the one it replaced.
@@ -94,14 +107,58 @@ void ResultField::setStale(bool stale)
         colours.setColor(QPalette::Inactive, QPalette::Text, currentText_);
     }
     setPalette(colours);
+    if (showsWarningMark() != marked)
+        markChanged();
     describe();
     update();
 }
 
+void ResultField::setNotes(const form::ResultNotes &notes)
+{
+    const bool marked = showsWarningMark();
+    notes_ = notes;
+    if (showsWarningMark() != marked)
+        markChanged();
+    describe();
+    update();
+}
+
+void ResultField::markChanged()
+{
+    // Qt's own drawing while the field is edited keeps clear of the mark
+    // too: its text starts where the ink area does.
+    setTextMargins(0, 0, 0, 0);
+    if (showsWarningMark()) {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        setTextMargins(markRoom(contents.left() + form::kResultInkMargin), 0, 0, 0);
+    }
+    fit();
+}
+
 void ResultField::describe()
 {
-    setToolTip(QString::fromStdU32String(form::resultToolTip(text().toStdU32String(), stale_)));
-    setAccessibleDescription(stale_ ? QString::fromUtf8(form::kStaleNote) : QString());
+    setToolTip(QString::fromStdU32String(form::resultToolTip(text().toStdU32String(), stale_, notes_)));
+    setAccessibleDescription(QString::fromStdU32String(form::resultDescription(stale_, notes_)));
+}
+
+bool ResultField::event(QEvent *event)
+{
+    // A note line can be long: shown as rich text, the tooltip wraps at a
+    // readable width instead of running across the screen. The tooltip
+    // property itself stays the plain text.
+    if (event->type() == QEvent::ToolTip && toolTip().contains(QLatin1Char('\n'))) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        // One paragraph a line, a little apart, so that a wrapped line is
+        // still told from the next.
+        QString rich;
+        for (const QString &line : toolTip().split(QLatin1Char('\n')))
+            rich += QStringLiteral("<p style=\"margin:0 0 3px 0\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
+        QToolTip::showText(help->globalPos(), rich, this, QRect(), toolTipDuration());
+        return true;
+    }
+    return QLineEdit::event(event);
 }
 
 void ResultField::resizeEvent(QResizeEvent *event)
@@ -122,12 +179,15 @@ void ResultField::paintEvent(QPaintEvent *event)
 {
     if (editing()) {
         QLineEdit::paintEvent(event);
+        QPainter painter(this);
+        paintWarningMark(painter);
         return;
     }
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    paintWarningMark(painter);
     if (shown_.isEmpty())
         return;
 
@@ -149,6 +209,27 @@ void ResultField::paintEvent(QPaintEvent *event)
     painter.setFont(font());
     painter.setPen(colour);
     painter.drawText(QPoint(left - inkLeft, top + metrics.ascent()), shown_);
+}
+
+void ResultField::paintWarningMark(QPainter &painter) const
+{
+    if (!showsWarningMark())
+        return;
+    // The field's own colours: its text colour for the sign, its base for
+    // the exclamation cut out of it, readable in any colour scheme.
+    const form::WarningMark mark = form::warningMark(height(), 96);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Text));
+    QPolygon triangle;
+    for (const form::Point &p : mark.triangle)
+        triangle << QPoint(p.x, p.y);
+    painter.drawPolygon(triangle);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(qtRect(mark.bar), palette().color(QPalette::Base));
+    painter.fillRect(qtRect(mark.dot), palette().color(QPalette::Base));
+    painter.restore();
 }
 
 }  // namespace voltrane::qt
