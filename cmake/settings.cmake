@@ -4,13 +4,22 @@
 # manual page, the installers) is configured from these values, and the
 # tests read the configured files instead of retyping them.
 #
-# The version itself is the project's: project(Voltrane VERSION ...) in the
-# top-level CMakeLists.txt.
+# The title and the version are the project's: project(Voltrane VERSION ...)
+# in the top-level CMakeLists.txt. The title is the caption of the windows and
+# boxes, the name of the desktop entry, the AppStream component, the Windows
+# version record, manifest and installer, and the title a second copy on
+# Windows finds the running window by; everything takes it from PROJECT_NAME.
 
 # The name of the marker a running copy holds on Windows (the named object):
 # copies of different names do not see each other. On Linux the application
 # id below is the marker: the program's name on the session bus.
 set(VOLTRANE_MARKER_NAME "VoltraneMapKelvor")
+
+# Written as it is into C strings, XML, the resource script and the manifest's
+# assembly name: a plain name.
+if(NOT PROJECT_NAME MATCHES "^[A-Za-z][A-Za-z0-9]*$")
+    message(FATAL_ERROR "The project's name, the program's title, must be letters and digits, got '${PROJECT_NAME}'")
+endif()
 
 # The release of this version, as YYYY-MM-DD.
 set(VOLTRANE_RELEASE_DATE "2014-05-24")

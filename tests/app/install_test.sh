@@ -5,9 +5,11 @@
 # finds no error or warning in the package (its info and pedantic notes are
 # shown, not failed on). Without lintian the rest is checked and the test then
 # reports a skip. Usage: install_test.sh BUILD_DIR VERSION RELEASE_DATE APP_ID
-# (the version, date and application id the build was configured with).
+# (the version, date and application id the build was configured with; and
+# VOLTRANE_TITLE, its title).
 set -euo pipefail
 build=$(realpath "$1") version=$2 released=$3 app_id=$4
+: "${VOLTRANE_TITLE:?the configured title}"
 for tool in desktop-file-validate appstreamcli dpkg-deb cpack readelf; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -49,6 +51,8 @@ grep -qx 'StartupNotify=true' "$desktop" || fail "the desktop entry does not ask
 # A launcher activates the program through the bus, which starts the
 # installed program by its service if it does not run.
 grep -qx 'DBusActivatable=true' "$desktop" || fail "the desktop entry is not D-Bus activatable"
+grep -qxF "Name=$VOLTRANE_TITLE" "$desktop" || fail "the desktop entry is not named $VOLTRANE_TITLE"
+grep -qF "<name>$VOLTRANE_TITLE</name>" "${metainfo[0]}" || fail "the AppStream component is not named $VOLTRANE_TITLE"
 grep -qF "<id>$app_id</id>" "${metainfo[0]}" || fail "the AppStream id is not $app_id"
 grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "${metainfo[0]}" ||
     fail "the AppStream launchable is not $app_id.desktop"

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # The single copy as the user meets it: real copies of the program under a
 # real window manager, each case on a session bus of its own.
-# Usage: instance_test.sh PROGRAM   (VOLTRANE_APP_ID: the configured id)
+# Usage: instance_test.sh PROGRAM   (VOLTRANE_APP_ID, VOLTRANE_TITLE: as configured)
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/xsession.sh"
 command -v xmessage >/dev/null || { echo "SKIP: xmessage is not installed"; exit 77; }
-: "${VOLTRANE_APP_ID:?the application id}"
+: "${VOLTRANE_APP_ID:?the application id}" "${VOLTRANE_TITLE:?the configured title}"
 
 active() { xdotool getactivewindow 2>/dev/null || true; }
 is_active() { [ "$(active)" = "$1" ]; }
 wait_active() { wait_for 5 is_active "$1"; }
-count_windows() { windows_titled Voltrane | wc -l; }
+count_windows() { windows_titled "$VOLTRANE_TITLE" | wc -l; }
 windows_at_least() { [ "$(count_windows)" -ge "$1" ]; }
-# Every X window titled Voltrane, mapped or not (a minimized one is not).
-count_all() { xdotool search --name '^Voltrane$' 2>/dev/null | wc -l; }
+# Every X window with the title, mapped or not (a minimized one is not).
+count_all() { xdotool search --name "^$VOLTRANE_TITLE\$" 2>/dev/null | wc -l; }
 owned_by() { [ "$(name_owner_pid)" = "$1" ]; }
 name_taken() { [ -n "$(name_owner_pid)" ]; }
 # Starts a copy in the background; its pid is left in $started.
@@ -43,7 +43,7 @@ next_case() {
     for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     pids=()
-    wait_for 10 bash -c '! xdotool search --name "^Voltrane\$" >/dev/null 2>&1' || true
+    wait_for 10 bash -c "! xdotool search --name '^$VOLTRANE_TITLE\$' >/dev/null 2>&1" || true
     new_bus
 }
 
@@ -54,7 +54,7 @@ pids+=("${copies[@]}")
 running() { local n=0 pid; for pid in "${copies[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done; echo $n; }
 one_running() { [ "$(running)" -eq 1 ]; }
 wait_for 60 one_running || fail "$(running) of 50 copies still run"
-wait_window Voltrane 20 >/dev/null || fail "no window of 50 starts"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window of 50 starts"
 for pid in "${copies[@]}"; do
     if kill -0 "$pid" 2>/dev/null; then survivor=$pid; else wait "$pid" || fail "a start exited with $?"; fi
 done
@@ -70,13 +70,13 @@ start; first=$started
 wait_for 20 name_taken || fail "the first copy did not take the name"
 window_then=$(count_windows)
 hand_over "start while the first starts"
-wait_window Voltrane 20 >/dev/null || fail "no window"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window"
 sleep 0.5
 [ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows"
 echo "ok: a start while the first starts hands over (the first's window was $([ "$window_then" -eq 0 ] && echo "not yet ")up)"
 
 # --- a start activates the running window from under another, and restores it minimized
-win=$(wait_window Voltrane 20)
+win=$(wait_window "$VOLTRANE_TITLE" 20)
 other_in_front
 hand_over "second start"
 wait_active "$win" || fail "the second start did not activate the first window"
@@ -98,9 +98,9 @@ wait_active "$win" || fail "the About window did not close"
 # Vin 0: the converter's calculation fails with a box
 xdotool mousemove --window "$win" 417 51 click 1 key --clearmodifiers End BackSpace BackSpace 0
 xdotool mousemove --window "$win" 239 244 click 1
-is_box() { [ -n "$(windows_titled Voltrane | grep -vx "$win")" ]; }
+is_box() { [ -n "$(windows_titled "$VOLTRANE_TITLE" | grep -vx "$win")" ]; }
 wait_for 10 is_box || fail "no error box"
-box=$(windows_titled Voltrane | grep -vx "$win" | head -n 1)
+box=$(windows_titled "$VOLTRANE_TITLE" | grep -vx "$win" | head -n 1)
 other_in_front
 hand_over "start with an error box open"
 wait_active "$box" || fail "the error box was not brought forward (active: $(active))"
@@ -111,14 +111,14 @@ echo "ok: an open About window or error box comes forward"
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
 start; first=$started
-wait_window Voltrane 20 >/dev/null || fail "no window after the first copy was killed"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window after the first copy was killed"
 wait_for 10 owned_by "$first" || fail "the next copy does not own the name"
 echo "ok: after SIGKILL the next start is a first copy"
 
 # --- a stopped owner: each start says so once the wait is over and opens its
 # own window; the owner woken does not take the focus for them; once it is
 # killed a copy with its own window owns the name and takes later starts
-win=$(wait_window Voltrane 20)
+win=$(wait_window "$VOLTRANE_TITLE" 20)
 kill -STOP "$first"
 crowd=()
 for i in 1 2 3 4 5; do "$program" >/dev/null 2>"$work/stopped-$i.err" & crowd+=($!); done
@@ -153,7 +153,7 @@ for row in "address-of-nothing" "none-set"; do
     env "${env[@]}" "$program" >"$work/nobus.out" 2>"$work/nobus.err" &
     copy=$!
     pids+=($copy)
-    wait_window Voltrane 20 >/dev/null || fail "[$row] no window without a session bus"
+    wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "[$row] no window without a session bus"
     sleep 0.5
     [ "$(wc -l <"$work/nobus.err")" -eq 1 ] && grep -q '^running without the single-copy guard: no session bus: ' "$work/nobus.err" ||
         fail "[$row] said: $(cat "$work/nobus.err")"
@@ -167,7 +167,7 @@ next_case
 "$program" <&- >&- 2>&- &
 first=$!
 pids+=($first)
-win=$(wait_window Voltrane 20) || fail "no window with stdio closed"
+win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window with stdio closed"
 wait_for 10 owned_by "$first" || fail "the copy with stdio closed does not own the name"
 other_in_front
 hand_over "start beside a copy with stdio closed"
@@ -180,7 +180,7 @@ start -platform offscreen; offscreen=$started
 wait_for 20 grep -q libqoffscreen "/proc/$offscreen/maps" 2>/dev/null || fail "the offscreen copy did not start"
 ! name_taken || fail "the offscreen copy took the name"
 start; first=$started
-wait_window Voltrane 20 >/dev/null || fail "a plain start beside an offscreen copy showed no window"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "a plain start beside an offscreen copy showed no window"
 QT_QPA_PLATFORM=minimal "$program" >>"$work/app.log" 2>&1 & minimal=$!
 pids+=($minimal)
 sleep 1

@@ -2,13 +2,13 @@
 # What the program does around its start, seen from outside: no display to
 # open, a platform that needs none, and the launcher's startup notification
 # on X11, also for a copy the session bus starts. Usage: startup_test.sh
-# PROGRAM STARTUP_LISTENER   (VOLTRANE_APP_ID: the configured id)
+# PROGRAM STARTUP_LISTENER   (VOLTRANE_APP_ID, VOLTRANE_TITLE: as configured)
 set -euo pipefail
 program=$1
 listener=$2
 source "$(dirname "$0")/xsession.sh"
 command -v gdbus >/dev/null || { echo "SKIP: gdbus is not installed"; exit 77; }
-: "${VOLTRANE_APP_ID:?the application id}"
+: "${VOLTRANE_APP_ID:?the application id}" "${VOLTRANE_TITLE:?the configured title}"
 
 # --- no display to open: the toolkit says so and the start fails; the name
 # it took went with it, so the next start is a first copy
@@ -21,7 +21,7 @@ grep -qi 'display' "$work/nodisplay.out" || fail "no display: nothing said of it
 "$program" >>"$work/app.log" 2>&1 &
 first=$!
 pids+=($first)
-wait_window Voltrane 20 >/dev/null || fail "no window after a start that found no display"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window after a start that found no display"
 kill "$first"
 wait "$first" 2>/dev/null || true
 echo "ok: no display: the toolkit's word, exit $rc, nothing held"
@@ -46,7 +46,7 @@ wait_for 10 grep -q '^ready$' "$work/startup.log" || fail "the listener did not 
 DESKTOP_STARTUP_ID=first-copy_TIME100 "$program" >>"$work/app.log" 2>&1 &
 first=$!
 pids+=($first)
-wait_window Voltrane 20 >/dev/null || fail "no window"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window"
 wait_for 5 grep -qxF 'remove: ID=first-copy_TIME100' "$work/startup.log" ||
     fail "the first copy's start was not completed: $(cat "$work/startup.log")"
 echo "ok: the first copy completes its own start"
@@ -79,7 +79,7 @@ timeout 30 gdbus call --session --dest "$VOLTRANE_APP_ID" --object-path "/${VOLT
     --method org.freedesktop.Application.Activate "{'desktop-startup-id': <'bus-started_TIME300'>}" \
     >"$work/activate.out" 2>&1 || rc=$?
 [ $rc -eq 0 ] || fail "Activate through the bus failed: $(cat "$work/activate.out")"
-wait_window Voltrane 20 >/dev/null || fail "the bus-started copy shows no window"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "the bus-started copy shows no window"
 wait_for 5 grep -qxF 'remove: ID=bus-started_TIME300' "$work/startup.log" ||
     fail "the bus-started copy did not complete its start: $(cat "$work/startup.log")"
 started_by_bus=$(name_owner_pid)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program under a real window manager and checks its window
 # as the user gets it: the title, the client size, no maximize function, no
-# error box whatever the locale's separator, and a clean exit on close.
-# Usage: window_test.sh PROGRAM
+# error box whatever the locale's separator, and a clean exit on close. The
+# title is pinned here as users know it, «Voltrane»; the other tests read the
+# configured one. Usage: window_test.sh PROGRAM
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/xsession.sh"
