@@ -5,12 +5,12 @@
 
 namespace voltrane::qt {
 
-IdleCaret::IdleCaret(QObject *parent) : QObject(parent), flashTime_(QApplication::cursorFlashTime())
+IdleCaret::IdleCaret(int idleMs, QObject *parent) : QObject(parent), flashTime_(QApplication::cursorFlashTime())
 {
     // One shot, restarted by input: once it has fired nothing of ours runs
     // until the user does something.
     idle_.setSingleShot(true);
-    idle_.setInterval(kIdleCaretMs);
+    idle_.setInterval(idleMs);
     connect(&idle_, &QTimer::timeout, this, &IdleCaret::stop);
     qApp->installEventFilter(this);
     idle_.start();

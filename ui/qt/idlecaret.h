@@ -15,8 +15,9 @@ inline constexpr int kIdleCaretMs = 10000;
 class IdleCaret : public QObject {
     Q_OBJECT
 public:
-    // Watches the whole application's input from now on.
-    explicit IdleCaret(QObject *parent = nullptr);
+    // Watches the whole application's input from now on; idleMs: the wait
+    // before the caret stops.
+    explicit IdleCaret(int idleMs = kIdleCaretMs, QObject *parent = nullptr);
     ~IdleCaret() override;
 
     bool isBlinking() const { return !stopped_; }
