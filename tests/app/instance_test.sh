@@ -14,7 +14,7 @@ wait_active() { wait_for 5 is_active "$1"; }
 count_windows() { windows_titled "$VOLTRANE_TITLE" | wc -l; }
 windows_at_least() { [ "$(count_windows)" -ge "$1" ]; }
 # Every X window with the title, mapped or not (a minimized one is not).
-count_all() { xdotool search --name "^$VOLTRANE_TITLE\$" 2>/dev/null | wc -l; }
+count_all() { { xdotool search --name "^$VOLTRANE_TITLE\$" 2>/dev/null || true; } | wc -l; }
 owned_by() { [ "$(name_owner_pid)" = "$1" ]; }
 name_taken() { [ -n "$(name_owner_pid)" ]; }
 # Starts a copy in the background; its pid is left in $started.
@@ -69,7 +69,10 @@ next_case
 start; first=$started
 wait_for 20 name_taken || fail "the first copy did not take the name"
 window_then=$(count_windows)
-hand_over "start while the first starts"
+# (the first copy's window may appear meanwhile: the count is taken after)
+rc=0
+"$program" >"$work/hand-over.out" 2>&1 || rc=$?
+[ $rc -eq 0 ] && [ ! -s "$work/hand-over.out" ] || fail "a start while the first starts: exit $rc: $(cat "$work/hand-over.out")"
 wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window"
 sleep 0.5
 [ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows"

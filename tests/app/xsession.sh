@@ -60,6 +60,8 @@ windows_titled() {
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
         [ "$(xprop -id "$id" _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ] && echo "$id"
     done
+    # (a last window that is not one must not fail the caller's pipeline)
+    return 0
 }
 
 # Runs a command every 50 ms until it succeeds or $1 seconds have passed.
