@@ -125,7 +125,7 @@ void GuardTest::initTestCase()
     bus_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     if (!bus_.waitForStarted(5000))
-        QSKIP("dbus-daemon is not installed");
+        QFAIL("dbus-daemon did not start (scripts/deps.sh installs it)");
     QTRY_VERIFY_WITH_TIMEOUT(bus_.canReadLine(), 10000);
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus_.readLine().trimmed());
     qunsetenv("DESKTOP_STARTUP_ID");
