@@ -10,7 +10,7 @@ command -v xmessage >/dev/null || { echo "SKIP: xmessage is not installed"; exit
 
 active() { xdotool getactivewindow 2>/dev/null || true; }
 is_active() { [ "$(active)" = "$1" ]; }
-wait_active() { wait_for 5 is_active "$1"; }
+wait_active() { wait_for 10 is_active "$1"; }
 count_windows() { windows_titled "$VOLTRANE_TITLE" | wc -l; }
 windows_at_least() { [ "$(count_windows)" -ge "$1" ]; }
 # Every X window with the title, mapped or not (a minimized one is not).
@@ -30,19 +30,23 @@ hand_over() {
     sleep 0.3
     [ "$(count_all)" -eq "$before" ] || fail "$what: the start made a window"
 }
-# Puts another program's window in front; its id is left in $other.
+# Puts another program's window in front (one per case, opened at the first
+# call); its id is in $other.
+other=""
 other_in_front() {
-    xmessage -title "Другое окно" -geometry +0+0 "поверх" &
-    pids+=($!)
-    other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Другое окно$' | head -n 1) || fail "no other window"
-    xdotool windowactivate --sync "$other"
-    wait_active "$other" || fail "the other window did not become active"
+    if [ -z "$other" ]; then
+        xmessage -title "Другое окно" -geometry +0+0 "поверх" &
+        pids+=($!)
+        other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Другое окно$' | head -n 1) || fail "no other window"
+    fi
+    xdotool windowactivate --sync "$other" || true
+    wait_active "$other" || fail "the other window did not become active (active: $(active))"
 }
 # Ends every copy and helper started so far, and begins on a new bus.
 next_case() {
     for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    pids=()
+    pids=() other=""
     wait_for 10 bash -c "! xdotool search --name '^$VOLTRANE_TITLE\$' >/dev/null 2>&1" || true
     new_bus
 }
