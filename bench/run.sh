@@ -3,6 +3,8 @@
 # a second start hands over, how much memory the program holds — side by side
 # with reference programs, interleaved, on a private Xvfb display with openbox.
 # Usage: bench/run.sh [ROUNDS]   (default 15, after one warm-up round)
+# VOLTRANE_BASELINE=/path/to/voltrane: another build's hand-over, measured in
+# the same rounds (say the last release's, to compare a change with).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
@@ -17,8 +19,16 @@ measure=build/bench/measure
 
 source scripts/lib/xsession.sh
 work=$(mktemp -d)
-trap 'xsession_stop; rm -rf "$work"' EXIT
+bus=""
+trap 'xsession_stop; [ -z "$bus" ] || kill "$bus"; rm -rf "$work"' EXIT
 xsession_start "$work/x" || exit 1
+# A session bus of its own, on which a second copy hands over.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>/dev/null &
+bus=$!
+for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+baseline=${VOLTRANE_BASELINE:-}
 export QT_QPA_PLATFORM=xcb HOME="$work/home" LC_ALL=ru_RU.UTF-8
 unset WAYLAND_DISPLAY
 mkdir -p "$HOME"
@@ -35,9 +45,12 @@ for round in $(seq 0 "$rounds"); do
         [ "$round" -gt 0 ] && echo "$result" >>"$data/${names[$i]}.launch"
     done
     handover=$($measure handover build/release/app/voltrane) || true
+    baseline_handover=""
+    [ -z "$baseline" ] || baseline_handover=$($measure handover "$baseline") || true
     qtexit=$($measure exit build/bench/qtexit) || true
     if [ "$round" -gt 0 ]; then
         [ -n "$handover" ] && echo "$handover" >>"$data/voltrane.handover"
+        [ -n "$baseline_handover" ] && echo "$baseline_handover" >>"$data/baseline.handover"
         [ -n "$qtexit" ] && echo "$qtexit" >>"$data/qt-exit.exit"
     fi
 done
@@ -75,6 +88,10 @@ if [ -s "$data/voltrane.handover" ] && [ -s "$data/qt-exit.exit" ]; then
     printf '%-34s %s   (median / floor %.2f)\n' "voltrane second copy, exec to exit" "$(stats "$data/voltrane.handover" 1)" \
         "$(awk -v a="$(median "$data/voltrane.handover" 1)" -v b="$ref_exit" 'BEGIN {print a/b}')"
     printf '%-34s %s\n' "voltrane window active again" "$(stats "$data/voltrane.handover" 2)"
+    if [ -s "$data/baseline.handover" ]; then
+        printf '%-34s %s\n' "baseline second copy, exec to exit" "$(stats "$data/baseline.handover" 1)"
+        printf '%-34s %s\n' "baseline window active again" "$(stats "$data/baseline.handover" 2)"
+    fi
 else
     echo "(no data)"
 fi

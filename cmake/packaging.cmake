@@ -15,10 +15,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VOLTRANE_SITE_URL}")
 # The libraries come from dpkg-shlibdeps. Besides them: the X11 platform
 # plugin, and Qt's own Russian texts (context menus, standard buttons);
 # Wayland's plugin is recommended, without it a Wayland session runs the
-# window through X compatibility, blurry when scaled.
+# window through X compatibility, blurry when scaled; and a session bus, on
+# which the program keeps to one copy (without one it runs unguarded).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, default-dbus-session-bus | dbus-session-bus")
 
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Step-down converter and toroidal inductor calculator")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -36,5 +37,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Installed as into the system: the prefix the install rules see is the
+# package's own (/usr), which the D-Bus service names the program by.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 include(CPack)

@@ -4,13 +4,22 @@
 # manual page, the installers) is configured from these values, and the
 # tests read the configured files instead of retyping them.
 #
-# The version itself is the project's: project(Voltrane VERSION ...) in the
-# top-level CMakeLists.txt.
+# The title and the version are the project's: project(Voltrane VERSION ...)
+# in the top-level CMakeLists.txt. The title is the caption of the windows and
+# boxes, the name of the desktop entry, the AppStream component, the Windows
+# version record, manifest and installer, and the title a second copy on
+# Windows finds the running window by; everything takes it from PROJECT_NAME.
 
-# The name of the marker a running copy holds (the named object on Windows,
-# the lock file and socket on POSIX systems): copies of different names do not
-# see each other.
+# The name of the marker a running copy holds on Windows (the named object):
+# copies of different names do not see each other. On Linux the application
+# id below is the marker: the program's name on the session bus.
 set(VOLTRANE_MARKER_NAME "VoltraneMapKelvor")
+
+# Written as it is into C strings, XML, the resource script and the manifest's
+# assembly name: a plain name.
+if(NOT PROJECT_NAME MATCHES "^[A-Za-z][A-Za-z0-9]*$")
+    message(FATAL_ERROR "The project's name, the program's title, must be letters and digits, got '${PROJECT_NAME}'")
+endif()
 
 # The release of this version, as YYYY-MM-DD.
 set(VOLTRANE_RELEASE_DATE "2014-05-24")
@@ -26,7 +35,8 @@ set(VOLTRANE_AUTHOR_LINE "Разработка: авторы Voltrane" CACHE STR
     "The authorship line of the About window")
 set(VOLTRANE_MAINTAINER "Voltrane developers <voltrane@example.org>" CACHE STRING
     "Who answers for the package: 'Name <email>', as in the .deb's Maintainer field and changelog")
-set(VOLTRANE_APP_ID "org.example.voltrane" CACHE STRING "The AppStream component id (reverse DNS)")
+set(VOLTRANE_APP_ID "org.example.voltrane" CACHE STRING
+    "The application id (reverse DNS): the session bus name, desktop entry, D-Bus service and AppStream id")
 set(VOLTRANE_SCREENSHOT_URL "https://example.org/voltrane/screenshot.png" CACHE STRING
     "Where software centres fetch the screenshot from")
 
@@ -42,6 +52,14 @@ if(NOT VOLTRANE_SITE_DOMAIN MATCHES "^[A-Za-z0-9.-]+$"
 endif()
 if(NOT VOLTRANE_MAINTAINER MATCHES "^[^<>@,\n]*[^<>@, \n] <[^<>@ \n]+@[A-Za-z0-9.-]+\\.[A-Za-z]+>$")
     message(FATAL_ERROR "VOLTRANE_MAINTAINER must read 'Name <user@host.domain>', got '${VOLTRANE_MAINTAINER}'")
+endif()
+# The application id is the program's well-known name on the session bus and,
+# with its dots as slashes, its object path: two or more elements of letters,
+# digits and underscores, none starting with a digit (the hyphen a bus name
+# allows has no place in a path), 255 characters at most.
+string(LENGTH "${VOLTRANE_APP_ID}" _app_id_length)
+if(NOT VOLTRANE_APP_ID MATCHES "^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)+$" OR _app_id_length GREATER 255)
+    message(FATAL_ERROR "VOLTRANE_APP_ID must be a bus name like org.example.app (letters, digits, underscores), got '${VOLTRANE_APP_ID}'")
 endif()
 if(NOT VOLTRANE_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
     message(FATAL_ERROR "VOLTRANE_RELEASE_DATE must read YYYY-MM-DD, got '${VOLTRANE_RELEASE_DATE}'")

@@ -3,7 +3,8 @@
 #include <string>
 
 #if !defined(_WIN32)
-#include "guard/display.h"
+#include <memory>
+struct DBusConnection;  // libdbus
 #endif
 
 // One running copy of the program: the single-copy guard's interface, the
@@ -19,19 +20,13 @@
 // yet (the first copy is still starting, or already ending), this copy
 // starts on its own.
 //
-// POSIX: the marker is an exclusive flock() on a file in a private folder
-// of the user (markerplace.h), named after the marker name and the display
-// (display.h). The kernel holds it for the life of the process and drops it
-// however the process ends (SIGKILL included), so no stale state can block a
-// start, and of two copies started at once exactly one gets it. The copy
-// holding the marker listens on a Unix socket beside it; a copy that finds
-// the marker held hands over through it (handoverprotocol.h). Every step of
-// that is bounded by one deadline about a second away: a copy whose request
-// is not answered by then starts on its own. For the rest of its life a copy
-// keeps the marker (markerkeeper.h): the holder puts back a lock file or a
-// socket taken from under it, and a copy that started on its own takes the
-// marker over once its holder has ended. A platform that shows nothing to
-// anyone (offscreen, minimal) takes no marker: State::Unguarded, no errorText.
+// POSIX: the marker is the program's well-known name on the session bus,
+// asked for with queueing allowed. The bus gives it to exactly one of any
+// number of simultaneous starts and takes it back the moment its owner's
+// process ends, however it ends. A start that is queued calls
+// org.freedesktop.Application.Activate on the owner and ends on its answer;
+// without an answer within kActivateTimeoutMs it starts on its own, still
+// queued, and so becomes the owner by itself once the old owner has ended.
 //
 // Either way this happens before anything of the GUI exists, so a second
 // copy hands over without connecting to the display or loading a font.
@@ -39,37 +34,31 @@ namespace voltrane::guard {
 
 struct InstanceProbe {
     enum class State {
-        First,       // we hold the marker (POSIX: channelFd listens, or is -1 if it could not be opened)
-        HandedOver,  // another copy answered and will show its window: end now
-        Unanswered,  // another copy holds the marker but did not answer: start on our own
-        Unguarded,   // there is no safe place for a marker: start on our own; errorText says why
+        First,       // this copy is the running one
+        HandedOver,  // another copy answered and shows its window: end now
+        Unanswered,  // another copy runs but did not answer: start on our own; errorText says why
+        Unguarded,   // no guard to be had (POSIX: no session bus): start on our own; errorText says why
         Failed,      // the marker could not be set up: errorText says why
     };
     State state = State::Failed;
-    int channelFd = -1;     // POSIX: the listening socket, for the event loop to adopt
     std::string errorText;  // UTF-8
 #if !defined(_WIN32)
-    // The marker's files, for the MarkerKeeper; empty paths when this copy
-    // has no marker to keep (Unguarded, HandedOver, Failed).
-    struct Marker {
-        std::string lockPath, socketPath;
-        bool placeMadeByUs = false;  // the folder is one we may make again (markerplace.h)
-        int lockFd = -1;             // the lock file this copy holds locked, or -1
-        unsigned long long socketDevice = 0, socketInode = 0;  // the file channelFd listens at
-    } marker;
+    // The connection that owns the name (First) or waits in the bus's queue
+    // for it (Unanswered), for the event loop to serve (applicationservice.h);
+    // null otherwise. The name is this connection's for as long as it is open.
+    std::shared_ptr<DBusConnection> bus;
 #endif
 };
 
-// title: the application title. On Windows the running copy's window is
-// found by it; on POSIX systems it is sent along, so that the first copy can
-// tell a hand-over of its own program from anything else on the channel.
-// markerName: the marker's name (identity.h).
+// title: the application title; on Windows the running copy's window is
+// found by it. markerName: the marker's name: the named object on Windows,
+// the well-known bus name (the application id) on POSIX systems.
 InstanceProbe FindRunningInstance(const char *title, const char *markerName);
 
 #if !defined(_WIN32)
-// display: the one the program will open (the marker is named after it);
-// the form above resolves it.
-InstanceProbe FindRunningInstance(const char *title, const char *markerName, const Display &display);
+// How long a start waits for the running copy's answer: enough for a copy
+// still starting on a loaded machine; a stopped copy never answers.
+inline constexpr int kActivateTimeoutMs = 10000;
 #endif
 
 }  // namespace voltrane::guard

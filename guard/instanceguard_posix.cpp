@@ -1,252 +1,169 @@
 #include "guard/instanceguard.h"
 
-#include "guard/display.h"
-#include "guard/handoverprotocol.h"
-#include "guard/markerfiles.h"
-#include "guard/markerplace.h"
+#include "guard/applicationservice.h"
 
-#include <cerrno>
-#include <chrono>
+#include <dbus/dbus.h>
+
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <system_error>
-#include <thread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace voltrane::guard {
 
 namespace {
 
-// How long a second copy keeps trying to reach the first one.
-constexpr std::int64_t kHandOverMs = 1000;
-constexpr auto kRetryPause = std::chrono::milliseconds(10);
-
-std::string systemErrorText(const std::string &what)
-{
-    return std::system_error(errno, std::generic_category(), what).what();
-}
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return fd_; }
-    int release() { int fd = fd_; fd_ = -1; return fd; }
-    void reset(int fd = -1) { if (fd_ >= 0) ::close(fd_); fd_ = fd; }
-
-private:
-    int fd_;
+// A libdbus error, freed however the scope ends.
+struct BusError {
+    DBusError error;
+    BusError() { dbus_error_init(&error); }
+    ~BusError() { dbus_error_free(&error); }
+    BusError(const BusError &) = delete;
+    BusError &operator=(const BusError &) = delete;
+    std::string text() const
+    {
+        std::string text = error.message ? error.message : error.name ? error.name : "unknown error";
+        // One line on stderr, whatever the bus wrote.
+        for (char &c : text)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        return text;
+    }
 };
 
-// Milliseconds left until deadline, for poll(); 0 once it has passed.
-int msLeft(std::int64_t deadline)
+using Message = std::unique_ptr<DBusMessage, decltype(&dbus_message_unref)>;
+
+// A private connection: ours alone, closed when the last owner lets go. A
+// shared one could be closed or used by a library we load.
+std::shared_ptr<DBusConnection> connectToSessionBus(std::string &problem)
 {
-    const std::int64_t left = deadline - monotonicMilliseconds();
-    return left > 0 ? static_cast<int>(left) : 0;
+    BusError error;
+    DBusConnection *connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error.error);
+    if (!connection) {
+        problem = "no session bus: " + error.text();
+        return nullptr;
+    }
+    // libdbus ends the process when a bus connection drops; a window the
+    // user works in outlives its bus.
+    dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    return {connection, [](DBusConnection *c) {
+                dbus_connection_close(c);
+                dbus_connection_unref(c);
+            }};
 }
 
-// Waits for events on fd until deadline.
-bool waitFor(int fd, short events, std::int64_t deadline)
+// Asks for the name with queueing allowed: true when this connection owns it.
+bool requestName(DBusConnection *connection, const char *name, std::string &problem)
 {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, msLeft(deadline));
-        if (n > 0)
-            return true;
-        if (n == 0 || errno != EINTR)
-            return false;
-    }
+    BusError error;
+    const int result = dbus_bus_request_name(connection, name, 0, &error.error);
+    if (result < 0)
+        problem = "the bus refused the name " + std::string(name) + ": " + error.text();
+    return result == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || result == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
 }
 
-enum class HandOver {
-    Answered,    // the first copy took over
-    NoListener,  // nobody listens on the socket
-    NoAnswer,    // somebody listens (or the queue is full) but no answer came in time
-};
-
-// One attempt to hand over. Never blocks past deadline: connect, send and
-// receive all run on a non-blocking socket.
-HandOver tryHandOver(const std::string &path, const std::string &message, std::int64_t deadline)
+// The unique name of the connection that owns name, or empty.
+std::string ownerOf(DBusConnection *connection, const char *name)
 {
-    sockaddr_un addr;
-    if (!socketAddress(path, addr))
-        return HandOver::NoListener;
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd.get() < 0)
-        return HandOver::NoAnswer;
-    if (::connect(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        if (errno == EAGAIN)
-            return HandOver::NoAnswer;  // its queue is full: a copy that is stopped or busy
-        if (errno != EINPROGRESS && errno != EINTR)
-            return HandOver::NoListener;  // no socket, or a stale one
-        int error = 0;
-        socklen_t len = sizeof error;
-        if (!waitFor(fd.get(), POLLOUT, deadline) ||
-            ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0)
-            return HandOver::NoAnswer;
-    }
-    if (!peerIsSameUser(fd.get()))
-        return HandOver::NoListener;  // not a copy of ours
-
-    std::size_t sent = 0;
-    while (sent < message.size()) {
-        const ssize_t n = ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n > 0)
-            sent += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else if (n < 0 && errno == EAGAIN && waitFor(fd.get(), POLLOUT, deadline))
-            continue;
-        else
-            return HandOver::NoAnswer;
-    }
-
-    std::string answer;
-    while (answer.size() < sizeof kAnswer - 1) {
-        char buf[8];
-        const ssize_t n = ::recv(fd.get(), buf, sizeof buf, 0);
-        if (n > 0) {
-            answer.append(buf, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            return HandOver::NoAnswer;  // it closed on us: it will not take over
-        if (errno == EAGAIN && !waitFor(fd.get(), POLLIN, deadline)) {
-            // One last look: the answer may have come just as time ran out.
-            const ssize_t last = ::recv(fd.get(), buf, sizeof buf, 0);
-            if (last <= 0)
-                return HandOver::NoAnswer;
-            answer.append(buf, static_cast<std::size_t>(last));
-        }
-    }
-    return answer.compare(0, sizeof kAnswer - 1, kAnswer) == 0 ? HandOver::Answered : HandOver::NoAnswer;
+    Message call(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetNameOwner"),
+                 &dbus_message_unref);
+    if (!call || !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+        return {};
+    BusError error;
+    Message reply(dbus_connection_send_with_reply_and_block(connection, call.get(), DBUS_TIMEOUT_USE_DEFAULT,
+                                                            &error.error),
+                  &dbus_message_unref);
+    const char *owner = nullptr;
+    if (!reply || !dbus_message_get_args(reply.get(), &error.error, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID))
+        return {};
+    return owner;
 }
 
-std::string hostName()
+// Appends "key" => <value> to a platform-data dictionary, for a value the
+// bus can carry (a valid UTF-8 string; libdbus aborts on anything else).
+void appendPlatformData(DBusMessageIter *dict, const char *key, const char *value)
 {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return "localhost";
-    return fileSafe(name);
+    if (!value || !*value || !dbus_validate_utf8(value, nullptr))
+        return;
+    DBusMessageIter entry, variant;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, DBUS_TYPE_STRING_AS_STRING, &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(dict, &entry);
+}
+
+// Calls Activate on the owner with this start's startup-notification id
+// and activation token: true on its answer; otherwise problem says why.
+bool activate(DBusConnection *connection, const std::string &owner, const std::string &path, std::string &problem)
+{
+    Message call(dbus_message_new_method_call(owner.c_str(), path.c_str(), kApplicationInterface, "Activate"),
+                 &dbus_message_unref);
+    if (!call) {
+        problem = "out of memory";
+        return false;
+    }
+    DBusMessageIter args, dict;
+    dbus_message_iter_init_append(call.get(), &args);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    appendPlatformData(&dict, "desktop-startup-id", std::getenv("DESKTOP_STARTUP_ID"));
+    appendPlatformData(&dict, "activation-token", std::getenv("XDG_ACTIVATION_TOKEN"));
+    dbus_message_iter_close_container(&args, &dict);
+
+    BusError error;
+    Message reply(dbus_connection_send_with_reply_and_block(connection, call.get(), kActivateTimeoutMs, &error.error),
+                  &dbus_message_unref);
+    if (reply)
+        return true;
+    if (dbus_error_has_name(&error.error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error.error, DBUS_ERROR_TIMEOUT))
+        problem = "the running copy did not answer within " + std::to_string(kActivateTimeoutMs / 1000) + " s";
+    else
+        problem = "the running copy did not take the start: " + std::string(error.error.name ? error.error.name : "")
+                  + ": " + error.text();
+    return false;
 }
 
 }  // namespace
 
-InstanceProbe FindRunningInstance(const char *title, const char *markerName)
-{
-    return FindRunningInstance(title, markerName, resolveDisplay());
-}
-
-InstanceProbe FindRunningInstance(const char *title, const char *markerName, const Display &display)
+InstanceProbe FindRunningInstance(const char *, const char *markerName)
 {
     InstanceProbe probe;
-    if (!display.shared) {
-        probe.state = InstanceProbe::State::Unguarded;  // nothing shown, nothing to share
+    probe.state = InstanceProbe::State::Unguarded;
+    probe.bus = connectToSessionBus(probe.errorText);
+    if (!probe.bus)
+        return probe;
+    const bool owner = requestName(probe.bus.get(), markerName, probe.errorText);
+    if (!probe.errorText.empty()) {
+        probe.bus.reset();
         return probe;
     }
-    const std::int64_t deadline = monotonicMilliseconds() + kHandOverMs;
+    probe.state = InstanceProbe::State::First;
+    if (owner)
+        return probe;
 
-    std::string name = std::string(markerName) + '-' + display.key;
-    const std::string host = '-' + hostName();
-    const MarkerPlace place = findMarkerPlace(name.size() + host.size() + 5);
-    if (place.dir.empty()) {
-        probe.state = InstanceProbe::State::Unguarded;
-        probe.errorText = place.problem;
+    // Queued behind the owner. (Should it have ended meanwhile, the bus has
+    // passed the name on to this connection.)
+    const std::string runningCopy = ownerOf(probe.bus.get(), markerName);
+    const char *self = dbus_bus_get_unique_name(probe.bus.get());
+    if (self && runningCopy == self)
+        return probe;
+    std::string problem = "the running copy left no name to answer at";
+    if (!runningCopy.empty() && activate(probe.bus.get(), runningCopy, objectPathOf(markerName), problem)) {
+        probe.bus.reset();
+        probe.state = InstanceProbe::State::HandedOver;
         return probe;
     }
-    if (place.sharedByHosts)
-        name += host;
-    const std::string lockPath = place.dir + '/' + name + ".lock";
-    const std::string socketPath = place.dir + '/' + name + ".sock";
-    const std::string message = activationMessage(title, deadline, startupToken(display.platform));
-    // What a copy that goes on running keeps for the rest of its life.
-    const auto keep = [&](int lockFd) {
-        probe.marker.lockPath = lockPath;
-        probe.marker.socketPath = socketPath;
-        probe.marker.placeMadeByUs = place.madeByUs;
-        probe.marker.lockFd = lockFd;
-    };
 
-    Fd lock;
-    for (int replaced = 0;;) {
-        if (lock.get() < 0) {
-            bool foreign = false;
-            lock.reset(openLockFile(lockPath, &foreign));
-            if (lock.get() < 0) {
-                if (!foreign) {
-                    probe.errorText = systemErrorText(lockPath);
-                    return probe;
-                }
-                // Another user's file that cannot be replaced: no marker of
-                // ours can be set, and the start says so.
-                probe.state = InstanceProbe::State::Unguarded;
-                probe.errorText = lockPath + " belongs to another user and cannot be replaced (" +
-                                  std::strerror(errno) + ')';
-                return probe;
-            }
-        }
-        if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
-            if (!isFileAt(lock.get(), lockPath)) {
-                // Deleted or replaced meanwhile: lock what is there now.
-                if (++replaced > 100) {
-                    errno = ESTALE;
-                    probe.errorText = systemErrorText(lockPath);
-                    return probe;
-                }
-                lock.reset();
-                continue;
-            }
-            // A copy whose lock file was deleted may still be listening: it is
-            // the running copy, and its socket must stay.
-            const HandOver other = tryHandOver(socketPath, message, deadline);
-            if (other == HandOver::Answered) {
-                probe.state = InstanceProbe::State::HandedOver;
-                return probe;
-            }
-            // The marker is ours until the process ends: the descriptor is
-            // kept (and not inherited by children).
-            keep(lock.release());
-            if (other == HandOver::NoAnswer) {
-                probe.state = InstanceProbe::State::Unanswered;
-                return probe;
-            }
-            probe.state = InstanceProbe::State::First;
-            FileIdentity where;
-            probe.channelFd = listenAt(socketPath, where);
-            if (probe.channelFd < 0)
-                probe.errorText = systemErrorText(socketPath);
-            probe.marker.socketDevice = where.device;
-            probe.marker.socketInode = where.inode;
-            return probe;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            probe.errorText = systemErrorText(lockPath);
-            return probe;
-        }
-        if (tryHandOver(socketPath, message, deadline) == HandOver::Answered) {
-            probe.state = InstanceProbe::State::HandedOver;
-            return probe;
-        }
-        if (monotonicMilliseconds() >= deadline) {
-            // The marker's holder does not answer: we start on our own, and
-            // take the marker over once it is free.
-            keep(-1);
-            probe.state = InstanceProbe::State::Unanswered;
-            return probe;
-        }
-        std::this_thread::sleep_for(kRetryPause);
-        // The copy holding it may have ended, or its file been replaced.
-        if (!isFileAt(lock.get(), lockPath))
-            lock.reset();
-    }
+    // This copy opens a window of its own. It queues for the name again on a
+    // new connection: the owner acts on a request only while its sender is on
+    // the bus, so a stopped owner that wakes up does not take the focus for
+    // this start, which has given up on it.
+    probe.state = InstanceProbe::State::Unanswered;
+    probe.errorText = problem;
+    probe.bus = connectToSessionBus(problem);
+    std::string ignored;
+    if (probe.bus && requestName(probe.bus.get(), markerName, ignored))
+        probe.state = InstanceProbe::State::First;  // the owner has ended meanwhile
+    return probe;
 }
 
 }  // namespace voltrane::guard

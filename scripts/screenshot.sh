@@ -18,9 +18,16 @@ cmake --build build/release --parallel
 
 source scripts/lib/xsession.sh
 work=$(mktemp -d)
-app=
-trap '[ -z "$app" ] || kill "$app" 2>/dev/null; xsession_stop; rm -rf "$work"' EXIT
+app= bus=
+trap '[ -z "$app" ] || kill "$app" 2>/dev/null; [ -z "$bus" ] || kill "$bus"; xsession_stop; rm -rf "$work"' EXIT
 xsession_start "$work/x" || exit 1
+# A session bus of its own: on the caller's, a copy of the program running
+# there would take the start instead of opening the window on this display.
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>/dev/null &
+bus=$!
+for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
 
 # shot OUT [STEPS]: starts the program, runs the shell function STEPS to
 # work the window with the keyboard (the focus starts in Vin), takes the

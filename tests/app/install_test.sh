@@ -4,10 +4,12 @@
 # manual page, changelog and copyright, that those validate, and that lintian
 # finds no error or warning in the package (its info and pedantic notes are
 # shown, not failed on). Without lintian the rest is checked and the test then
-# reports a skip. Usage: install_test.sh BUILD_DIR VERSION RELEASE_DATE
-# (the version and date the build was configured with).
+# reports a skip. Usage: install_test.sh BUILD_DIR VERSION RELEASE_DATE APP_ID
+# (the version, date and application id the build was configured with; and
+# VOLTRANE_TITLE, its title).
 set -euo pipefail
-build=$(realpath "$1") version=$2 released=$3
+build=$(realpath "$1") version=$2 released=$3 app_id=$4
+: "${VOLTRANE_TITLE:?the configured title}"
 for tool in desktop-file-validate appstreamcli dpkg-deb cpack readelf; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -18,7 +20,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 expected=(
     bin/voltrane
-    share/applications/voltrane.desktop
+    "share/applications/$app_id.desktop"
+    "share/dbus-1/services/$app_id.service"
     share/icons/hicolor/16x16/apps/voltrane.png
     share/icons/hicolor/32x32/apps/voltrane.png
     share/icons/hicolor/48x48/apps/voltrane.png
@@ -33,18 +36,29 @@ expected=(
 
 cmake --install "$build" --prefix "$work/stage" >/dev/null
 for f in "${expected[@]}"; do [ -f "$work/stage/$f" ] || fail "cmake --install did not put $f"; done
-metainfo=("$work"/stage/share/metainfo/*.metainfo.xml)
-[ -f "${metainfo[0]}" ] || fail "no AppStream metainfo installed"
+metainfo=("$work/stage/share/metainfo/$app_id.metainfo.xml")
+[ -f "${metainfo[0]}" ] || fail "no AppStream metainfo named $app_id installed"
 [ -x "$work/stage/bin/voltrane" ] || fail "the program is not executable"
 
-desktop-file-validate "$work/stage/share/applications/voltrane.desktop" || fail "the desktop entry does not validate"
+desktop="$work/stage/share/applications/$app_id.desktop"
+desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 appstreamcli validate --no-net --pedantic "${metainfo[0]}" || fail "the metainfo does not validate"
 grep -qF "<release version=\"$version\" date=\"$released\"" "${metainfo[0]}" || fail "no $version release of $released"
 grep -q 'xml:lang="ru"' "${metainfo[0]}" || fail "no Russian texts"
 grep -q '<content_rating' "${metainfo[0]}" || fail "no content rating"
 grep -q '<screenshot' "${metainfo[0]}" || fail "no screenshot"
-grep -qx 'StartupNotify=true' "$work/stage/share/applications/voltrane.desktop" ||
-    fail "the desktop entry does not ask for startup notification"
+grep -qx 'StartupNotify=true' "$desktop" || fail "the desktop entry does not ask for startup notification"
+# A launcher activates the program through the bus, which starts the
+# installed program by its service if it does not run.
+grep -qx 'DBusActivatable=true' "$desktop" || fail "the desktop entry is not D-Bus activatable"
+grep -qxF "Name=$VOLTRANE_TITLE" "$desktop" || fail "the desktop entry is not named $VOLTRANE_TITLE"
+grep -qF "<name>$VOLTRANE_TITLE</name>" "${metainfo[0]}" || fail "the AppStream component is not named $VOLTRANE_TITLE"
+grep -qF "<id>$app_id</id>" "${metainfo[0]}" || fail "the AppStream id is not $app_id"
+grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "${metainfo[0]}" ||
+    fail "the AppStream launchable is not $app_id.desktop"
+service_of() { printf '[D-BUS Service]\nName=%s\nExec=%s\n' "$app_id" "$1"; }
+diff <(service_of "$work/stage/bin/voltrane") "$work/stage/share/dbus-1/services/$app_id.service" ||
+    fail "the installed D-Bus service does not start the installed program"
 
 # The copyright file carries LICENSE: its text, one blank-led line each, with
 # " ." for an empty line.
@@ -89,6 +103,8 @@ bad=$(dpkg-deb -c "${deb[0]}" | awk '
 [ -z "$bad" ] || fail "files with the wrong owner or mode in the .deb:
 $bad"
 dpkg-deb -x "${deb[0]}" "$work/unpacked"
+diff <(service_of /usr/bin/voltrane) "$work/unpacked/usr/share/dbus-1/services/$app_id.service" ||
+    fail "the packaged D-Bus service does not start /usr/bin/voltrane"
 sections=$(readelf -S --wide "$work/unpacked/usr/bin/voltrane")
 grep -q '\.text' <<<"$sections" || fail "readelf shows no sections of the packaged program"
 ! grep -Eq '\.symtab|\.debug_' <<<"$sections" || fail "the packaged program is not stripped"

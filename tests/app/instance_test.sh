@@ -1,236 +1,218 @@
 #!/usr/bin/env bash
-# The single-copy guard as the user meets it: real copies of the program under
-# a real window manager. Usage: instance_test.sh PROGRAM
+# The single copy as the user meets it: real copies of the program under a
+# real window manager, each case on a session bus of its own.
+# Usage: instance_test.sh PROGRAM   (VOLTRANE_APP_ID, VOLTRANE_TITLE: as configured)
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/xsession.sh"
 command -v xmessage >/dev/null || { echo "SKIP: xmessage is not installed"; exit 77; }
+: "${VOLTRANE_APP_ID:?the application id}" "${VOLTRANE_TITLE:?the configured title}"
 
-active() { xprop -root _NET_ACTIVE_WINDOW | sed -E 's/.*# (0x[0-9a-f]+).*/\1/' | xargs printf '%d\n' 2>/dev/null; }
-# Waits up to 3 s for window $1 to be the active one.
+active() { xdotool getactivewindow 2>/dev/null || true; }
 is_active() { [ "$(active)" = "$1" ]; }
-wait_active() { wait_for 3 is_active "$1"; }
-count_windows() { windows_titled Voltrane | wc -l; }
+wait_active() { wait_for 10 is_active "$1"; }
+count_windows() { windows_titled "$VOLTRANE_TITLE" | wc -l; }
 windows_at_least() { [ "$(count_windows)" -ge "$1" ]; }
-no_windows() { [ "$(count_windows)" -eq 0 ]; }
-has_icon() { xprop -id "$1" _NET_WM_ICON | grep -F "$2" >/dev/null; }
-# Every X window titled Voltrane, mapped or not.
-count_all() { xdotool search --name '^Voltrane$' 2>/dev/null | wc -l; }
+# Every X window with the title, mapped or not (a minimized one is not).
+count_all() { { xdotool search --name "^$VOLTRANE_TITLE\$" 2>/dev/null || true; } | wc -l; }
+owned_by() { [ "$(name_owner_pid)" = "$1" ]; }
+name_taken() { [ -n "$(name_owner_pid)" ]; }
 # Starts a copy in the background; its pid is left in $started.
-start() { "$program" >>"$work/app.log" 2>&1 & started=$!; pids+=($started); }
-# Runs one more copy and checks that it hands over: exit 0, quickly, nothing shown.
+start() { "$program" "$@" >>"$work/app.log" 2>&1 & started=$!; pids+=($started); }
+# Runs one more copy and checks that it hands over: exit 0, nothing said,
+# no window more.
 hand_over() {
-    local before t0 t1 rc=0
+    local what=$1 before rc=0
     before=$(count_all)
-    t0=$(date +%s%N)
-    "$program" >>"$work/app.log" 2>&1 || rc=$?
-    t1=$(date +%s%N)
-    [ $rc -eq 0 ] || fail "$1: the second copy exited with $rc"
-    [ $(( (t1 - t0) / 1000000 )) -lt 1500 ] || fail "$1: the hand-over took $(( (t1 - t0) / 1000000 )) ms"
-    [ "$(count_all)" -eq "$before" ] || fail "$1: the second copy made a window"
+    "$program" >"$work/hand-over.out" 2>&1 || rc=$?
+    [ $rc -eq 0 ] || fail "$what: the start exited with $rc: $(cat "$work/hand-over.out")"
+    [ ! -s "$work/hand-over.out" ] || fail "$what: the start said: $(cat "$work/hand-over.out")"
+    sleep 0.3
+    [ "$(count_all)" -eq "$before" ] || fail "$what: the start made a window"
+}
+# Puts another program's window in front (one per case, opened at the first
+# call); its id is in $other.
+other=""
+other_in_front() {
+    if [ -z "$other" ]; then
+        xmessage -title "Другое окно" -geometry +0+0 "поверх" &
+        pids+=($!)
+        other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Другое окно$' | head -n 1) || fail "no other window"
+    fi
+    xdotool windowactivate --sync "$other" || true
+    wait_active "$other" || fail "the other window did not become active (active: $(active))"
+}
+# Ends every copy and helper started so far, and begins on a new bus.
+next_case() {
+    for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    pids=() other=""
+    wait_for 10 bash -c "! xdotool search --name '^$VOLTRANE_TITLE\$' >/dev/null 2>&1" || true
+    new_bus
 }
 
-# --- a first copy
-start; first=$started
-win=$(wait_window Voltrane 20) || fail "no window"
-# The icon follows the first paint. (has_icon lets grep read xprop's whole
-# picture of the icon: with -q it would stop early and, under pipefail, fail
-# the pipeline on xprop's broken pipe.)
-wait_for 3 has_icon "$win" "_NET_WM_ICON(CARDINAL) = " || fail "the window has no icon"
-has_icon "$win" "Icon (128 x 128)" || fail "the icon has no large image"
+# --- fifty starts at once with nothing running: one window, every other start exits 0
+copies=()
+for _ in $(seq 50); do "$program" >>"$work/fifty.log" 2>&1 & copies+=($!); done
+pids+=("${copies[@]}")
+running() { local n=0 pid; for pid in "${copies[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done; echo $n; }
+one_running() { [ "$(running)" -eq 1 ]; }
+wait_for 60 one_running || fail "$(running) of 50 copies still run"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window of 50 starts"
+for pid in "${copies[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then survivor=$pid; else wait "$pid" || fail "a start exited with $?"; fi
+done
+sleep 1
+[ "$(count_windows)" -eq 1 ] || fail "50 starts gave $(count_windows) windows"
+owned_by "$survivor" || fail "the copy with the window does not own the name"
+[ ! -s "$work/fifty.log" ] || fail "the starts said: $(sort "$work/fifty.log" | uniq -c)"
+echo "ok: 50 starts at once: one window, 49 exits with 0"
+next_case
 
-# --- a second start activates the first copy's window, even from under another window
-xmessage -title "Другое окно" -geometry +0+0 "поверх" &
-pids+=($!)
-other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Другое окно$' | head -n 1) || fail "no other window"
-xdotool windowactivate --sync "$other"
-wait_active "$other" || fail "the other window did not become active"
+# --- a second start while the first is still starting
+start; first=$started
+wait_for 20 name_taken || fail "the first copy did not take the name"
+window_then=$(count_windows)
+# (the first copy's window may appear meanwhile: the count is taken after)
+rc=0
+"$program" >"$work/hand-over.out" 2>&1 || rc=$?
+[ $rc -eq 0 ] && [ ! -s "$work/hand-over.out" ] || fail "a start while the first starts: exit $rc: $(cat "$work/hand-over.out")"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window"
+sleep 0.5
+[ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows"
+echo "ok: a start while the first starts hands over (the first's window was $([ "$window_then" -eq 0 ] && echo "not yet ")up)"
+
+# --- a start activates the running window from under another, and restores it minimized
+win=$(wait_window "$VOLTRANE_TITLE" 20)
+other_in_front
 hand_over "second start"
 wait_active "$win" || fail "the second start did not activate the first window"
-echo "ok: hand-over activates"
-
-# --- a minimized window is restored
 xdotool windowminimize --sync "$win"
 hand_over "start while minimized"
 wait_active "$win" || fail "the minimized window was not activated"
-xprop -id "$win" _NET_WM_STATE | grep -q HIDDEN && fail "the window stayed minimized"
-echo "ok: minimized window restored"
+! xprop -id "$win" _NET_WM_STATE | grep -q HIDDEN || fail "the window stayed minimized"
+echo "ok: a start activates the window, restored from minimized"
 
-# --- a foreign window titled Voltrane does not confuse the hand-over
-xmessage -title Voltrane -geometry +300+300 "чужое окно" &
-foreign_pid=$!
-pids+=($foreign_pid)
-sleep 0.5
-xdotool windowactivate --sync "$other"
-hand_over "start beside a foreign Voltrane window"
-wait_active "$win" || fail "the foreign window got in the way"
-kill "$foreign_pid"
-echo "ok: foreign window ignored"
-
-# --- another runtime directory and another display are other sessions
-other_runtime="$work/other-runtime"
-mkdir -m 700 "$other_runtime"
-XDG_RUNTIME_DIR="$other_runtime" "$program" >>"$work/app.log" 2>&1 &
-independent=$!
-pids+=($independent)
-wait_for 20 windows_at_least 2 || true
-[ "$(count_windows)" -eq 2 ] || fail "a copy with another runtime directory did not open its window"
-kill "$independent"
-wait "$independent" 2>/dev/null || true
-
-Xvfb -displayfd 4 -screen 0 800x600x24 -nolisten tcp -noreset 4>"$work/display2" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display2" ] && break; sleep 0.05; done
-DISPLAY=":$(cat "$work/display2")" "$program" >>"$work/app.log" 2>&1 &
-on_other_display=$!
-pids+=($on_other_display)
-on_display2() { DISPLAY=":$(cat "$work/display2")" xdotool search --name '^Voltrane$' >/dev/null 2>&1; }
-wait_for 20 on_display2 || true
-kill -0 "$on_other_display" 2>/dev/null || fail "a copy on another display did not keep running"
-on_display2 || fail "no window on the other display"
-kill "$on_other_display"
-echo "ok: other sessions independent"
+# --- the About window, or an error box, comes forward rather than the main window
+xdotool windowactivate --sync "$win"
+xdotool mousemove --window "$win" 706 407 click 1  # «О программе»
+about=$(wait_window "О программе" 10) || fail "the About window did not open"
+other_in_front
+hand_over "start with the About window open"
+wait_active "$about" || fail "the About window was not brought forward (active: $(active))"
+xdotool key --clearmodifiers Escape
+wait_active "$win" || fail "the About window did not close"
+# Vin 0: the converter's calculation fails with a box
+xdotool mousemove --window "$win" 417 51 click 1 key --clearmodifiers End BackSpace BackSpace 0
+xdotool mousemove --window "$win" 239 244 click 1
+is_box() { [ -n "$(windows_titled "$VOLTRANE_TITLE" | grep -vx "$win")" ]; }
+wait_for 10 is_box || fail "no error box"
+box=$(windows_titled "$VOLTRANE_TITLE" | grep -vx "$win" | head -n 1)
+other_in_front
+hand_over "start with an error box open"
+wait_active "$box" || fail "the error box was not brought forward (active: $(active))"
+xdotool key --clearmodifiers Return
+echo "ok: an open About window or error box comes forward"
 
 # --- after SIGKILL, the next start is a first copy
 kill -KILL "$first"
 wait "$first" 2>/dev/null || true
-wait_for 5 no_windows || true
 start; first=$started
-win=$(wait_window Voltrane 20) || fail "no window after the first copy was killed"
-echo "ok: start after SIGKILL"
-kill "$first"
-wait "$first" 2>/dev/null || true
-wait_for 5 no_windows || true
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window after the first copy was killed"
+wait_for 10 owned_by "$first" || fail "the next copy does not own the name"
+echo "ok: after SIGKILL the next start is a first copy"
 
-# --- ten copies started at once converge on one window
-copies=()
-for _ in $(seq 10); do start; copies+=("$started"); done
-sleep 3
-[ "$(count_windows)" -eq 1 ] || fail "ten copies left $(count_windows) windows"
-ended=0 running=0
-for pid in "${copies[@]}"; do
-    if kill -0 "$pid" 2>/dev/null; then
-        running=$((running + 1)); survivor=$pid
-    else
-        wait "$pid" || fail "a copy exited with $?"
-        ended=$((ended + 1))
-    fi
-done
-[ $ended -eq 9 ] && [ $running -eq 1 ] || fail "$running copies still run, $ended ended"
-kill "$survivor"
-echo "ok: ten at once"
-wait_for 5 no_windows || true
-
-# --- a stopped first copy: none of sixty starts at once blocks in the guard
-# (each is through it within 2 s of entering it, while copies on a loaded
-# machine may wait long to be scheduled at all), each opens its own window as
-# the first copy does not answer, and once that one runs again it does not
-# take the focus for requests whose senders gave up
-start; first=$started
-win=$(wait_window Voltrane 20) || fail "no window"
+# --- a stopped owner: each start says so once the wait is over and opens its
+# own window; the owner woken does not take the focus for them; once it is
+# killed a copy with its own window owns the name and takes later starts
+win=$(wait_window "$VOLTRANE_TITLE" 20)
 kill -STOP "$first"
-# A stopped process ignores SIGTERM until it runs again: never leave it so.
-trap 'kill -CONT "$first" 2>/dev/null || true; cleanup' EXIT
 crowd=()
-for _ in $(seq 60); do start; crowd+=("$started"); done
-# In the guard: holding the marker's lock file open. Through it: the file
-# closed, the process ended, or Qt's threads started (the guard has one).
-# A copy's time in the guard is measured from the first to the last look
-# that found it there: never more than the truth, however slowly a loaded
-# machine lets this loop go round, and a copy stuck there keeps being found.
-declare -A first_seen last_seen passed_at
-passed=0
-deadline=$((SECONDS + 30))
-while [ $passed -lt ${#crowd[@]} ] && [ $SECONDS -lt $deadline ]; do
-    now=${EPOCHREALTIME/[.,]/}
-    # (find fails on the copies that have ended meanwhile)
-    holding=" $({ find $(printf '/proc/%s/fd ' "${crowd[@]}") -maxdepth 1 -lname '*.lock' 2>/dev/null || true; } |
-                cut -d/ -f3 | tr '\n' ' ') "
-    for pid in "${crowd[@]}"; do
-        [ -n "${passed_at[$pid]:-}" ] && continue
-        if [[ $holding == *" $pid "* ]]; then
-            first_seen[$pid]=${first_seen[$pid]:-$now}
-            last_seen[$pid]=$now
-            continue
-        fi
-        state=Z
-        read -r _ _ state _ <"/proc/$pid/stat" 2>/dev/null || true
-        threads=(/proc/"$pid"/task/*)
-        if [ -n "${first_seen[$pid]:-}" ] || [ "$state" = Z ] || [ ${#threads[@]} -gt 1 ]; then
-            passed_at[$pid]=$now
-            passed=$((passed + 1))
-        fi
-    done
-    sleep 0.01
+for i in 1 2 3 4 5; do "$program" >/dev/null 2>"$work/stopped-$i.err" & crowd+=($!); done
+pids+=("${crowd[@]}")
+all_said() { local i; for i in 1 2 3 4 5; do [ -s "$work/stopped-$i.err" ] || return 1; done; }
+wait_for 60 all_said || fail "not every start against a stopped owner said why it opens its own window"
+for i in 1 2 3 4 5; do
+    [ "$(cat "$work/stopped-$i.err")" = "opening a window of its own: the running copy did not answer within 10 s" ] ||
+        fail "start $i said: $(cat "$work/stopped-$i.err")"
 done
-[ $passed -eq ${#crowd[@]} ] || fail "$(( ${#crowd[@]} - passed )) copies are still in the guard after 30 s"
-slowest=0 seen=0
-for pid in "${crowd[@]}"; do
-    [ -n "${first_seen[$pid]:-}" ] || continue
-    seen=$((seen + 1))
-    ms=$(( (last_seen[$pid] - first_seen[$pid]) / 1000 ))
-    [ $ms -gt $slowest ] && slowest=$ms
-done
-[ $slowest -lt 2000 ] || fail "a copy spent $slowest ms in the guard"
-wait_for 60 windows_at_least 61 || fail "only $(count_windows) windows for 61 copies"
-echo "ok: 60 starts against a stopped copy: the longest in the guard $slowest ms ($seen seen in it), 61 windows"
-
-xmessage -title "Другое окно" -geometry +0+0 "поверх" &
-pids+=($!)
-other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Другое окно$' | head -n 1) || fail "no other window"
-xdotool windowactivate --sync "$other"
-wait_active "$other" || fail "the other window did not become active"
+wait_for 30 windows_at_least 6 || fail "only $(count_windows) windows for 6 copies"
+other_in_front
 kill -CONT "$first"
 sleep 2
-is_active "$other" || fail "the first copy took the focus after SIGCONT"
+is_active "$other" || fail "the owner took the focus for starts that had given up"
 hand_over "start after SIGCONT"
-wait_active "$win" || fail "the first copy does not answer after SIGCONT"
-echo "ok: SIGCONT leaves the focus where it was"
-kill "$first" "${crowd[@]}" 2>/dev/null || true
-for pid in "$first" "${crowd[@]}"; do wait "$pid" 2>/dev/null || true; done
-wait_for 10 no_windows || true
+wait_active "$win" || fail "the woken owner does not take a start"
+kill -KILL "$first"
+wait "$first" 2>/dev/null || true
+in_crowd() { local owner pid; owner=$(name_owner_pid); for pid in "${crowd[@]}"; do [ "$owner" = "$pid" ] && return 0; done; return 1; }
+wait_for 10 in_crowd || fail "no copy with its own window took the name"
+hand_over "start after the stopped owner was killed"
+echo "ok: a stopped owner: 5 starts said so in one line and opened their windows; no late focus; the name passed on"
+next_case
 
-# --- another user has taken /tmp/voltrane-<uid> in the fallback's place
-if [ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1; then
-    echo "skip: squatted temporary name (needs root and the user nobody)"
-    exit 0
-fi
-squat_tmp="$work/squat-tmp"
-mkdir -m 1777 "$squat_tmp"
-squat="$squat_tmp/voltrane-$(id -u)"
-for form in directory symlink file fifo; do
-    rm -rf "$squat"
-    case $form in
-        directory) mkdir -m 700 "$squat" ;;
-        symlink) ln -s "$work" "$squat" ;;
-        file) : >"$squat" ;;
-        fifo) mkfifo "$squat" ;;
+# --- no session bus: one line, and the window
+for row in "address-of-nothing" "none-set"; do
+    case $row in
+        address-of-nothing) env=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus") ;;
+        none-set) env=(-u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR") ;;
     esac
-    chown -h nobody "$squat"
-    home="$work/home-$form"
-    mkdir -m 700 "$home"
-    squatted=(env -u XDG_RUNTIME_DIR TMPDIR="$squat_tmp" HOME="$home" "$program")
-    "${squatted[@]}" >>"$work/app.log" 2>&1 &
+    env "${env[@]}" "$program" >"$work/nobus.out" 2>"$work/nobus.err" &
     copy=$!
     pids+=($copy)
-    wait_window Voltrane 20 >/dev/null || fail "[$form] no window with /tmp taken"
-    before=$(count_all)
-    rc=0
-    "${squatted[@]}" >>"$work/app.log" 2>&1 || rc=$?
-    [ $rc -eq 0 ] || fail "[$form] the second start exited with $rc"
-    [ "$(count_all)" -eq "$before" ] && [ "$(count_windows)" -eq 1 ] || fail "[$form] two starts gave two windows"
+    wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "[$row] no window without a session bus"
+    sleep 0.5
+    [ "$(wc -l <"$work/nobus.err")" -eq 1 ] && grep -q '^running without the single-copy guard: no session bus: ' "$work/nobus.err" ||
+        fail "[$row] said: $(cat "$work/nobus.err")"
     kill "$copy"
     wait "$copy" 2>/dev/null || true
-    wait_for 5 no_windows || true
-    echo "ok: /tmp taken as a $form by another user: one window"
+    echo "ok: no session bus ($row): $(cat "$work/nobus.err")"
 done
+next_case
 
-# Without a home folder either, the program still starts, saying it is unguarded.
-env -u XDG_RUNTIME_DIR TMPDIR="$squat_tmp" HOME=/dev/null "$program" >"$work/unguarded.log" 2>&1 &
-copy=$!
-pids+=($copy)
-wait_window Voltrane 20 >/dev/null || fail "no window without any private place"
-grep -q '^running without the single-copy guard' "$work/unguarded.log" || fail "no word of the missing guard"
-[ "$(wc -l <"$work/unguarded.log")" -eq 1 ] || fail "more than one line for the missing guard: $(cat "$work/unguarded.log")"
-kill "$copy"
-echo "ok: no private place: runs unguarded, saying so in one line"
+# --- a first copy with stdin, stdout and stderr closed opens its window and takes later starts
+"$program" <&- >&- 2>&- &
+first=$!
+pids+=($first)
+win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window with stdio closed"
+wait_for 10 owned_by "$first" || fail "the copy with stdio closed does not own the name"
+other_in_front
+hand_over "start beside a copy with stdio closed"
+wait_active "$win" || fail "the copy with stdio closed was not activated"
+echo "ok: stdio closed: the window opens and a later start hands over"
+next_case
+
+# --- a platform that shows no window takes no name and does not hand over
+start -platform offscreen; offscreen=$started
+wait_for 20 grep -q libqoffscreen "/proc/$offscreen/maps" 2>/dev/null || fail "the offscreen copy did not start"
+! name_taken || fail "the offscreen copy took the name"
+start; first=$started
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "a plain start beside an offscreen copy showed no window"
+QT_QPA_PLATFORM=minimal "$program" >>"$work/app.log" 2>&1 & minimal=$!
+pids+=($minimal)
+sleep 1
+kill -0 "$minimal" 2>/dev/null || fail "the minimal-platform copy handed over"
+echo "ok: offscreen and minimal take no name and hand nothing over"
+next_case
+
+# --- on Wayland (a headless compositor) a second start hands over and exits 0
+if ! command -v weston >/dev/null; then
+    echo "skip: Wayland (weston is not installed)"
+elif ! ls /usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so >/dev/null 2>&1; then
+    echo "skip: Wayland (Qt's Wayland platform is not installed)"
+else
+    weston --backend=headless-backend.so --socket=wayland-voltrane-test --idle-time=0 >"$work/weston.log" 2>&1 &
+    pids+=($!)
+    wait_for 20 test -S "$XDG_RUNTIME_DIR/wayland-voltrane-test" || fail "weston did not start: $(cat "$work/weston.log")"
+    wayland=(env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-voltrane-test)
+    "${wayland[@]}" "$program" >>"$work/app.log" 2>&1 &
+    first=$!
+    pids+=($first)
+    wait_for 20 owned_by "$first" || fail "the Wayland copy does not own the name"
+    wait_for 20 grep -q libqwayland "/proc/$first/maps" 2>/dev/null || fail "the copy did not start on Wayland"
+    rc=0
+    "${wayland[@]}" XDG_ACTIVATION_TOKEN=test-token "$program" >"$work/wayland.out" 2>&1 || rc=$?
+    [ $rc -eq 0 ] && [ ! -s "$work/wayland.out" ] || fail "the second Wayland start: exit $rc: $(cat "$work/wayland.out")"
+    kill -0 "$first" 2>/dev/null || fail "the first Wayland copy ended"
+    echo "ok: Wayland: the second start hands over and exits 0"
+fi

@@ -1,45 +1,30 @@
 #!/usr/bin/env bash
 # What the program does around its start, seen from outside: no display to
-# open, an unusable runtime directory, and the launcher's startup
-# notification on X11. Usage: startup_test.sh PROGRAM STARTUP_LISTENER
+# open, a platform that needs none, and the launcher's startup notification
+# on X11, also for a copy the session bus starts. Usage: startup_test.sh
+# PROGRAM STARTUP_LISTENER   (VOLTRANE_APP_ID, VOLTRANE_TITLE: as configured)
 set -euo pipefail
 program=$1
 listener=$2
 source "$(dirname "$0")/xsession.sh"
+command -v gdbus >/dev/null || { echo "SKIP: gdbus is not installed"; exit 77; }
+: "${VOLTRANE_APP_ID:?the application id}" "${VOLTRANE_TITLE:?the configured title}"
 
-# --- no display to open: one line, exit 1, and no file left behind
-# no_display NAME [VARIABLE=value...] [-- ARGUMENT...]
-no_display() {
-    local name=$1; shift
-    local dir="$work/nodisplay-$name"
-    mkdir -m 700 -p "$dir/runtime" "$dir/home" "$dir/tmp"
-    local vars=() args=()
-    while [ $# -gt 0 ] && [ "$1" != -- ]; do vars+=("$1"); shift; done
-    [ $# -gt 0 ] && { shift; args=("$@"); }
-    local rc=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
-        XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" TMPDIR="$dir/tmp" "${vars[@]}" \
-        timeout 20 "$program" "${args[@]}" >"$dir/out" 2>"$dir/err" || rc=$?
-    [ $rc -eq 1 ] || fail "[$name] exit code $rc: $(cat "$dir/err")"
-    [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "[$name] stderr is not one line: $(cat "$dir/err")"
-    grep -q '^cannot open the display' "$dir/err" || fail "[$name] stderr: $(cat "$dir/err")"
-    [ -z "$(find "$dir/runtime" "$dir/home" "$dir/tmp" -mindepth 1)" ] || fail "[$name] left files behind"
-    echo "ok: no display ($name): $(cat "$dir/err")"
-}
+# --- no display to open: the toolkit says so and the start fails; the name
+# it took went with it, so the next start is a first copy
 free_display=$(( ${DISPLAY#:} + 50 ))
 while [ -e "/tmp/.X11-unix/X$free_display" ]; do free_display=$((free_display + 1)); done
-no_display "nothing set"
-no_display "x11 not answering" DISPLAY=":$free_display"
-no_display "wayland not answering" WAYLAND_DISPLAY=wayland-9
-no_display "wayland asked for, not answering" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=wayland-9
-# Display names the X library cannot open, and platforms Qt does not have,
-# though a server answers.
-no_display "x11 socket path" DISPLAY="/tmp/.X11-unix/X${DISPLAY#:}:0"
-no_display "x11 screen the server lacks" DISPLAY="$DISPLAY.5"
-no_display "platform with a blank" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=" xcb"
-no_display "platform list naming nothing" DISPLAY="$DISPLAY" QT_QPA_PLATFORM=";"
-no_display "-display not answering" DISPLAY="$DISPLAY" -- -display ":$free_display"
-no_display "-platform not installed" DISPLAY="$DISPLAY" -- -platform nosuchplatform
+rc=0
+DISPLAY=":$free_display" timeout 20 "$program" >"$work/nodisplay.out" 2>&1 || rc=$?
+[ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "no display: exit code $rc"
+grep -qi 'display' "$work/nodisplay.out" || fail "no display: nothing said of it: $(cat "$work/nodisplay.out")"
+"$program" >>"$work/app.log" 2>&1 &
+first=$!
+pids+=($first)
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window after a start that found no display"
+kill "$first"
+wait "$first" 2>/dev/null || true
+echo "ok: no display: the toolkit's word, exit $rc, nothing held"
 
 # A platform with no display needs none.
 env -u DISPLAY QT_QPA_PLATFORM=offscreen "$program" >"$work/offscreen.log" 2>&1 &
@@ -53,22 +38,6 @@ wait "$offscreen" 2>/dev/null || true
 [ ! -s "$work/offscreen.log" ] || fail "the offscreen platform said: $(cat "$work/offscreen.log")"
 echo "ok: offscreen needs no display"
 
-# --- an unusable runtime directory is not created, and Qt gets a private one
-mkdir -m 700 "$work/home"
-for runtime in "$work/missing-runtime" "relative-runtime"; do
-    (cd "$work" && XDG_RUNTIME_DIR="$runtime" HOME="$work/home" exec "$program" >>"$work/app.log" 2>&1) &
-    copy=$!
-    pids+=($copy)
-    wait_window Voltrane 20 >/dev/null || fail "[$runtime] no window"
-    [ ! -e "$work/missing-runtime" ] && [ ! -e "$work/relative-runtime" ] && [ ! -e /runtime-root ] ||
-        fail "[$runtime] the runtime directory was created"
-    ls "$work/home/.cache/voltrane/"*.lock >/dev/null || fail "[$runtime] no marker in the cache folder"
-    kill "$copy"
-    wait "$copy" 2>/dev/null || true
-    wait_for 5 bash -c '! xdotool search --name "^Voltrane$" >/dev/null 2>&1' || true
-    echo "ok: runtime directory $runtime left alone"
-done
-
 # --- startup notification: completed for the first copy's own start (by Qt,
 # at its first window) and for a second copy that handed over
 "$listener" >"$work/startup.log" 2>&1 &
@@ -77,7 +46,7 @@ wait_for 10 grep -q '^ready$' "$work/startup.log" || fail "the listener did not 
 DESKTOP_STARTUP_ID=first-copy_TIME100 "$program" >>"$work/app.log" 2>&1 &
 first=$!
 pids+=($first)
-wait_window Voltrane 20 >/dev/null || fail "no window"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window"
 wait_for 5 grep -qxF 'remove: ID=first-copy_TIME100' "$work/startup.log" ||
     fail "the first copy's start was not completed: $(cat "$work/startup.log")"
 echo "ok: the first copy completes its own start"
@@ -85,6 +54,34 @@ echo "ok: the first copy completes its own start"
 rc=0
 DESKTOP_STARTUP_ID='second "copy"_TIME200' "$program" >>"$work/app.log" 2>&1 || rc=$?
 [ $rc -eq 0 ] || fail "the second copy exited with $rc"
-wait_for 5 grep -qxF 'remove: ID=second"copy"_TIME200' "$work/startup.log" -e 'remove: ID="second\"copy\"_TIME200"' ||
+# (quoted, as the protocol has a value with blanks or quotes)
+wait_for 5 grep -qxF 'remove: ID="second \"copy\"_TIME200"' "$work/startup.log" ||
     fail "the second copy's start was not completed: $(cat "$work/startup.log")"
 echo "ok: the first copy completes a second copy's start"
+kill "$first"
+wait "$first" 2>/dev/null || true
+
+# --- a copy the session bus starts (the desktop entry's D-Bus activation)
+# takes its start's id from Activate's platform data
+mkdir -p "$work/services"
+printf '[D-BUS Service]\nName=%s\nExec=%s\n' "$VOLTRANE_APP_ID" "$program" >"$work/services/$VOLTRANE_APP_ID.service"
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <servicedir>$work/services</servicedir>
+</busconfig>
+CONF
+new_bus --config-file="$work/bus.conf"
+rc=0
+timeout 30 gdbus call --session --dest "$VOLTRANE_APP_ID" --object-path "/${VOLTRANE_APP_ID//.//}" \
+    --method org.freedesktop.Application.Activate "{'desktop-startup-id': <'bus-started_TIME300'>}" \
+    >"$work/activate.out" 2>&1 || rc=$?
+[ $rc -eq 0 ] || fail "Activate through the bus failed: $(cat "$work/activate.out")"
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "the bus-started copy shows no window"
+wait_for 5 grep -qxF 'remove: ID=bus-started_TIME300' "$work/startup.log" ||
+    fail "the bus-started copy did not complete its start: $(cat "$work/startup.log")"
+started_by_bus=$(name_owner_pid)
+[ -n "$started_by_bus" ] && pids+=("$started_by_bus")
+echo "ok: a copy started by the bus completes the start Activate names"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real program under a real window manager and checks its window
 # as the user gets it: the title, the client size, no maximize function, no
-# error box whatever the locale's separator, and a clean exit on close.
-# Usage: window_test.sh PROGRAM
+# error box whatever the locale's separator, and a clean exit on close. The
+# title is pinned here as users know it, «Voltrane»; the other tests read the
+# configured one. Usage: window_test.sh PROGRAM
 set -euo pipefail
 program=$1
 source "$(dirname "$0")/xsession.sh"
@@ -36,19 +37,3 @@ check_locale() {
 
 check_locale ru_RU.UTF-8
 check_locale en_US.UTF-8
-
-# A marker that cannot be set up in a private place: the system's reason in
-# a box, then exit 1. (A directory where the lock file goes.)
-mkdir -m 700 "$work/broken-runtime"
-mkdir "$work/broken-runtime/$VOLTRANE_MARKER_NAME-x11-${DISPLAY#:}.lock"
-XDG_RUNTIME_DIR="$work/broken-runtime" "$program" >"$work/app.log" 2>&1 &
-pid=$!
-box=$(wait_window Voltrane 20) || fail "no box when the marker cannot be set up"
-info=$(xwininfo -id "$box")
-grep -q 'Width: 787' <<<"$info" && fail "the main window opened although the marker could not be set up"
-xdotool windowactivate --sync "$box" key --clearmodifiers Return
-wait_gone "$pid" 10 || fail "still running after the box was closed"
-rc=0
-wait "$pid" || rc=$?
-[ "$rc" -eq 1 ] || fail "exit code $rc after a marker failure, not 1"
-echo "ok: marker failure reported, exit 1"

@@ -1,11 +1,12 @@
 # Sourced by the whole-program tests only: starts a private X server (Xvfb)
 # with a real window manager (openbox), and tears both down on exit, with an
 # EXIT trap of its own; it ends the test with 77 (skipped) when a tool is
-# missing. Sets DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM and $work (a private
-# temporary folder). Other scripts use scripts/lib/xsession.sh, which neither
+# missing. Sets DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM, $work (a private
+# temporary folder) and DBUS_SESSION_BUS_ADDRESS (a private session bus, which
+# new_bus replaces). Other scripts use scripts/lib/xsession.sh, which neither
 # exits nor sets traps.
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
+for tool in Xvfb openbox xdotool xprop xwininfo dbus-daemon dbus-send; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -13,8 +14,10 @@ work=$(mktemp -d)
 chmod 700 "$work"
 pids=()
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xsession.sh"
+bus_pid=""
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
+    [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
     xsession_stop
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -28,12 +31,37 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 sleep 0.2
 
+# A session bus of its own for what follows, whatever bus the caller has:
+# the previous one ends (the programs on it are the caller's to end).
+# Arguments, if any, replace dbus-daemon's --session (a --config-file=...).
+new_bus() {
+    [ -z "$bus_pid" ] || { kill "$bus_pid" 2>/dev/null || true; wait "$bus_pid" 2>/dev/null || true; }
+    rm -f "$work/bus.address"
+    dbus-daemon "${@:---session}" --nofork --nopidfile --print-address=3 3>"$work/bus.address" 2>>"$work/bus.log" &
+    bus_pid=$!
+    local _
+    for _ in $(seq 200); do [ -s "$work/bus.address" ] && break; sleep 0.05; done
+    [ -s "$work/bus.address" ] || { echo "FAIL: no session bus"; exit 1; }
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+new_bus
+
+# The process id of the program's name's owner on the session bus, or nothing.
+name_owner_pid() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$VOLTRANE_APP_ID" 2>/dev/null |
+        awk '/uint32/ { print $2 }'
+}
+
 # Top-level windows (as the window manager manages them) titled exactly $1.
 windows_titled() {
     local id
     for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
         [ "$(xprop -id "$id" _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ] && echo "$id"
     done
+    # (a last window that is not one must not fail the caller's pipeline)
+    return 0
 }
 
 # Runs a command every 50 ms until it succeeds or $1 seconds have passed.
