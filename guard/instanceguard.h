@@ -13,12 +13,13 @@ struct DBusConnection;  // libdbus
 // Windows: the marker is a named, pagefile-backed file mapping (read-only,
 // 32 bytes) in the session's local namespace; it exists while a copy runs,
 // and the system drops it with the process however that ends. A copy that
-// finds it already there looks for the first copy's window by its title
-// alone, posts it the instance message, restores it if it is minimized and
-// brings it to the front, which Windows allows the process the user has just
-// started; the first copy ignores the message. If no window has the title
-// yet (the first copy is still starting, or already ending), this copy
-// starts on its own.
+// finds it already there looks for the first copy's main window by its
+// class and title (another program's window may carry the same title),
+// posts it the instance message, restores it if it is minimized and brings
+// it to the front and to the top, which Windows allows the process the user
+// has just started; the first copy ignores the message. If no window of ours
+// has the title (the first copy is still starting, or already ending), this
+// copy starts on its own.
 //
 // POSIX: the marker is the program's well-known name on the session bus,
 // asked for with queueing allowed. The bus gives it to exactly one of any
@@ -50,8 +51,8 @@ struct InstanceProbe {
 #endif
 };
 
-// title: the application title; on Windows the running copy's window is
-// found by it. markerName: the marker's name: the named object on Windows,
+// title: the application title; on Windows the running copy's main window
+// is found by it and its class. markerName: the marker's name: the named object on Windows,
 // the well-known bus name (the application id) on POSIX systems.
 InstanceProbe FindRunningInstance(const char *title, const char *markerName);
 

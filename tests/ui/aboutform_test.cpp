@@ -77,8 +77,9 @@ void AboutFormTest::opensModalOverTheMainWindowEveryTime()
     QCOMPARE(catcher.seen.size(), 2);
     QVERIFY2(catcher.seen[0].closedByHandler && catcher.seen[1].closedByHandler, "Escape closes");
     using namespace voltrane::identity;
-    QCOMPARE(shown[0].memo, QStringLiteral("Voltrane версия от \n") + QString::fromUtf8(kReleaseDateShown) +
-                                QStringLiteral("    \n") + QString::fromUtf8(kAuthorLine));
+    QCOMPARE(shown[0].memo, QString::fromUtf8(kAppTitle) + QStringLiteral(" версия от \n") +
+                                QString::fromUtf8(kReleaseDateShown) + QStringLiteral("    \n") +
+                                QString::fromUtf8(kAuthorLine));
     QCOMPARE(shown[0].link, QStringLiteral("Сайт разработчика ") + QString::fromUtf8(kSiteDomain));
     QVERIFY(shown[0].size.width() >= 437 && shown[0].size.height() >= 112);
     QVERIFY(shown[0].allLinesShown);

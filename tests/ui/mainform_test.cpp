@@ -2,6 +2,7 @@
 
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
+#include "identity/identity.h"
 
 #include "modalcatcher.h"
 #include "ui/qt/lookandfeel.h"
@@ -288,7 +289,7 @@ void MainFormTest::showFillsAllOutputs()
 
     ModalCatcher catcher;
     TMainForm form([separator] { return char32_t(separator); });
-    QCOMPARE(form.windowTitle(), QStringLiteral("Voltrane"));
+    QCOMPARE(form.windowTitle(), QString::fromUtf8(voltrane::identity::kAppTitle));
     QCOMPARE(field(form, Quantity::OuterDiameter)->text(), d1Default);
     showAndSettle(form, catcher);
 
@@ -306,7 +307,7 @@ void MainFormTest::showStopsAtConverterFailure()
 
     QCOMPARE(catcher.seen.size(), 1);
     const ModalCatcher::Seen &box = catcher.seen.front();
-    QCOMPARE(box.title, QStringLiteral("Voltrane"));
+    QCOMPARE(box.title, QString::fromUtf8(voltrane::identity::kAppTitle));
     QCOMPARE(box.text, QStringLiteral("'' is not a valid floating point value."));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -456,7 +457,7 @@ void MainFormTest::clickRunsTheCalculation()
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(catcher.seen.size(), 1);
-    QCOMPARE(catcher.seen.front().title, QStringLiteral("Voltrane"));
+    QCOMPARE(catcher.seen.front().title, QString::fromUtf8(voltrane::identity::kAppTitle));
     QCOMPARE(catcher.seen.front().text, QStringLiteral("Floating point division by zero."));
     QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "x", "6,900", "1,800", "0,500"}));
 
@@ -717,7 +718,7 @@ void MainFormTest::staysLightUnderADarkTheme()
     // Boxes and menus are windows of their own: the application's palette,
     // set at start over whatever the theme gave, keeps them light as well.
     voltrane::qt::applyApplicationLook(*qApp);
-    QMessageBox box(QMessageBox::Critical, "Voltrane", "text", QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(voltrane::identity::kAppTitle), "text", QMessageBox::Ok);
     std::unique_ptr<QMenu> menu(field(form, Quantity::VinMax)->createStandardContextMenu());
     widgets << &box << menu.get();
 
@@ -753,9 +754,9 @@ void MainFormTest::qtTextsAreRussian()
         QVERIFY2(std::any_of(t.begin(), t.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; }),
                  qPrintable(t));
     }
-    QMessageBox box(QMessageBox::Critical, "Voltrane", "text", QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(voltrane::identity::kAppTitle), "text", QMessageBox::Ok);
     QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("OK"));  // the same word in Russian
-    QMessageBox question(QMessageBox::Question, "Voltrane", "text", QMessageBox::Cancel);
+    QMessageBox question(QMessageBox::Question, QString::fromUtf8(voltrane::identity::kAppTitle), "text", QMessageBox::Cancel);
     QVERIFY(question.button(QMessageBox::Cancel)->text().contains(QStringLiteral("Отмена")));
 }
 
