@@ -427,9 +427,9 @@ void TMainForm::placeResultText(Control field)
     const int room = warningMarkRoom(field);
     textRooms_[slot(field)] = room;
     // A new font resets the margins to the font's own, so they come after it.
-    // The left one keeps the field's own drawing (while edited) off the mark.
     SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin + room, margin));
-    // The line centred in the field, as the field draws it while edited.
+    // The line centred in the field, as the field draws it while edited,
+    // right of the mark while the mark is drawn.
     const int line = lineHeight(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
     RECT area{margin + room, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
     area.bottom = std::min<LONG>(client.bottom, area.top + line);
@@ -804,16 +804,10 @@ LRESULT CALLBACK TMainForm::resultFieldProc(HWND field, UINT message, WPARAM wPa
             if (id && self->showsWarningMark(*id)) {
                 // Edited, the field draws itself, its text in the room the
                 // mark leaves; the mark goes over it, in the field's colours.
-                // A text scrolled to its caret runs into the margins: the
-                // mark's room is cleared for the mark first.
                 const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
                 if (HDC dc = GetDC(field)) {
-                    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
-                        self->window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(field)));
-                    RECT room{};
-                    GetClientRect(field, &room);
-                    room.right = scaled(form::kResultInkMargin, self->dpi_) + self->warningMarkRoom(*id);
-                    FillRect(dc, &room, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+                    SendMessageW(self->window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(field));
                     self->paintWarningMark(*id, dc);
                     ReleaseDC(field, dc);
                 }
