@@ -1156,10 +1156,11 @@ TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
     ASSERT_FALSE(pixels.empty());
     const COLORREF background = pixels.dominant(wholeOf(pixels));
     const int margin = MulDiv(form::kResultInkMargin, dpi, 96);
-    // The text's ink, right of the mark's room where the mark is drawn.
+    // The text's ink is what lies right of the mark, where the mark is
+    // drawn; it must keep to the room the mark leaves.
     const int areaLeft = warned ? textLeftOfMark(field) : margin;
     const RECT textArea{warned ? warningMarkOf(field).bounds.right() - frameOf(field).x : 0, 0, pixels.width(),
-                    pixels.height()};
+                        pixels.height()};
     const auto [inkLeft, inkRight] = pixels.inkColumns(textArea, background);
     const auto [inkTop, inkBottom] = pixels.inkRows(textArea, background);
     ASSERT_GE(inkLeft, 0) << "the field shows ink";
@@ -1522,14 +1523,22 @@ TEST_F(MainWindow, AWarnedResultKeepsItsMarkWhileFocusedUntilTypedOver)
     PostMessageW(flux, WM_LBUTTONDOWN, MK_LBUTTON, point);
     PostMessageW(flux, WM_LBUTTONUP, 0, point);
     ASSERT_TRUE(waitFor([&] { return focusOf(window_) == flux; }, std::chrono::seconds(5)));
+    // The caret at the end: a text as wide as the field is scrolled to it.
+    pressKey(window_, VK_END);
+    const int length = static_cast<int>(text(flux).size());
+    ASSERT_TRUE(waitFor([&] { return selection(flux) == std::make_pair(length, length); }, std::chrono::seconds(5)));
     send(flux, WM_NULL);
     EXPECT_TRUE(markDrawn(flux)) << "focused";
     {
-        // Nothing between the mark and the room its text leaves.
+        // Left of the room the mark leaves the text, nothing but the mark:
+        // no digit of the text, scrolled to the caret, shows around it.
         const Pixels pixels(flux);
-        const int markRight = warningMarkOf(flux).bounds.right() - frameOf(flux).x;
-        const COLORREF background = pixels.dominant(wholeOf(pixels));
-        EXPECT_EQ(pixels.inkColumns(RECT{markRight, 0, textLeftOfMark(flux), pixels.height()}, background).first, -1)
+        const form::Rect mark = warningMarkOf(flux).bounds;
+        const POINT frame = frameOf(flux);
+        const RECT markBox{mark.left - frame.x, mark.top - frame.y, mark.right() - frame.x, mark.bottom() - frame.y};
+        const COLORREF background = GetSysColor(COLOR_WINDOW);
+        EXPECT_EQ(pixels.inkCount(RECT{0, 0, textLeftOfMark(flux), pixels.height()}, background),
+                  pixels.inkCount(markBox, background))
             << "the text clear of the mark";
     }
     type(flux, L"5");
