@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's screenshot of the Win32 window: the x86_64 build run
 # under Wine on a private Xvfb with openbox, in a Russian locale, with its
-# frame, showing a result cut with its mark and stale results. Build first: cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64
+# frame, as it opens: the defaults' results, B with its warning mark. Build first: cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64
 # With --high-contrast, in a high-contrast scheme (white text on black) and
 # without visual styles, as Windows shows the program there.
 # Usage: scripts/screenshot-windows.sh [--high-contrast] [OUT.png]   (default docs/screenshot-windows.png)
@@ -47,19 +47,9 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -n "$id" ] || { echo "the window did not appear" >&2; exit 1; }
-# Cut results and stale ones, as the README shows them: a frequency of
-# 0,001 kHz gives an inductance and a capacitance too long for their fields
-# (their start and the cut mark), then h edited to 12 leaves the toroid's
-# results stale (grey). Positions are the fields' and buttons' centres in the
-# client area at 96 dpi.
-at() { xdotool mousemove --window "$id" "$1" "$2" click 1; sleep 0.3; }
-at 417 178                                   # f
-xdotool key End BackSpace BackSpace
-xdotool type --delay 30 0,001
-at 239 244                                   # the converter's Calculate
-at 587 115                                   # h
-xdotool key End BackSpace BackSpace BackSpace BackSpace
-xdotool type --delay 30 12
+# As the window opens (the README's Qt screenshot shows the same): the
+# defaults' results, the toroid's B warned as saturating the core. The
+# pointer out of the way, so no tooltip covers it.
 xdotool mousemove 0 0
 sleep 1
 frame=$(LC_ALL=C xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')

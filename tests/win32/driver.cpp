@@ -17,6 +17,7 @@
 #include "form/flow.h"
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
+#include "form/resultnotes.h"
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
@@ -1031,6 +1032,101 @@ bool endsWithCutMark(const Pixels &pixels, COLORREF background, int inkTop, int 
     return dots == 3;
 }
 
+// Where a field's client area starts within its outer rectangle (its frame):
+// the form layer places the warning mark from the outer corner.
+POINT frameOf(HWND field)
+{
+    RECT outer{};
+    GetWindowRect(field, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(field, &origin);
+    return {origin.x - outer.left, origin.y - outer.top};
+}
+
+// The design checks' warning mark as the form layer places it in a field of
+// the program's window, at the window's density.
+form::WarningMark warningMarkOf(HWND field)
+{
+    RECT outer{};
+    GetWindowRect(field, &outer);
+    return form::warningMark(outer.bottom - outer.top, dpiOf(GetAncestor(field, GA_ROOT)));
+}
+
+// The first client column right of the warning mark where a warned field's
+// text may go: the mark's room, from the form layer.
+int textLeftOfMark(HWND field)
+{
+    const int margin = MulDiv(form::kResultInkMargin, dpiOf(GetAncestor(field, GA_ROOT)), 96);
+    const int frame = frameOf(field).x;
+    return margin + form::warningMarkRoom(frame + margin, dpiOf(GetAncestor(field, GA_ROOT)));
+}
+
+// Whether a field shows the warning mark where the form layer puts it: its
+// triangle in the scheme's text colour around an exclamation in the window
+// colour, told apart from any glyph by samples on both sides of the stroke,
+// on the stroke and the dot, along the base and below the apex.
+bool markDrawn(HWND field)
+{
+    const Pixels pixels(field);
+    if (pixels.empty())
+        return false;
+    const POINT frame = frameOf(field);
+    const form::WarningMark m = warningMarkOf(field);
+    const COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF base = GetSysColor(COLOR_WINDOW);
+    const auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
+               + std::abs(GetBValue(a) - GetBValue(b));
+    };
+    // The colour at a point given from the field's outer corner.
+    const auto at = [&](double x, double y) -> std::optional<COLORREF> {
+        const int column = static_cast<int>(x) - frame.x;
+        const int row = static_cast<int>(y) - frame.y;
+        if (column < 0 || row < 0 || column >= pixels.width() || row >= pixels.height())
+            return std::nullopt;
+        return pixels.at(column, row);
+    };
+    const auto isText = [&](double x, double y) {
+        const auto c = at(x, y);
+        return c && distance(*c, textColour) < distance(*c, base) / 4;
+    };
+    const auto isBase = [&](double x, double y) {
+        const auto c = at(x, y);
+        return c && distance(*c, base) < distance(*c, textColour) / 4;
+    };
+    const double apexX = m.triangle[0].x, top = m.triangle[0].y, bottom = m.triangle[1].y;
+    // The triangle's left and right edges at a height.
+    const auto leftEdge = [&](double y) { return apexX - (apexX - m.triangle[2].x) * (y - top) / (bottom - top); };
+    const auto rightEdge = [&](double y) { return apexX + (m.triangle[1].x - apexX) * (y - top) / (bottom - top); };
+    const double strokeY = m.bar.top + m.bar.height / 2.0;
+    const double baseY = bottom - 1.5;
+    return isBase(m.bar.left + m.bar.width / 2.0, strokeY)
+           && isBase(m.dot.left + m.dot.width / 2.0, m.dot.top + m.dot.height / 2.0)
+           && isText((leftEdge(strokeY + 1) + m.bar.left) / 2, strokeY)
+           && isText((m.bar.right() + rightEdge(strokeY + 1)) / 2, strokeY) && isText(leftEdge(baseY) + 2, baseY)
+           && isText(rightEdge(baseY) - 2, baseY) && isText(apexX, top + 2.5);
+}
+
+// A tooltip's lines.
+std::vector<std::string> linesOf(const std::string &tip)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = tip.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(tip.substr(start, end - start));
+    lines.push_back(tip.substr(start));
+    return lines;
+}
+
+// Whether a tooltip tells a warning of the design checks: a line of its own
+// beginning «Внимание: ».
+bool toldWarning(const std::string &tip)
+{
+    const std::vector<std::string> lines = linesOf(tip);
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string &line) { return line.rfind(form::kWarningPrefix, 0) == 0; });
+}
+
 enum class Fit { Whole, Marked };
 
 const char *fitName(Fit fit)
@@ -1064,10 +1160,14 @@ Inputs with(Inputs inputs, const Inputs &changes)
 
 class ResultFitTest : public MainWindow, public ::testing::WithParamInterface<ResultFitCase> {};
 
+std::string toolTip(const Program &program, HWND owner, HWND tool);
+
 // A result field as drawn when it does not have the focus: the text whole at
 // the largest size that fits and no smaller than the smallest readable size,
 // or its start and the cut mark; the ink off the frame on both sides and the
-// line centred, all read from the field's pixels.
+// line centred, all read from the field's pixels. A result the design checks
+// warn about (its tooltip says so) has the warning mark, and its text keeps
+// to the room right of it.
 TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
 {
     const ResultFitCase &row = GetParam();
@@ -1081,14 +1181,24 @@ TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
     ASSERT_NE(focusOf(window_), field);
     EXPECT_EQ(shown(field), utf8(row.text)) << "the field holds the whole text";
 
+    const bool warned = toldWarning(toolTip(program_, window_, field));
+    RecordProperty("warned", warned ? "yes" : "no");
+    EXPECT_EQ(markDrawn(field), warned) << "the warning mark is drawn where the checks warn";
+
     const Pixels pixels(field);
     ASSERT_FALSE(pixels.empty());
     const COLORREF background = pixels.dominant(wholeOf(pixels));
-    const auto [inkLeft, inkRight] = pixels.inkColumns(wholeOf(pixels), background);
-    const auto [inkTop, inkBottom] = pixels.inkRows(wholeOf(pixels), background);
-    ASSERT_GE(inkLeft, 0) << "the field shows ink";
     const int margin = MulDiv(form::kResultInkMargin, dpi, 96);
-    EXPECT_GE(inkLeft, margin) << "the first ink column is clear of the frame (field " << pixels.width() << " wide)";
+    // The text's ink is what lies right of the mark, where the mark is
+    // drawn; it must keep to the room the mark leaves.
+    const int areaLeft = warned ? textLeftOfMark(field) : margin;
+    const RECT textArea{warned ? warningMarkOf(field).bounds.right() - frameOf(field).x : 0, 0, pixels.width(),
+                        pixels.height()};
+    const auto [inkLeft, inkRight] = pixels.inkColumns(textArea, background);
+    const auto [inkTop, inkBottom] = pixels.inkRows(textArea, background);
+    ASSERT_GE(inkLeft, 0) << "the field shows ink";
+    EXPECT_GE(inkLeft, areaLeft) << "the first ink column is clear of the frame and the mark (field "
+                                 << pixels.width() << " wide)";
     EXPECT_LE(inkRight, pixels.width() - 1 - margin) << "the last ink column is clear of the frame";
     // Centred: as much room above the ink as below, give or take the
     // comma's tail below the line and a pixel of rounding.
@@ -1118,7 +1228,7 @@ TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
         // (Give or take the faint pixel of anti-aliasing at either end that
         // the reference does not count as ink.)
         if (*size < form::kControlFont.pixelSize) {
-            EXPECT_GE(referenceInk(row.text, *size + 1, dpi).width + 2, pixels.width() - 2 * margin)
+            EXPECT_GE(referenceInk(row.text, *size + 1, dpi).width + 2, pixels.width() - areaLeft - margin)
                 << "a size of " << *size + 1 << " px would have fitted too";
         }
     } else {
@@ -1126,7 +1236,7 @@ TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
         const InkBox digits = referenceInk(L"0123456789", form::kMinResultPixelSize, dpi);
         EXPECT_GE(drawn.height + 1, digits.height) << "the start is drawn at " << form::kMinResultPixelSize
                                                    << " px or more";
-        EXPECT_GT(referenceInk(row.text, form::kMinResultPixelSize, dpi).width, pixels.width() - 2 * margin)
+        EXPECT_GT(referenceInk(row.text, form::kMinResultPixelSize, dpi).width, pixels.width() - areaLeft - margin)
             << "the whole text would have fitted";
     }
 }
@@ -1139,9 +1249,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResultFitCase{"EightCharacters", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::Lir, L"2,5"}, {Quantity::Frequency, L"7,5"}}),
                       Quantity::Inductance, L"5333,333", Fit::Whole, Fit::Whole},
+        // Vout above Vin: L is warned, and the warning mark's room leaves
+        // too little for the whole text.
         ResultFitCase{"AMinusSign", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"}}), Quantity::Inductance,
-                      L"-888,889", Fit::Whole, Fit::Whole},
+                      L"-888,889", Fit::Marked, Fit::Marked},
         ResultFitCase{"TwelveCharacters", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"},
                                         {Quantity::Frequency, L"0,0015"}}),
@@ -1157,7 +1269,10 @@ INSTANTIATE_TEST_SUITE_P(
                       with(kConverter, {{Quantity::VinMax, L"1"}, {Quantity::Vout, L"-1,2345e17"}}),
                       Quantity::DutyCycle, L"-123450000000000000,000", Fit::Marked, Fit::Marked},
         ResultFitCase{"AHugeFluxDensity", Control::BtnCalcToroid, {{Quantity::Current, L"1e17"}},
-                      Quantity::FluxDensity, L"32126960210496332,000", Fit::Marked, Fit::Marked}),
+                      Quantity::FluxDensity, L"32126960210496332,000", Fit::Marked, Fit::Marked},
+        // The default B, warned as the window opens: whole beside the mark.
+        ResultFitCase{"AWarnedDefault", Control::BtnCalcToroid, {}, Quantity::FluxDensity, L"2,570", Fit::Whole,
+                      Fit::Whole}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Reads a tool's tooltip text from the program's tooltip window: the text
@@ -1230,7 +1345,7 @@ TEST_F(MainWindow, ACutResultGivesItsWholeTextToTheTooltipScreenReadersAndCopyin
     HWND flux = field(Quantity::FluxDensity);
     const std::string whole = "32126960210496332,000";
     ASSERT_EQ(shown(flux), whole);
-    EXPECT_EQ(toolTip(program_, window_, flux), whole);
+    EXPECT_EQ(linesOf(toolTip(program_, window_, flux)).front(), whole) << "the tooltip's first line";
     const Accessible accessible(flux);
     EXPECT_EQ(utf8(accessible.value()), whole) << "the accessible value";
     // Select all and copy, as the keyboard does it.
@@ -1242,10 +1357,11 @@ TEST_F(MainWindow, ACutResultGivesItsWholeTextToTheTooltipScreenReadersAndCopyin
 TEST_F(MainWindow, AResultsTooltipAndAccessibleValueFollowWhatTheFieldHolds)
 {
     HWND inductance = field(Quantity::Inductance);
-    ASSERT_EQ(toolTip(program_, window_, inductance), "222,222");
+    ASSERT_EQ(linesOf(toolTip(program_, window_, inductance)).front(), "222,222");
     setText(inductance, L"");
     type(inductance, L"abc");
-    EXPECT_EQ(toolTip(program_, window_, inductance), "abc");
+    // Typed over: no computed result any more.
+    EXPECT_EQ(toolTip(program_, window_, inductance), std::string("abc\n") + form::kStaleNote);
     const Accessible accessible(inductance);
     EXPECT_EQ(utf8(accessible.value()), "abc");
 }
@@ -1297,11 +1413,19 @@ TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
         SCOPED_TRACE(std::string(when) + ": " + nameOf(result) + (stale ? " stale" : " current"));
         HWND f = field(result);
         EXPECT_EQ(drawnStale(f), stale) << "drawn in the disabled-text colour";
+        if (stale) {
+            EXPECT_FALSE(markDrawn(f)) << "a stale result has no warning mark";
+        }
+        // The whole text first; the stale note instead of the checks' notes.
         const std::string tip = toolTip(program_, window_, f);
-        EXPECT_EQ(tip, utf8(utf16(form::resultToolTip(win32::utf32(text(f)), stale))));
+        EXPECT_EQ(linesOf(tip).front(), shown(f));
+        if (stale) {
+            EXPECT_EQ(tip, utf8(utf16(form::resultToolTip(win32::utf32(text(f)), true))));
+        }
+        EXPECT_EQ(linesOf(tip).back() == note, stale);
         if (descriptions) {
             const Accessible accessible(f);
-            EXPECT_EQ(utf8(accessible.description()), stale ? note : "");
+            EXPECT_EQ(utf8(accessible.description()) == note, stale);
         }
     };
     for (Quantity q : converter)
@@ -1325,6 +1449,134 @@ TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
         expectStale(q, false, "Vin 0");
     for (Quantity q : {Quantity::DutyCycle, Quantity::Inductance, Quantity::Capacitance})
         expectStale(q, true, "Vin 0");
+}
+
+// ---- The design checks: warnings marked and told
+
+// Each result field, step after step: the warning mark in its pixels and a
+// tooltip line beginning «Внимание: » exactly where the checks warn (Wine
+// passes no accessible descriptions on, so the tooltip tells); a stale
+// result, edited or typed over, says it is stale and nothing more.
+TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
+{
+    const std::vector<Quantity> results = {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak,
+                                           Quantity::Iripple,    Quantity::DutyCycle,   Quantity::Turns,
+                                           Quantity::FluxDensity};
+    const std::vector<Quantity> converter = {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak,
+                                             Quantity::Iripple, Quantity::DutyCycle};
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        std::vector<Quantity> warned;
+        std::vector<Quantity> stale;
+    };
+    const std::vector<Step> steps = {
+        {"defaults: B saturates the core", [] {}, {Quantity::FluxDensity}, {}},
+        {"Vout 30: D and L too",
+         [&] {
+             setText(field(Quantity::Vout), L"30");
+             calculate(Control::BtnCalcConverter);
+         },
+         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity},
+         {}},
+        {"B typed over", [&] { type(field(Quantity::FluxDensity), L"1"); },
+         {Quantity::DutyCycle, Quantity::Inductance},
+         {Quantity::FluxDensity}},
+        {"N typed over, the toroid calculated again",
+         [&] {
+             type(field(Quantity::Turns), L"9");
+             calculate(Control::BtnCalcToroid);
+         },
+         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity},
+         {}},
+        {"Vin edited", [&] { setText(field(Quantity::VinMax), L"36"); }, {Quantity::FluxDensity}, converter},
+        {"I 0,5: B 0,161 T",
+         [&] {
+             setText(field(Quantity::Current), L"0,5");
+             calculate(Control::BtnCalcToroid);
+         },
+         {},
+         converter},
+    };
+    const std::string note = form::kStaleNote;
+    const auto in = [](const std::vector<Quantity> &list, Quantity q) {
+        return std::find(list.begin(), list.end(), q) != list.end();
+    };
+    for (const Step &step : steps) {
+        step.act();
+        for (Quantity q : results) {
+            const bool warned = in(step.warned, q);
+            const bool stale = in(step.stale, q);
+            SCOPED_TRACE(std::string(step.what) + ": " + nameOf(q) + (warned ? " warned" : "")
+                         + (stale ? " stale" : ""));
+            HWND f = field(q);
+            const std::string tip = toolTip(program_, window_, f);
+            EXPECT_EQ(markDrawn(f), warned) << "the warning mark";
+            EXPECT_EQ(toldWarning(tip), warned) << tip;
+            EXPECT_EQ(linesOf(tip).front(), shown(f)) << "the whole text first";
+            if (stale) {
+                EXPECT_EQ(tip, shown(f) + "\n" + note) << "the stale note alone";
+                EXPECT_TRUE(drawnStale(f));
+            }
+        }
+    }
+    EXPECT_EQ(shown(field(Quantity::FluxDensity)), "0,161");
+}
+
+// An input not above zero: every result the failed run wrote carries the
+// warning (no physical design has it), the rest are stale without it.
+TEST_F(MainWindow, AnInputNotAboveZeroWarnsOnTheResultsWritten)
+{
+    setText(field(Quantity::VinMax), L"0");
+    PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+    HWND box = waitTopLevel(L"#32770", kTitle, program_.pid);
+    ASSERT_NE(box, nullptr) << "Vin 0 fails";
+    ASSERT_TRUE(closeMessageBox(box, readMessageBox(box)));
+    for (Quantity q : {Quantity::Iripple, Quantity::Ipeak}) {
+        const std::string tip = toolTip(program_, window_, field(q));
+        EXPECT_TRUE(toldWarning(tip)) << nameOf(q) << ": " << tip;
+        EXPECT_TRUE(markDrawn(field(q))) << nameOf(q);
+    }
+    for (Quantity q : {Quantity::DutyCycle, Quantity::Inductance, Quantity::Capacitance}) {
+        EXPECT_FALSE(toldWarning(toolTip(program_, window_, field(q)))) << nameOf(q);
+        EXPECT_FALSE(markDrawn(field(q))) << nameOf(q);
+    }
+}
+
+// Edited, a warned result draws itself with the mark still in its place and
+// its text clear of it; the first keystroke makes it stale, and the mark
+// goes.
+TEST_F(MainWindow, AWarnedResultKeepsItsMarkWhileFocusedUntilTypedOver)
+{
+    HWND flux = field(Quantity::FluxDensity);
+    ASSERT_TRUE(toldWarning(toolTip(program_, window_, flux)));
+    RECT client{};
+    GetClientRect(flux, &client);
+    const LPARAM point = MAKELPARAM(client.right - 2, client.bottom / 2);
+    PostMessageW(flux, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(flux, WM_LBUTTONUP, 0, point);
+    ASSERT_TRUE(waitFor([&] { return focusOf(window_) == flux; }, std::chrono::seconds(5)));
+    // The caret at the end: a text as wide as the field is scrolled to it.
+    pressKey(window_, VK_END);
+    const int length = static_cast<int>(text(flux).size());
+    ASSERT_TRUE(waitFor([&] { return selection(flux) == std::make_pair(length, length); }, std::chrono::seconds(5)));
+    send(flux, WM_NULL);
+    EXPECT_TRUE(markDrawn(flux)) << "focused";
+    {
+        // Left of the room the mark leaves the text, nothing but the mark:
+        // no digit of the text, scrolled to the caret, shows around it.
+        const Pixels pixels(flux);
+        const form::Rect mark = warningMarkOf(flux).bounds;
+        const POINT frame = frameOf(flux);
+        const RECT markBox{mark.left - frame.x, mark.top - frame.y, mark.right() - frame.x, mark.bottom() - frame.y};
+        const COLORREF background = GetSysColor(COLOR_WINDOW);
+        EXPECT_EQ(pixels.inkCount(RECT{0, 0, textLeftOfMark(flux), pixels.height()}, background),
+                  pixels.inkCount(markBox, background))
+            << "the text clear of the mark";
+    }
+    type(flux, L"5");
+    EXPECT_FALSE(markDrawn(flux)) << "typed over";
+    EXPECT_EQ(toolTip(program_, window_, flux), shown(flux) + "\n" + form::kStaleNote);
 }
 
 TEST_F(MainWindow, AFailedCalculationShowsAModalErrorBox)
@@ -1897,6 +2149,10 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     programPath = argv[1];
+    // The pointer in the screen's corner, off the program's windows: resting
+    // over a result field, it would raise the field's tooltip (its notes run
+    // to several lines) over the fields the tests read from the screen.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     return RUN_ALL_TESTS();
 }

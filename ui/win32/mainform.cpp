@@ -8,6 +8,7 @@
 #include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
+#include "ui/win32/warningmark.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -91,6 +92,17 @@ LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 std::size_t slot(Control control)
 {
     return static_cast<std::size_t>(control);
+}
+
+// Where a window's client area starts within its outer rectangle: a field's
+// frame, which the form layer's measures include.
+POINT clientOrigin(HWND window)
+{
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x - outer.left, origin.y - outer.top};
 }
 
 // The table's control a child window is, if it is one.
@@ -197,7 +209,7 @@ void TMainForm::createToolTips()
 std::wstring TMainForm::toolTipText(Control field) const
 {
     if (form::isResultField(field))
-        return utf16(form::resultToolTip(fieldText(field), flow_.isStale(field)));
+        return utf16(form::resultToolTip(fieldText(field), flow_.isStale(field), flow_.notes(field)));
     return utf16FromUtf8(form::inputHint(field));
 }
 
@@ -225,23 +237,25 @@ void TMainForm::describeForAssistiveTechnology()
         if (described)
             described_.push_back(child);
     }
-    // Results already stale before the service was there (a first run that
-    // failed part way).
+    // What the results said before the service was there: the first run's
+    // notes, or that they are stale (a first run that failed part way).
     for (const form::ControlRow &row : form::mainFormControls())
-        if (form::isResultField(row.id) && flow_.isStale(row.id))
-            describeStale(row.id, true);
+        if (form::isResultField(row.id))
+            describeResult(row.id);
 }
 
-void TMainForm::describeStale(Control field, bool stale)
+void TMainForm::describeResult(Control field)
 {
-    // A stale result says so to a screen reader as to the eye; a current one
-    // has no description.
+    // A screen reader hears what the eye sees besides the text (the
+    // accessible value has that): the checks' warnings and derived values,
+    // or that the result is stale. Nothing for a current one without notes.
     if (!accessibility_.get())
         return;
     HWND child = control(field);
-    if (stale) {
+    const std::wstring description = utf16(form::resultDescription(flow_.isStale(field), flow_.notes(field)));
+    if (!description.empty()) {
         if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                                     utf16FromUtf8(form::kStaleNote).c_str()))
+                                                     description.c_str()))
             && std::find(described_.begin(), described_.end(), child) == described_.end())
             described_.push_back(child);
     } else {
@@ -386,26 +400,68 @@ void TMainForm::fitResult(Control field)
     RECT client{};
     GetClientRect(edit, &client);
     const int margin = scaled(form::kResultInkMargin, dpi_);
-    const int available = client.right - 2 * margin;
+    const int available = client.right - 2 * margin - warningMarkRoom(field);
     form::ResultFit &fit = fits_[slot(field)];
     fit = form::fitResult(utf32(text), available, form::kControlFont.pixelSize, [&](const std::u32string &t, int size) {
         return inkExtent(resultFont(size), utf16(t)).width;
     });
     updateToolTip(field);
     // While the user edits the field, it keeps the font it has; the text is
-    // fitted again when the focus leaves.
-    if (GetFocus() == edit)
+    // fitted again when the focus leaves. Only the mark's going (the user's
+    // first keystroke makes the result stale) moves the text meanwhile.
+    if (GetFocus() == edit) {
+        if (textRooms_[slot(field)] != warningMarkRoom(field))
+            placeResultText(field);
         return;
-    HFONT font = resultFont(fit.pixelSize);
+    }
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(fit.pixelSize)), FALSE);
+    placeResultText(field);
+}
+
+void TMainForm::placeResultText(Control field)
+{
+    HWND edit = control(field);
+    RECT client{};
+    GetClientRect(edit, &client);
+    const int margin = scaled(form::kResultInkMargin, dpi_);
+    const int room = warningMarkRoom(field);
+    textRooms_[slot(field)] = room;
     // A new font resets the margins to the font's own, so they come after it.
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
-    // The line centred in the field, as the field draws it while edited.
-    const int line = lineHeight(font);
-    RECT area{margin, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin + room, margin));
+    // The line centred in the field, as the field draws it while edited,
+    // right of the mark while the mark is drawn.
+    const int line = lineHeight(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    RECT area{margin + room, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
     area.bottom = std::min<LONG>(client.bottom, area.top + line);
     SendMessageW(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
     InvalidateRect(edit, nullptr, TRUE);
+}
+
+bool TMainForm::showsWarningMark(Control field) const
+{
+    return form::showsWarningMark(flow_.isStale(field), flow_.notes(field));
+}
+
+int TMainForm::warningMarkRoom(Control field) const
+{
+    if (!showsWarningMark(field))
+        return 0;
+    // The form layer measures from the field's outer edge: its frame, then
+    // the ink's margin.
+    return form::warningMarkRoom(clientOrigin(control(field)).x + scaled(form::kResultInkMargin, dpi_),
+                                 static_cast<int>(dpi_));
+}
+
+void TMainForm::paintWarningMark(Control field, HDC dc)
+{
+    if (!showsWarningMark(field))
+        return;
+    HWND edit = control(field);
+    RECT outer{};
+    GetWindowRect(edit, &outer);
+    const form::WarningMark mark = form::warningMark(outer.bottom - outer.top, static_cast<int>(dpi_));
+    const POINT inside = clientOrigin(edit);
+    drawWarningMark(dc, mark, POINT{-inside.x, -inside.y}, GetTextColor(dc), GetBkColor(dc));
 }
 
 void TMainForm::paintResult(Control field)
@@ -424,14 +480,17 @@ void TMainForm::paintResult(Control field)
     auto brush = reinterpret_cast<HBRUSH>(
         SendMessageW(window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit)));
     FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+    paintWarningMark(field, dc);
     const form::ResultFit &fit = fits_[slot(field)];
     const std::wstring shown = utf16(fit.shown);
     if (!shown.empty()) {
         HGDIOBJ previous = SelectObject(dc, resultFont(fit.pixelSize));
         const Ink ink = inkExtent(dc, shown);
-        const int margin = scaled(form::kResultInkMargin, dpi_);
+        // The ink area: the margins off the frame, and the mark's room.
+        const int areaLeft = scaled(form::kResultInkMargin, dpi_) + warningMarkRoom(field);
+        const int areaRight = client.right - scaled(form::kResultInkMargin, dpi_);
         const bool centred = fit.whole && form::controlRow(field).align == form::Align::Center;
-        const int inkLeft = centred ? (client.right - ink.width) / 2 : margin;
+        const int inkLeft = centred ? areaLeft + (areaRight - areaLeft - ink.width) / 2 : areaLeft;
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         SetBkMode(dc, TRANSPARENT);
@@ -495,14 +554,27 @@ void TMainForm::onCommand(int id, int code)
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
         flow_.inputEdited(control);
-    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control) && !settingResult_)
+    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control) && !settingResult_) {
+        // The user's own edit, not showResult's: no computed result any more.
+        flow_.resultEdited(control);
         fitResult(control);  // the tooltip and the drawing follow what the field holds
+    }
 }
 
-void TMainForm::showStale(Control field, bool stale)
+void TMainForm::showStale(Control field, bool)
 {
-    updateToolTip(field);
-    describeStale(field, stale);
+    // The mark goes with a stale result, and the text takes its room.
+    fitResult(field);
+    describeResult(field);
+    InvalidateRect(control(field), nullptr, TRUE);
+}
+
+void TMainForm::showNotes(Control field, const form::ResultNotes &)
+{
+    // The flow keeps them (flow_.notes): the mark, its room, the tooltip and
+    // the description follow.
+    fitResult(field);
+    describeResult(field);
     InvalidateRect(control(field), nullptr, TRUE);
 }
 
@@ -727,6 +799,18 @@ LRESULT CALLBACK TMainForm::resultFieldProc(HWND field, UINT message, WPARAM wPa
             if (id && GetFocus() != field) {
                 self->paintResult(*id);
                 return 0;
+            }
+            if (id && self->showsWarningMark(*id)) {
+                // Edited, the field draws itself, its text in the room the
+                // mark leaves; the mark goes over it, in the field's colours.
+                const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
+                if (HDC dc = GetDC(field)) {
+                    SendMessageW(self->window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(field));
+                    self->paintWarningMark(*id, dc);
+                    ReleaseDC(field, dc);
+                }
+                return result;
             }
             break;
         case WM_KILLFOCUS: {

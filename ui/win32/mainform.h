@@ -28,9 +28,13 @@
 // too: each holds its whole result, and while it does not have the focus the
 // window draws it as form::fitResult decides (the whole text at the size that
 // fits, or its start and the cut mark); with the focus the edit control draws
-// it itself. Stale results are drawn in the disabled-text colour; tooltips and
-// accessible descriptions carry the results' whole texts and stale notes and
-// the inputs' units; both are made once the window has been painted.
+// it itself. Stale results are drawn in the disabled-text colour; a current
+// result the design checks warn about carries the warning mark in its left
+// part, focused or not, and its text keeps to the room left. The user's own
+// edits of a result field (any change but showResult's) make it stale until
+// the next calculation. Tooltips and accessible descriptions carry the
+// results' whole texts, the checks' notes and the stale note, and the inputs'
+// units; both are made once the window has been painted.
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
@@ -53,6 +57,7 @@ public:
     // form::ErrorReporter
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
     void showStale(form::Control field, bool stale) override;
+    void showNotes(form::Control field, const form::ResultNotes &notes) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,8 +83,20 @@ private:
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
     void fitResult(form::Control field);
+    // Where a result field's text goes: its margins and its line, centred,
+    // in the font it has, clear of the warning mark while that is drawn.
+    void placeResultText(form::Control field);
+    // Whether a result field draws the warning mark: warned and current.
+    bool showsWarningMark(form::Control field) const;
+    // How far the warning mark pushes a result field's text from its left
+    // margin: 0 while the mark is not drawn.
+    int warningMarkRoom(form::Control field) const;
     void paintResult(form::Control field);
-    void describeStale(form::Control field, bool stale);
+    // Draws the mark on a warned, current result field, in the colours the
+    // device context has from WM_CTLCOLOREDIT.
+    void paintWarningMark(form::Control field, HDC dc);
+    // A result's accessible description: the checks' notes, or the stale note.
+    void describeResult(form::Control field);
     void updateToolTip(form::Control field);
     HFONT resultFont(int pixelSizeAt96);
     void onCommand(int id, int code);
@@ -107,6 +124,7 @@ private:
     bool shown_ = false;
     bool settingResult_ = false;  // showResult is writing a result field
     std::array<form::ResultFit, form::kControlSlots> fits_{};  // how each result field shows its text
+    std::array<int, form::kControlSlots> textRooms_{};  // the room each result field's text leaves the mark
 };
 
 }  // namespace voltrane::win32
