@@ -51,7 +51,9 @@ using win32::utf16FromUtf8;
 
 namespace {
 
-constexpr wchar_t kTitle[] = L"Voltrane";
+// The title as the build configured it (the whole-program test on Linux pins
+// it as users know it).
+const std::wstring kTitle = utf16FromUtf8(identity::kAppTitle);
 constexpr wchar_t kAboutCaption[] = L"О программе";
 constexpr auto kPatience = std::chrono::seconds(20);
 
@@ -1633,7 +1635,7 @@ TEST_F(MainWindow, TheAboutWindowOpensModalAndCentredAndClosesWithEscape)
             texts += text(child) + L"\n";
         // The date the build was configured with (cmake/settings.cmake).
         const std::wstring memoStart =
-            L"Voltrane версия от \r\n" + utf16FromUtf8(identity::kReleaseDateShown) + L"    \r\n";
+            kTitle + L" версия от \r\n" + utf16FromUtf8(identity::kReleaseDateShown) + L"    \r\n";
         EXPECT_NE(texts.find(memoStart), std::wstring::npos)
             << "the name and the version date in " << utf8(texts);
         EXPECT_NE(texts.find(L"Сайт разработчика "), std::wstring::npos) << "the link in " << utf8(texts);
@@ -1877,7 +1879,7 @@ TEST_P(ForeignTitleTest, ASecondStartHandsOverToOurWindowOnly)
         ASSERT_TRUE(marker && GetLastError() != ERROR_ALREADY_EXISTS) << "the driver holds the marker";
     }
 
-    OtherWindow foreign(kTitle, cover);
+    OtherWindow foreign(kTitle.c_str(), cover);
     ASSERT_TRUE(foreign.activate()) << "the foreign window takes the activation";
     if (front && !row.minimized) {
         const auto [covered, shown] = screenPixelsOfColour(front, OtherWindow::kColour);
