@@ -11,7 +11,7 @@
 // a duty cycle above 1 and a negative inductance, shown as computed); these
 // checks say when a design as entered will not work, and what a designer
 // computes next. They never fail and change no result. Words are the form
-// layer's (form/notes.h): here a finding is which check, on which result,
+// layer's (form/resultnotes.h): here a finding is which check, on which result,
 // with its numbers in SI units.
 namespace voltrane {
 

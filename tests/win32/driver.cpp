@@ -265,6 +265,36 @@ std::pair<int, int> selection(HWND field)
 // A window's client area as drawn: read back from its top-level window's
 // device context (Wine draws each top-level window with its children into
 // memory of its own, which this reads; a child's own context reads nothing).
+// The colours of a rectangle of a device context, row by row from the top
+// (empty where the copy fails).
+std::vector<COLORREF> copyPixels(HDC source, int left, int top, int width, int height)
+{
+    std::vector<COLORREF> colours;
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, source, left, top, SRCCOPY);
+        GdiFlush();
+        const auto *quads = static_cast<const RGBQUAD *>(bits);
+        colours.reserve(static_cast<std::size_t>(width) * height);
+        for (int i = 0; i < width * height; ++i)
+            colours.push_back(RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue));
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    return colours;
+}
+
 class Pixels {
 public:
     explicit Pixels(HWND window)
@@ -281,28 +311,7 @@ public:
         if (width_ <= 0 || height_ <= 0)
             return;
         HDC source = GetDC(root);
-        HDC memory = CreateCompatibleDC(source);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void *bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap && bits) {
-            HGDIOBJ old = SelectObject(memory, bitmap);
-            BitBlt(memory, 0, 0, width_, height_, source, origin.x, origin.y, SRCCOPY);
-            GdiFlush();
-            const auto *quads = static_cast<const RGBQUAD *>(bits);
-            data_.reserve(static_cast<std::size_t>(width_) * height_);
-            for (int i = 0; i < width_ * height_; ++i)
-                data_.push_back(RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue));
-            SelectObject(memory, old);
-            DeleteObject(bitmap);
-        }
-        DeleteDC(memory);
+        data_ = copyPixels(source, origin.x, origin.y, width_, height_);
         ReleaseDC(root, source);
     }
     int width() const { return width_; }
@@ -1795,29 +1804,9 @@ std::pair<int, int> screenPixelsOfColour(HWND window, COLORREF colour)
         return {0, 0};
     const int width = shown.right - shown.left, height = shown.bottom - shown.top;
     HDC source = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    int count = 0;
-    if (bitmap && bits) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, source, shown.left, shown.top, SRCCOPY);
-        GdiFlush();
-        const auto *quads = static_cast<const RGBQUAD *>(bits);
-        for (int i = 0; i < width * height; ++i)
-            count += RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue) == colour;
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
+    const std::vector<COLORREF> pixels = copyPixels(source, shown.left, shown.top, width, height);
     ReleaseDC(nullptr, source);
+    const int count = static_cast<int>(std::count(pixels.begin(), pixels.end(), colour));
     return {count, width * height};
 }
 
