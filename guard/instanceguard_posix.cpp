@@ -4,6 +4,7 @@
 
 #include <dbus/dbus.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,8 +94,10 @@ void appendPlatformData(DBusMessageIter *dict, const char *key, const char *valu
 }
 
 // Calls Activate on the owner with this start's startup-notification id
-// and activation token: true on its answer; otherwise problem says why.
-bool activate(DBusConnection *connection, const std::string &owner, const std::string &path, std::string &problem)
+// and activation token, waiting at most timeoutMs: true on its answer;
+// otherwise problem says why.
+bool activate(DBusConnection *connection, const std::string &owner, const std::string &path, int timeoutMs,
+              std::string &problem)
 {
     Message call(dbus_message_new_method_call(owner.c_str(), path.c_str(), kApplicationInterface, "Activate"),
                  &dbus_message_unref);
@@ -110,10 +113,13 @@ bool activate(DBusConnection *connection, const std::string &owner, const std::s
     dbus_message_iter_close_container(&args, &dict);
 
     BusError error;
-    Message reply(dbus_connection_send_with_reply_and_block(connection, call.get(), kActivateTimeoutMs, &error.error),
+    Message reply(dbus_connection_send_with_reply_and_block(connection, call.get(), timeoutMs, &error.error),
                   &dbus_message_unref);
     if (reply)
         return true;
+    // NoReply also comes at once when the owner leaves the bus with the call
+    // unanswered; the caller asks who owns the name now before it believes
+    // this.
     if (dbus_error_has_name(&error.error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error.error, DBUS_ERROR_TIMEOUT))
         problem = "the running copy did not answer within " + std::to_string(kActivateTimeoutMs / 1000) + " s";
     else
@@ -140,18 +146,35 @@ InstanceProbe FindRunningInstance(const char *, const char *markerName)
     if (owner)
         return probe;
 
-    // Queued behind the owner. (Should it have ended meanwhile, the bus has
-    // passed the name on to this connection.)
-    const std::string runningCopy = ownerOf(probe.bus.get(), markerName);
+    // Queued behind the owner. Should the owner end before it answers (it
+    // was killed, or its window closed), the bus passes the name on to the
+    // next in its queue, which may be this connection: so after a call that
+    // fails, the owner is asked for again, and a new one is called in what is
+    // left of the wait.
     const char *self = dbus_bus_get_unique_name(probe.bus.get());
-    if (self && runningCopy == self)
-        return probe;
+    const std::string path = objectPathOf(markerName);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kActivateTimeoutMs);
+    std::string runningCopy = ownerOf(probe.bus.get(), markerName);
     std::string problem = "the running copy left no name to answer at";
-    if (!runningCopy.empty() && activate(probe.bus.get(), runningCopy, objectPathOf(markerName), problem)) {
-        probe.bus.reset();
-        probe.state = InstanceProbe::State::HandedOver;
-        return probe;
+    while (!runningCopy.empty() && !(self && runningCopy == self)) {
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            problem = "the running copy did not answer within " + std::to_string(kActivateTimeoutMs / 1000) + " s";
+            break;
+        }
+        if (activate(probe.bus.get(), runningCopy, path, static_cast<int>(left.count()), problem)) {
+            probe.bus.reset();
+            probe.state = InstanceProbe::State::HandedOver;
+            return probe;
+        }
+        const std::string next = ownerOf(probe.bus.get(), markerName);
+        if (next == runningCopy)
+            break;  // the same copy did not answer, or answered with an error
+        runningCopy = next;
     }
+    if (self && runningCopy == self)
+        return probe;  // the name came to this copy: the first now
 
     // This copy opens a window of its own. It queues for the name again on a
     // new connection: the owner acts on a request only while its sender is on

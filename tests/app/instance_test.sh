@@ -151,6 +151,35 @@ hand_over "start after the stopped owner was killed"
 echo "ok: a stopped owner: 5 starts said so in one line and opened their windows; no late focus; the name passed on"
 next_case
 
+# --- an owner killed while starts wait for its answer: the name passes to one
+# of them, which opens the one window, and the others hand over to it
+start; first=$started
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window of the first copy"
+wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+kill -STOP "$first"
+waiting=()
+for i in 1 2 3 4 5; do "$program" >"$work/orphaned-$i.out" 2>&1 & waiting+=($!); done
+pids+=("${waiting[@]}")
+sleep 2
+kill -KILL "$first"
+wait "$first" 2>/dev/null || true
+still_running() { local n=0 pid; for pid in "${waiting[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done; echo $n; }
+one_waiting_left() { [ "$(still_running)" -eq 1 ]; }
+wait_for 30 one_waiting_left || fail "$(still_running) of the 5 starts still run after the owner was killed"
+for i in 1 2 3 4 5; do
+    pid=${waiting[$((i - 1))]}
+    kill -0 "$pid" 2>/dev/null && continue
+    rc=0
+    wait "$pid" || rc=$?
+    [ $rc -eq 0 ] || fail "a start waiting on the killed owner exited with $rc: $(cat "$work/orphaned-$i.out")"
+    [ ! -s "$work/orphaned-$i.out" ] || fail "a start waiting on the killed owner said: $(cat "$work/orphaned-$i.out")"
+done
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window after the owner was killed"
+sleep 0.5
+[ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows after the owner was killed while 5 starts waited"
+echo "ok: an owner killed while 5 starts waited: one of them took the name and the window, 4 handed over"
+next_case
+
 # --- no session bus: one line, and the window
 for row in "address-of-nothing" "none-set"; do
     case $row in
