@@ -168,7 +168,8 @@ std::u32string derivedText(Quantity result, const Finding &f, char32_t sep)
     case Check::StandardValue:
         return u("Ближайшее не меньшее значение из ряда E12: ") + withUnit(v[0], unitOf(result), sep, 2);
     case Check::EsrLimit:
-        return u("ESR, при котором пульсации ΔV даёт одно ESR: ") + withUnit(v[0], "Ом", sep) +
+        // In milliohms always, as capacitors' ESR is given in their data.
+        return u("ESR, при котором пульсации ΔV даёт одно ESR: ") + plain(v[0] * 1e3, sep) + u(" мОм") +
                u(" (ёмкость рассчитана без ESR: выбирайте ESR намного ниже или ёмкость больше)");
     case Check::RmsRippleCurrent:
         return u("Действующий ток пульсаций через конденсатор: ") + withUnit(v[0], "А", sep);
