@@ -8,12 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-scripts/deps.sh bench
-
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/release --parallel >/dev/null
-cmake -S bench -B build/bench -G Ninja >/dev/null
-cmake --build build/bench --parallel >/dev/null
+bench/build.sh
 
 source scripts/lib/xsession.sh
 work=$(mktemp -d)

@@ -57,6 +57,14 @@ QLineEdit *field(const QWidget &form, Quantity quantity)
     return edit(form, QString::fromLatin1(form::controlName(form::fieldOf(quantity))));
 }
 
+// Types into a field as the user does after tabbing to it (Tab selects the
+// whole text, so the keys replace it).
+void retypeField(const QWidget &form, Quantity quantity, const char *text)
+{
+    field(form, quantity)->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field(form, quantity), text);
+}
+
 QPushButton *button(const QWidget &form, const char *name)
 {
     return form.findChild<QPushButton *>(QString::fromLatin1(name));
@@ -944,10 +952,6 @@ void MainFormTest::staleResultsAreMarked()
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
     activate(form);
-    const auto retype = [&](Quantity q, const char *text) {
-        field(form, q)->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(field(form, q), text);
-    };
     const QColor disabled = field(form, Quantity::Inductance)->palette().color(QPalette::Disabled, QPalette::Text);
     QVERIFY(disabled.value() > 64);  // a grey that tells itself from black
 
@@ -958,21 +962,21 @@ void MainFormTest::staleResultsAreMarked()
     };
     const QList<Step> steps = {
         {"defaults", [] {}, {}},
-        {"Vin edited", [&] { retype(Quantity::VinMax, "36"); }, kConverterOutputs},
+        {"Vin edited", [&] { retypeField(form, Quantity::VinMax, "36"); }, kConverterOutputs},
         {"converter calculated", [&] { button(form, "BtnCalcConverter")->click(); }, {}},
         {"Vin 0 calculated",
          [&] {
-             retype(Quantity::VinMax, "0");
+             retypeField(form, Quantity::VinMax, "0");
              button(form, "BtnCalcConverter")->click();
          },
          {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle}},
-        {"D1 edited", [&] { retype(Quantity::OuterDiameter, "30"); },
+        {"D1 edited", [&] { retypeField(form, Quantity::OuterDiameter, "30"); },
          {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle, Quantity::Turns, Quantity::FluxDensity}},
         {"toroid calculated", [&] { button(form, "BtnCalcToroid")->click(); },
          {Quantity::Inductance, Quantity::Capacitance, Quantity::DutyCycle}},
         {"Vin 24 calculated",
          [&] {
-             retype(Quantity::VinMax, "24");
+             retypeField(form, Quantity::VinMax, "24");
              button(form, "BtnCalcConverter")->click();
          },
          {}},
@@ -1044,10 +1048,6 @@ void MainFormTest::warningsAreMarkedAndTold()
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
     activate(form);
-    const auto retype = [&](Quantity q, const char *text) {
-        field(form, q)->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(field(form, q), text);
-    };
     const auto calculate = [&](const char *name) { button(form, name)->click(); };
     const QString warning = QString::fromUtf8(form::kWarningPrefix);
     const QString note = QString::fromUtf8(form::kStaleNote);
@@ -1062,21 +1062,21 @@ void MainFormTest::warningsAreMarkedAndTold()
         {"defaults: B alone", [] {}, {Quantity::FluxDensity}, {}},
         {"Vout 30: D and L too",
          [&] {
-             retype(Quantity::Vout, "30");
+             retypeField(form, Quantity::Vout, "30");
              calculate("BtnCalcConverter");
          },
          {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity}, {}},
-        {"B typed over", [&] { retype(Quantity::FluxDensity, "1"); },
+        {"B typed over", [&] { retypeField(form, Quantity::FluxDensity, "1"); },
          {Quantity::DutyCycle, Quantity::Inductance}, {Quantity::FluxDensity}},
         {"N typed over, B calculated again",
          [&] {
-             retype(Quantity::Turns, "9");
+             retypeField(form, Quantity::Turns, "9");
              calculate("BtnCalcToroid");
          },
          {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity}, {}},
-        {"Vin edited", [&] { retype(Quantity::VinMax, "36"); }, {Quantity::FluxDensity}, kConverterOutputs},
+        {"Vin edited", [&] { retypeField(form, Quantity::VinMax, "36"); }, {Quantity::FluxDensity}, kConverterOutputs},
         {"I 0,5: B 0,161 T", [&] {
-             retype(Quantity::Current, "0,5");
+             retypeField(form, Quantity::Current, "0,5");
              calculate("BtnCalcToroid");
          },
          {}, kConverterOutputs},
