@@ -14,6 +14,19 @@
 
 namespace voltrane::form {
 
+namespace {
+
+// The result a control shows, if it is a result field.
+std::optional<Quantity> resultShownBy(Control field)
+{
+    if (field == Control::MainForm || field == Control::None)
+        return std::nullopt;
+    const std::optional<Quantity> quantity = quantityOf(field);
+    return quantity && !isInput(*quantity) ? quantity : std::nullopt;
+}
+
+}  // namespace
+
 template <typename Calculation, typename Checks, typename Results>
 bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &results, char32_t separator,
                        ReportTiming timing) noexcept
@@ -28,15 +41,14 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
                 setStale(result, true);
     };
     // The exact values behind the texts, for the design checks: every input
-    // read, and the results whose texts were written.
+    // read, and the results whose texts were written (a result's value is
+    // told just before its text, which may still fail to format).
     DesignValues told{};
-    DesignValues checked{};
     const auto tellNotes = [&] {
-        for (Quantity result : results) {
-            const auto k = static_cast<std::size_t>(result);
-            if (written[k])
-                checked[k] = told[k];
-        }
+        DesignValues checked = told;
+        for (Quantity result : results)
+            if (!written[static_cast<std::size_t>(result)])
+                checked[static_cast<std::size_t>(result)].reset();
         std::vector<Finding> findings;
         try {
             findings = checks(checked);
@@ -63,11 +75,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
                         written[static_cast<std::size_t>(result)] = true;
                         setStale(result, false);
                     },
-                    [&](Quantity quantity, double value) {
-                        told[static_cast<std::size_t>(quantity)] = value;
-                        if (isInput(quantity))
-                            checked[static_cast<std::size_t>(quantity)] = value;
-                    });
+                    [&](Quantity quantity, double value) { told[static_cast<std::size_t>(quantity)] = value; });
         markUnwritten();
         tellNotes();
         return true;
@@ -151,20 +159,15 @@ void MainFormFlow::setNotes(Quantity result, ResultNotes notes) noexcept
 
 void MainFormFlow::resultEdited(Control field) noexcept
 {
-    if (field == Control::MainForm || field == Control::None)
-        return;
-    const std::optional<Quantity> result = quantityOf(field);
-    if (result && !isInput(*result))
+    if (const std::optional<Quantity> result = resultShownBy(field))
         setStale(*result, true);
 }
 
 const ResultNotes &MainFormFlow::notes(Control field) const noexcept
 {
     static const ResultNotes kNone;
-    if (field == Control::MainForm || field == Control::None)
-        return kNone;
-    const std::optional<Quantity> result = quantityOf(field);
-    return result && !isInput(*result) ? notes_[static_cast<std::size_t>(*result)] : kNone;
+    const std::optional<Quantity> result = resultShownBy(field);
+    return result ? notes_[static_cast<std::size_t>(*result)] : kNone;
 }
 
 void MainFormFlow::inputEdited(Control field) noexcept
@@ -188,10 +191,8 @@ void MainFormFlow::inputEdited(Control field) noexcept
 
 bool MainFormFlow::isStale(Control field) const noexcept
 {
-    const std::optional<Quantity> result = field == Control::MainForm || field == Control::None
-                                               ? std::nullopt
-                                               : quantityOf(field);
-    return result && !isInput(*result) && stale_[static_cast<std::size_t>(*result)];
+    const std::optional<Quantity> result = resultShownBy(field);
+    return result && stale_[static_cast<std::size_t>(*result)];
 }
 
 std::u32string resultToolTip(const std::u32string &text, bool stale)

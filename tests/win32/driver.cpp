@@ -1043,17 +1043,6 @@ bool endsWithCutMark(const Pixels &pixels, COLORREF background, int inkTop, int 
     return dots == 3;
 }
 
-// Where a field's client area starts within its outer rectangle (its frame):
-// the form layer places the warning mark from the outer corner.
-POINT frameOf(HWND field)
-{
-    RECT outer{};
-    GetWindowRect(field, &outer);
-    POINT origin{0, 0};
-    ClientToScreen(field, &origin);
-    return {origin.x - outer.left, origin.y - outer.top};
-}
-
 // The design checks' warning mark as the form layer places it in a field of
 // the program's window, at the window's density.
 form::WarningMark warningMarkOf(HWND field)
@@ -1068,7 +1057,7 @@ form::WarningMark warningMarkOf(HWND field)
 int textLeftOfMark(HWND field)
 {
     const int margin = MulDiv(form::kResultInkMargin, dpiOf(GetAncestor(field, GA_ROOT)), 96);
-    const int frame = frameOf(field).x;
+    const int frame = win32::clientOrigin(field).x;
     return margin + form::warningMarkRoom(frame + margin, dpiOf(GetAncestor(field, GA_ROOT)));
 }
 
@@ -1081,7 +1070,7 @@ bool markDrawn(HWND field)
     const Pixels pixels(field);
     if (pixels.empty())
         return false;
-    const POINT frame = frameOf(field);
+    const POINT frame = win32::clientOrigin(field);
     const form::WarningMark m = warningMarkOf(field);
     const COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
     const COLORREF base = GetSysColor(COLOR_WINDOW);
@@ -1203,8 +1192,8 @@ TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
     // The text's ink is what lies right of the mark, where the mark is
     // drawn; it must keep to the room the mark leaves.
     const int areaLeft = warned ? textLeftOfMark(field) : margin;
-    const RECT textArea{warned ? warningMarkOf(field).bounds.right() - frameOf(field).x : 0, 0, pixels.width(),
-                        pixels.height()};
+    const int markRight = warned ? warningMarkOf(field).bounds.right() - win32::clientOrigin(field).x : 0;
+    const RECT textArea{markRight, 0, pixels.width(), pixels.height()};
     const auto [inkLeft, inkRight] = pixels.inkColumns(textArea, background);
     const auto [inkTop, inkBottom] = pixels.inkRows(textArea, background);
     ASSERT_GE(inkLeft, 0) << "the field shows ink";
@@ -1578,7 +1567,7 @@ TEST_F(MainWindow, AWarnedResultKeepsItsMarkWhileFocusedUntilTypedOver)
         // no digit of the text, scrolled to the caret, shows around it.
         const Pixels pixels(flux);
         const form::Rect mark = warningMarkOf(flux).bounds;
-        const POINT frame = frameOf(flux);
+        const POINT frame = win32::clientOrigin(flux);
         const RECT markBox{mark.left - frame.x, mark.top - frame.y, mark.right() - frame.x, mark.bottom() - frame.y};
         const COLORREF background = GetSysColor(COLOR_WINDOW);
         EXPECT_EQ(pixels.inkCount(RECT{0, 0, textLeftOfMark(flux), pixels.height()}, background),

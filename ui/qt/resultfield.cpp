@@ -38,12 +38,16 @@ ResultField::ResultField(QWidget *parent)
     fit();
 }
 
-QRect ResultField::inkArea() const
+QRect ResultField::contentsArea() const
 {
     QStyleOptionFrame option;
     initStyleOption(&option);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-    QRect area = contents.adjusted(form::kResultInkMargin, 0, -form::kResultInkMargin, 0);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+}
+
+QRect ResultField::inkArea() const
+{
+    QRect area = contentsArea().adjusted(form::kResultInkMargin, 0, -form::kResultInkMargin, 0);
     if (showsWarningMark())
         area.setLeft(area.left() + markRoom(area.left()));
     return area;
@@ -128,12 +132,8 @@ void ResultField::markChanged()
     // Qt's own drawing while the field is edited keeps clear of the mark
     // too: its text starts where the ink area does.
     setTextMargins(0, 0, 0, 0);
-    if (showsWarningMark()) {
-        QStyleOptionFrame option;
-        initStyleOption(&option);
-        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-        setTextMargins(markRoom(contents.left() + form::kResultInkMargin), 0, 0, 0);
-    }
+    if (showsWarningMark())
+        setTextMargins(markRoom(contentsArea().left() + form::kResultInkMargin), 0, 0, 0);
     fit();
 }
 

@@ -39,6 +39,8 @@ protected:
 private:
     void fit();
     void describe();
+    // Inside the frame, as the style lays out a line edit's text.
+    QRect contentsArea() const;
     // Where the ink may go: inside the frame, less the margin kept from it
     // and the room of the warning mark while it is drawn.
     QRect inkArea() const;

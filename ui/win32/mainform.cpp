@@ -94,17 +94,6 @@ std::size_t slot(Control control)
     return static_cast<std::size_t>(control);
 }
 
-// Where a window's client area starts within its outer rectangle: a field's
-// frame, which the form layer's measures include.
-POINT clientOrigin(HWND window)
-{
-    RECT outer{};
-    GetWindowRect(window, &outer);
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    return {origin.x - outer.left, origin.y - outer.top};
-}
-
 // The table's control a child window is, if it is one.
 std::optional<Control> tableControl(HWND window, HWND child)
 {
@@ -564,15 +553,19 @@ void TMainForm::onCommand(int id, int code)
 void TMainForm::showStale(Control field, bool)
 {
     // The mark goes with a stale result, and the text takes its room.
-    fitResult(field);
-    describeResult(field);
-    InvalidateRect(control(field), nullptr, TRUE);
+    redrawResult(field);
 }
 
 void TMainForm::showNotes(Control field, const form::ResultNotes &)
 {
-    // The flow keeps them (flow_.notes): the mark, its room, the tooltip and
-    // the description follow.
+    // The flow keeps them (flow_.notes).
+    redrawResult(field);
+}
+
+void TMainForm::redrawResult(Control field)
+{
+    // What the flow says of a result decides its mark, the room the text
+    // has, its tooltip and its description.
     fitResult(field);
     describeResult(field);
     InvalidateRect(control(field), nullptr, TRUE);

@@ -97,6 +97,8 @@ private:
     void paintWarningMark(form::Control field, HDC dc);
     // A result's accessible description: the checks' notes, or the stale note.
     void describeResult(form::Control field);
+    // A result's staleness or notes changed: fitted, described and drawn anew.
+    void redrawResult(form::Control field);
     void updateToolTip(form::Control field);
     HFONT resultFont(int pixelSizeAt96);
     void onCommand(int id, int code);

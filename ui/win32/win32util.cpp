@@ -101,6 +101,15 @@ HDC measuringDc()
 
 }  // namespace
 
+POINT clientOrigin(HWND window)
+{
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x - outer.left, origin.y - outer.top};
+}
+
 SIZE textExtent(HFONT font, std::wstring_view text)
 {
     SIZE size{0, 0};

@@ -27,6 +27,10 @@ std::u32string utf32(std::wstring_view text);
 // A window's text, whole.
 std::wstring windowText(HWND window);
 
+// Where a window's client area starts within its outer rectangle: a field's
+// frame, which the form layer's measures include.
+POINT clientOrigin(HWND window);
+
 // The density the window is shown at (96 = 100 %). Uses the per-monitor value
 // where the system has one (Windows 10 1607 and later), else the system's.
 UINT windowDpi(HWND window);
