@@ -12,7 +12,7 @@ namespace {
 // The table's Field column: a quantity, or None.
 namespace fieldToken {
 constexpr std::optional<Quantity> None{};
-#define VOLTRANE_FIELD_TOKEN(name, role) constexpr std::optional<Quantity> name{Quantity::name};
+#define VOLTRANE_FIELD_TOKEN(name, ...) constexpr std::optional<Quantity> name{Quantity::name};
 VOLTRANE_QUANTITIES(VOLTRANE_FIELD_TOKEN)
 #undef VOLTRANE_FIELD_TOKEN
 }  // namespace fieldToken

@@ -39,12 +39,16 @@ constexpr char kWarningPrefix[] = "Внимание: ";
 struct ResultNotes {
     std::vector<std::u32string> warnings;  // each beginning with kWarningPrefix
     std::vector<std::u32string> derived;   // derived values, one per line
+    // A warning says the design cannot work as entered (an input not above
+    // zero that the result is computed from; an output not below the input):
+    // the result has no derived values and is not carried over.
+    bool invalid = false;
 
     bool warned() const { return !warnings.empty(); }
     bool empty() const { return warnings.empty() && derived.empty(); }
     bool operator==(const ResultNotes &other) const
     {
-        return warnings == other.warnings && derived == other.derived;
+        return warnings == other.warnings && derived == other.derived && invalid == other.invalid;
     }
     bool operator!=(const ResultNotes &other) const { return !(*this == other); }
 };
