@@ -53,16 +53,17 @@ public:
 
     // form::FieldAccess
     std::u32string fieldText(form::Control field) const override;
-    void showResult(form::Control field, const std::u32string &text) override;
+    form::ResultMetrics resultMetrics(form::Control field) const override;
+    void showView(form::Control field, const form::ResultView &view) override;
     // form::ErrorReporter
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
-    void showStale(form::Control field, bool stale) override;
-    void showNotes(form::Control field, const form::ResultNotes &notes) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR self);
+    static LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR self);
     static LRESULT CALLBACK resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                             DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -82,25 +83,22 @@ private:
     // The window's size for the designed client area at the current density;
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
-    void fitResult(form::Control field);
+    // Puts a result field's view to its control: its font, its text's
+    // margins and line, its tooltip and description, a repaint.
+    void applyView(form::Control field);
     // Where a result field's text goes: its margins and its line, centred,
-    // in the font it has, clear of the warning mark while that is drawn.
+    // in the font it has.
     void placeResultText(form::Control field);
-    // Whether a result field draws the warning mark: warned and current.
-    bool showsWarningMark(form::Control field) const;
-    // How far the warning mark pushes a result field's text from its left
-    // margin: 0 while the mark is not drawn.
-    int warningMarkRoom(form::Control field) const;
     void paintResult(form::Control field);
-    // Draws the mark on a warned, current result field, in the colours the
-    // device context has from WM_CTLCOLOREDIT.
-    void paintWarningMark(form::Control field, HDC dc);
-    // A result's accessible description: the checks' notes, or the stale note.
+    // Draws the warning marks of a group's result fields beside them, on
+    // the group box (the fields' neighbour under them).
+    void paintWarningMarks(HWND groupBox, HDC dc);
+    // Where a result field's warning mark lies in the group box's client area.
+    form::WarningMark warningMarkIn(form::Control groupBox, form::Control field) const;
+    // A result's accessible description, from its view.
     void describeResult(form::Control field);
-    // A result's staleness or notes changed: fitted, described and drawn anew.
-    void redrawResult(form::Control field);
     void updateToolTip(form::Control field);
-    HFONT resultFont(int pixelSizeAt96);
+    HFONT resultFont(int pixelSizeAt96) const;
     void onCommand(int id, int code);
     void FormShow();
     void showPendingErrors();
@@ -116,7 +114,7 @@ private:
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     FontHandle windowFont_;
     FontHandle controlFont_;
-    std::map<int, FontHandle> resultFonts_;  // by pixel size at 96 dpi, for the current density
+    mutable std::map<int, FontHandle> resultFonts_;  // by pixel size at 96 dpi, for the current density
     BitmapHandle picture_;
     ComPtr<IAccPropServices> accessibility_;
     std::vector<HWND> described_;
@@ -124,9 +122,7 @@ private:
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
-    bool settingResult_ = false;  // showResult is writing a result field
-    std::array<form::ResultFit, form::kControlSlots> fits_{};  // how each result field shows its text
-    std::array<int, form::kControlSlots> textRooms_{};  // the room each result field's text leaves the mark
+    bool settingResult_ = false;  // showView is writing a result field
 };
 
 }  // namespace voltrane::win32
