@@ -55,12 +55,12 @@ double standard(int step, int exponent) { return fromText(std::to_string(step) +
 // or below it, compared at kCompareDigits. The series' steps are one decade's
 // from 1 up, in units of 10^-shift: 10 12 15 … with shift 1 for E12.
 template <std::size_t N>
-double seriesNeighbour(double value, const int (&series)[N], int shift, bool above)
+double seriesNeighbour(double value, const int (&series)[N], int shift, bool upward)
 {
     const Scientific d = RoundedScientific(value, kCompareDigits);
     const double mantissa = fromText(d.mantissa);  // 1 ≤ mantissa < 10
     const auto stepValue = [&](int step) { return standard(step, -shift); };
-    if (above) {
+    if (upward) {
         const int *found = std::find_if(std::begin(series), std::end(series),
                                         [&](int step) { return stepValue(step) >= mantissa; });
         if (found == std::end(series))
@@ -76,8 +76,8 @@ double seriesNeighbour(double value, const int (&series)[N], int shift, bool abo
 
 // The E12 series in tenths (IEC 60063): 10 is 1,0.
 constexpr int kE12[] = {10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82};
-// The R20 nominal diameters of round copper winding wire in hundredths of a
-// millimetre's decade (IEC 60317): 100 is 1,00.
+// The R20 nominal diameters of round copper winding wire (IEC 60317), in
+// hundredths: 100 is 1,00 (× 10ⁿ mm).
 constexpr int kR20[] = {100, 112, 125, 140, 160, 180, 200, 224, 250, 280,
                         315, 355, 400, 450, 500, 560, 630, 710, 800, 900};
 
@@ -298,7 +298,7 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         warnNotBelow(Q::Inductance);
         found.warnEachNonPositive(Q::Inductance);
         if (found.derive(Q::Inductance)) {
-            found.add(Q::Inductance, Check::StandardValue, {e12AtOrBelow(l), e12AtOrAbove(l)});
+            found.add(Q::Inductance, Check::StandardValue, {e12AtOrBelow(l), e12AtOrAbove(l), l});
             if (below(f, kAudibleLimit))
                 found.add(Q::Inductance, Check::AudibleFrequency, {f});
         }
@@ -309,7 +309,7 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         found.warnEachNonPositive(Q::Capacitance);
         if (found.derive(Q::Capacitance)) {
             const double iripple = found[Q::Iripple];
-            found.add(Q::Capacitance, Check::StandardValue, {e12AtOrBelow(c), e12AtOrAbove(c)});
+            found.add(Q::Capacitance, Check::StandardValue, {e12AtOrBelow(c), e12AtOrAbove(c), c});
             found.add(Q::Capacitance, Check::EsrLimit, {quotient(found[Q::Ripple], iripple)});
             found.add(Q::Capacitance, Check::RmsRippleCurrent, {iripple / std::sqrt(12.0)});
         }

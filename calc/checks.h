@@ -71,7 +71,7 @@ enum class Check {
     SwitchingTimes,       // D: values[0] = t_on, values[1] = t_off (s)
     InputCapacitorRms,    // D: values[0] = Iout·√(D(1 − D)) (A) at Vin, values[1] = Iout / 2 (A), its most
     StandardValue,        // L, C: values[0] = the E12 value at or below the result, values[1] = the one at or
-                          //   above it (H, F); the same where the result is one
+                          //   above it (H, F), the same where the result is one; values[2] = the result
     EsrLimit,             // C: values[0] = ΔV / Iripple (Ω)
     RmsRippleCurrent,     // C: values[0] = Iripple / √12 (A)
     AudibleFrequency,     // L: values[0] = f (Hz), below kAudibleLimit
@@ -120,7 +120,7 @@ std::vector<Finding> checkToroid(const DesignValues &values);
 // kCompareDigits significant digits; an infinity past the largest double.
 double e12AtOrAbove(double value);
 
-// The same at or below it; zero below the smallest double's decade.
+// The largest E12 value at or below a positive value, compared the same way.
 double e12AtOrBelow(double value);
 
 // The smallest nominal diameter of round copper winding wire, the R20 series

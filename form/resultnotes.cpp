@@ -25,12 +25,7 @@ std::u32string sym(Quantity quantity) { return u(symbolOf(quantity)); }
 
 // The decimal exponent of a value rounded to `digits` significant digits:
 // 999,96 to four digits is 1,000 × 10^3, exponent 3.
-int roundedExponent(double value, int digits)
-{
-    if (value == 0 || !std::isfinite(value))
-        return 0;
-    return RoundedScientific(value, digits).exponent;
-}
+int roundedExponent(double value, int digits) { return RoundedScientific(value, digits).exponent; }
 
 // A number, a no-break space, its unit.
 std::u32string figure(const std::u32string &number, const char *unit) { return number + kNoBreak + u(unit); }
@@ -172,8 +167,10 @@ std::u32string warningText(const Finding &f, char32_t sep)
         return text;
     }
     case Check::WindingDoesNotFit: {
-        std::u32string text = u("обмотка не помещается в кольцо: медь займёт ") + percent(v[0], sep) +
-                              u(" площади отверстия, а при ручной намотке редко удаётся больше ") +
+        // A fill past any double (a ring of countless turns) is not a figure to give.
+        std::u32string text = u("обмотка не помещается в кольцо: медь займёт ") +
+                              (std::isfinite(v[0]) ? percent(v[0], sep) + u(" площади") : u("больше площади")) +
+                              u(" отверстия, а при ручной намотке редко удаётся больше ") +
                               figure(bare(kMaxWindingFill * 100, sep), "%");
         if (v[1] < v[2])
             text += v[1] < 1 ? u("; провод не проходит в отверстие")

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ TEST(WindingNotes, EachFigureInWords)
         {"the wire does not pass the hole", {Q::Turns, Check::WindingDoesNotFit, {5.76, 0, 10}}, U',',
          "Внимание: обмотка не помещается в кольцо: медь займёт 576,0~% площади отверстия, а при ручной намотке "
          "редко удаётся больше 40~%; провод не проходит в отверстие"},
+        {"a fill past any double", {Q::Turns, Check::WindingDoesNotFit, {HUGE_VAL, 1e300, 1e300}}, U',',
+         "Внимание: обмотка не помещается в кольцо: медь займёт больше площади отверстия, а при ручной намотке "
+         "редко удаётся больше 40~%"},
         {"the nominal wire", {Q::Turns, Check::WireDiameter, {2e-6, 1.5957691216057308e-3, 1.6e-3}}, U',',
          "Медный провод на 4~А/мм²: номинал Ø~1,6~мм (расчётный диаметр 1,596~мм, сечение 2,000~мм²)"},
         {"a thin wire, the point", {Q::Turns, Check::WireDiameter, {0.0098e-6, 0.1117e-3, 0.112e-3}}, U'.',
