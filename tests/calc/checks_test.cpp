@@ -511,7 +511,8 @@ TEST(DesignChecks, TheWindingFitsTheRingUpToItsLimits)
 TEST(DesignChecks, TheWireLengthGoesRoundTheRingsSection)
 {
     // 10 turns of 2,00 mm on 20 × 10 × 10 mm: 10 × (10 + 20 + 2π) mm.
-    const Finding *wire = findingOf(ringFindings({}), Check::WireLength);
+    const std::vector<Finding> found = ringFindings({});
+    const Finding *wire = findingOf(found, Check::WireLength);
     ASSERT_NE(wire, nullptr);
     const double length = 10 * (10 + 20 + 2 * kPi) * 1e-3;
     EXPECT_NEAR(wire->values[0], length, 1e-15);
