@@ -211,10 +211,10 @@ Winding winding(double turns, double current, double d2)
     w.computed = std::sqrt(4 * w.area / kPiDouble);
     w.nominal = r20AtOrAbove(w.computed);
     w.round = !above(w.nominal, kMaxRoundWireDiameter);
-    if (!w.round)
-        return w;
+    if (!w.round || !(w.nominal > 0))
+        return w;  // a wire thinner than the smallest double has no figures
     const double d = w.nominal;
-    w.fill = turns * d * d / (d2 * d2);
+    w.fill = quotient(turns * d * d, d2 * d2);
     const auto layerTurns = [&](int k) {
         const double turnsOn = wholeAtOrBelow(kPiDouble * (d2 - (2 * k - 1) * d) / d);
         return turnsOn > 0 ? turnsOn : 0;
@@ -333,8 +333,8 @@ std::vector<Finding> checkToroid(const DesignValues &values)
         const double whole = wholeAtOrAbove(n);
         found.warnEachNonPositive(Q::Turns);
         // The winding for the ring's current; N is computed without it.
-        const bool wound = found.valid() && n > 0 && i > 0;
-        const Winding w = wound ? winding(whole, i, d2) : Winding{};
+        const Winding w = found.valid() && n > 0 && i > 0 ? winding(whole, i, d2) : Winding{};
+        const bool wound = w.nominal > 0;
         if (wound && w.round && (above(w.fill, kMaxWindingFill) || w.held < whole))
             found.warn(Q::Turns, Check::WindingDoesNotFit, {w.fill, w.held, whole});
         if (found.derive(Q::Turns)) {
