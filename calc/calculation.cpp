@@ -1,5 +1,6 @@
 #include "calc/calculation.h"
 
+#include "calc/constants.h"
 #include "calc/fieldnumber.h"
 #include "calc/stepmath.h"
 
@@ -25,10 +26,6 @@ double read(const std::u32string &text, char32_t separator)
 {
     return ParseFieldNumber(text, separator);
 }
-
-// The magnetic constant, the double nearest to 4π × 10^-7 H/m.
-constexpr double kMu0 = 1.2566370614359173e-06;
-constexpr Wide kPi = 3.1415926535897932385L;
 
 // Tells the optional value sink.
 void tell(const ValueSink &values, Quantity quantity, double value)

@@ -1,6 +1,7 @@
 #include "calc/checks.h"
 
 #include "calc/calculation.h"
+#include "calc/constants.h"
 #include "calc/fieldnumber.h"
 
 #include <algorithm>
@@ -13,28 +14,13 @@ namespace voltrane {
 
 namespace {
 
-// The magnetic constant and π, as the toroid's calculation takes them.
-constexpr double kMu0 = 1.2566370614359173e-06;
-constexpr double kPi = 3.14159265358979323846;
+// π at the checks' double precision.
+constexpr double kPiDouble = static_cast<double>(kPi);
 // One oersted is 1000 / 4π A/m.
-constexpr double kAmperePerMetrePerOersted = 1000 / (4 * kPi);
-
-// A double's significant digits and decimal exponent, rounded to `digits`
-// significant digits: "d.ddd" and e for d.ddd × 10^e.
-struct Decimal {
-    std::string mantissa;
-    int exponent;
-};
-
-Decimal decimal(double value, int digits)
-{
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                                   digits - 1).ptr;
-    const std::string sci(buf, end);
-    const std::size_t e = sci.find('e');
-    return {sci.substr(0, e), std::stoi(sci.substr(e + 1))};
-}
+constexpr double kAmperePerMetrePerOersted = 1000 / (4 * kPiDouble);
+// Past this many layers no ring is wound: a winding that needs more is not
+// counted in layers (its fill tells that it does not fit).
+constexpr int kMaxLayersCounted = 1000;
 
 // A decimal text as the nearest double; past the double range an infinity
 // (a standard value above the largest double), below it zero.
@@ -56,10 +42,44 @@ double compared(double value)
 {
     if (value == 0 || !std::isfinite(value))
         return value;
-    const Decimal d = decimal(value, kCompareDigits);
+    const Scientific d = RoundedScientific(value, kCompareDigits);
     const double magnitude = fromText(d.mantissa + "e" + std::to_string(d.exponent));
     return value < 0 ? -magnitude : magnitude;
 }
+
+// A standard series' value from its step, a whole number (22 for 2,2 in
+// tenths), as the nearest double to step × 10^exponent: 22e-7, not 2,2 × 10^-6.
+double standard(int step, int exponent) { return fromText(std::to_string(step) + "e" + std::to_string(exponent)); }
+
+// The value of a standard series at or above a positive value, or the one at
+// or below it, compared at kCompareDigits. The series' steps are one decade's
+// from 1 up, in units of 10^-shift: 10 12 15 … with shift 1 for E12.
+template <std::size_t N>
+double seriesNeighbour(double value, const int (&series)[N], int shift, bool upward)
+{
+    const Scientific d = RoundedScientific(value, kCompareDigits);
+    const double mantissa = fromText(d.mantissa);  // 1 ≤ mantissa < 10
+    const auto stepValue = [&](int step) { return standard(step, -shift); };
+    if (upward) {
+        const int *found = std::find_if(std::begin(series), std::end(series),
+                                        [&](int step) { return stepValue(step) >= mantissa; });
+        if (found == std::end(series))
+            return standard(series[0], d.exponent + 1 - shift);  // past the last: the next decade's first
+        return standard(*found, d.exponent - shift);
+    }
+    const int *found = std::begin(series);  // the first is 1: never above the mantissa
+    for (const int *step = std::begin(series); step != std::end(series); ++step)
+        if (stepValue(*step) <= mantissa)
+            found = step;
+    return standard(*found, d.exponent - shift);
+}
+
+// The E12 series in tenths (IEC 60063): 10 is 1,0.
+constexpr int kE12[] = {10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82};
+// The R20 nominal diameters of round copper winding wire (IEC 60317), in
+// hundredths: 100 is 1,00 (× 10ⁿ mm).
+constexpr int kR20[] = {100, 112, 125, 140, 160, 180, 200, 224, 250, 280,
+                        315, 355, 400, 450, 500, 560, 630, 710, 800, 900};
 
 // a / b without dividing by zero: an infinity or a NaN there instead, which
 // leaves the figure out (a derived value that no double holds is not given).
@@ -73,7 +93,12 @@ double quotient(double a, double b)
 bool below(double value, double limit) { return compared(value) < limit; }
 bool above(double value, double limit) { return compared(value) > limit; }
 
-bool allFinite(const std::array<double, 3> &values)
+// The whole number at or below a value, compared at kCompareDigits: 33,99999999999999 turns are 34.
+double wholeAtOrBelow(double value) { return std::floor(compared(value)); }
+
+using Values = std::array<double, 4>;
+
+bool allFinite(const Values &values)
 {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
@@ -111,29 +136,40 @@ public:
     bool written(Quantity result) const { return valueOf(values_, result).has_value(); }
     double operator[](Quantity quantity) const { return *valueOf(values_, quantity); }
 
-    void warn(Quantity result, Check check, std::array<double, 3> values = {})
+    void warn(Quantity result, Check check, Values values = {})
     {
         out_.push_back({result, check, values, result});
-        noFoundation_ = noFoundation_ || check == Check::OutputNotBelowInput;
+        invalid_ = invalid_ || invalidates(check);
     }
-    void warnNonPositive(Quantity result, Quantity input)
+    // A NonPositiveInput warning for each input the result is computed from
+    // that is not above zero, in the order of the quantity table (the
+    // window's on-screen order).
+    void warnEachNonPositive(Quantity result)
     {
-        out_.push_back({result, Check::NonPositiveInput, {}, input});
-        noFoundation_ = true;
+        for (std::size_t k = 0; k < kQuantityCount; ++k) {
+            const auto input = static_cast<Quantity>(k);
+            if (dependsOn(result, input) && written(input) && !((*this)[input] > 0)) {
+                out_.push_back({result, Check::NonPositiveInput, {}, input});
+                invalid_ = true;
+            }
+        }
     }
+    // Whether the result's design stands so far: no warning of the result
+    // has made it invalid.
+    bool valid() const { return !invalid_; }
     // Starts a result's derived values: none for a result that is not above
     // zero or whose design does not stand (output not below input, an input
-    // not above zero). Returns whether it gets them.
+    // it is computed from not above zero). Returns whether it gets them.
     bool derive(Quantity result)
     {
-        const bool yes = !noFoundation_ && (*this)[result] > 0;
-        noFoundation_ = false;
+        const bool yes = !invalid_ && (*this)[result] > 0;
+        invalid_ = false;
         if (yes && shownRoughly(result, (*this)[result]))
             add(result, Check::PreciseValue, {(*this)[result]});
         return yes;
     }
     // A derived value; one that no double holds is left out.
-    void add(Quantity result, Check check, std::array<double, 3> values)
+    void add(Quantity result, Check check, Values values)
     {
         if (allFinite(values))
             out_.push_back({result, check, values, result});
@@ -143,7 +179,7 @@ public:
 private:
     const DesignValues &values_;
     std::vector<Finding> out_;
-    bool noFoundation_ = false;
+    bool invalid_ = false;
 };
 
 template <std::size_t N>
@@ -153,42 +189,63 @@ bool allPresent(const DesignValues &values, const std::array<Quantity, N> &quant
                        [&](Quantity q) { return valueOf(values, q).has_value(); });
 }
 
-// The inputs in the order the window shows them, for the words.
-constexpr std::array<Quantity, 6> kConverterInputsOnScreen{Quantity::VinMax, Quantity::Vout,      Quantity::IoutMax,
-                                                           Quantity::Lir,    Quantity::Frequency, Quantity::Ripple};
-constexpr std::array<Quantity, 6> kToroidInputsOnScreen{Quantity::OuterDiameter, Quantity::InnerDiameter,
-                                                        Quantity::CoreHeight,    Quantity::Permeability,
-                                                        Quantity::WantedInductance, Quantity::Current};
+// The copper of a ring's winding: whole turns of the wire for its current,
+// wound in layers inward on the hole's circumference.
+struct Winding {
+    double area = 0;      // the cross-section the current needs at kWindingCurrentDensity (m²)
+    double computed = 0;  // the round wire of that cross-section (m)
+    double nominal = 0;   // the R20 nominal diameter at or above it (m); above kMaxRoundWireDiameter: none
+    bool round = false;   // whether a round wire of a nominal diameter carries it
+    double fill = 0;      // the share of the hole's area the copper takes
+    double firstLayer = 0;  // the turns on the hole's inner circumference
+    double layers = 0;    // the layers the turns take; 0 where they are not counted
+    double held = 0;      // the turns the hole's layers hold where that is fewer than the turns; else the turns
+};
 
-template <std::size_t N>
-void warnEachNonPositive(Findings &findings, Quantity result, const std::array<Quantity, N> &inputs)
+// Layer k (from 1) of wire d inside a hole of diameter D2 lies on the
+// circumference of diameter D2 − (2k − 1)·d and holds ⌊π(D2 − (2k − 1)d)/d⌋ turns.
+Winding winding(double turns, double current, double d2)
 {
-    for (Quantity input : inputs)
-        if (!(findings[input] > 0))
-            findings.warnNonPositive(result, input);
+    Winding w;
+    w.area = current / kWindingCurrentDensity;
+    w.computed = std::sqrt(4 * w.area / kPiDouble);
+    w.nominal = r20AtOrAbove(w.computed);
+    w.round = !above(w.nominal, kMaxRoundWireDiameter);
+    if (!w.round || !(w.nominal > 0))
+        return w;  // a wire thinner than the smallest double has no figures
+    const double d = w.nominal;
+    w.fill = quotient(turns * d * d, d2 * d2);
+    const auto layerTurns = [&](int k) {
+        const double turnsOn = wholeAtOrBelow(kPiDouble * (d2 - (2 * k - 1) * d) / d);
+        return turnsOn > 0 ? turnsOn : 0;
+    };
+    w.firstLayer = layerTurns(1);
+    w.held = turns;
+    double wound = 0;
+    for (int k = 1; k <= kMaxLayersCounted; ++k) {
+        const double onLayer = layerTurns(k);
+        if (!(onLayer >= 1)) {  // the wire does not pass what is left of the hole
+            w.held = wound;
+            return w;
+        }
+        wound += onLayer;
+        if (wound >= turns) {
+            w.layers = k;
+            return w;
+        }
+    }
+    return w;  // past kMaxLayersCounted: not counted
 }
 
 }  // namespace
 
 double wholeAtOrAbove(double value) { return std::ceil(compared(value)); }
 
-double e12AtOrAbove(double value)
-{
-    // The series in tenths: 10 is 1,0.
-    static constexpr int kE12[] = {10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82};
-    const Decimal d = decimal(value, kCompareDigits);
-    const double mantissa = fromText(d.mantissa);  // 1 ≤ mantissa < 10
-    int exponent = d.exponent;
-    int tenths = 10;
-    const int *standard = std::find_if(std::begin(kE12), std::end(kE12),
-                                       [&](int e12) { return e12 / 10.0 >= mantissa; });
-    if (standard == std::end(kE12))
-        ++exponent;  // past 8,2: the next decade's 1,0
-    else
-        tenths = *standard;
-    // The nearest double to the standard value itself: 22e-7, not 2,2 × 10^-6.
-    return fromText(std::to_string(tenths) + "e" + std::to_string(exponent - 1));
-}
+double e12AtOrAbove(double value) { return seriesNeighbour(value, kE12, 1, true); }
+double e12AtOrBelow(double value) { return seriesNeighbour(value, kE12, 1, false); }
+double r20AtOrAbove(double diameter) { return seriesNeighbour(diameter, kR20, 2, true); }
+
+bool inPowderRange(double permeability) { return !above(permeability, kPowderMaxPermeability); }
 
 std::vector<Finding> checkConverter(const DesignValues &values)
 {
@@ -196,47 +253,63 @@ std::vector<Finding> checkConverter(const DesignValues &values)
     if (!allPresent(values, kConverterInputs))
         return {};
     Findings found(values);
-    const double vin = found[Q::VinMax], vout = found[Q::Vout], lir = found[Q::Lir], f = found[Q::Frequency];
+    const double vin = found[Q::VinMax], vout = found[Q::Vout], iout = found[Q::IoutMax], lir = found[Q::Lir],
+                 f = found[Q::Frequency];
+    // A step-down converter's output below its input: every result stands on it.
+    const auto warnNotBelow = [&](Q result) {
+        if (vout >= vin)
+            found.warn(result, Check::OutputNotBelowInput);
+    };
 
     if (found.written(Q::Iripple)) {
+        warnNotBelow(Q::Iripple);
         if (below(lir, kLirMin))
             found.warn(Q::Iripple, Check::RippleRatioLow);
         if (above(lir, kLirMax))
             found.warn(Q::Iripple, Check::RippleRatioHigh, {found[Q::Iripple] / 2});
-        warnEachNonPositive(found, Q::Iripple, kConverterInputsOnScreen);
+        found.warnEachNonPositive(Q::Iripple);
         if (found.derive(Q::Iripple))
             found.add(Q::Iripple, Check::DiscontinuousLoad, {found[Q::Iripple] / 2});
     }
     if (found.written(Q::Ipeak)) {
-        warnEachNonPositive(found, Q::Ipeak, kConverterInputsOnScreen);
-        found.derive(Q::Ipeak);
+        warnNotBelow(Q::Ipeak);
+        found.warnEachNonPositive(Q::Ipeak);
+        if (found.derive(Q::Ipeak) && found.written(Q::Iripple)) {
+            const double iripple = found[Q::Iripple];
+            found.add(Q::Ipeak, Check::InductorRmsCurrent, {std::sqrt(iout * iout + iripple * iripple / 12)});
+        }
     }
     if (found.written(Q::DutyCycle)) {
         const double d = found[Q::DutyCycle];
-        if (vout >= vin)
-            found.warn(Q::DutyCycle, Check::OutputNotBelowInput);
+        warnNotBelow(Q::DutyCycle);
         const double on = quotient(d, f), off = quotient(1 - d, f);
         if (d > 0 && d < 1 && f > 0 && below(std::min(on, off), kMinSwitchingTime))
             found.warn(Q::DutyCycle, Check::ShortSwitchingTime, {on, off});
-        warnEachNonPositive(found, Q::DutyCycle, kConverterInputsOnScreen);
-        if (found.derive(Q::DutyCycle))
-            found.add(Q::DutyCycle, Check::SwitchingTimes, {on, off});
+        found.warnEachNonPositive(Q::DutyCycle);
+        if (found.derive(Q::DutyCycle)) {
+            if (f > 0)
+                found.add(Q::DutyCycle, Check::SwitchingTimes, {on, off});
+            if (d < 1 && iout > 0)
+                found.add(Q::DutyCycle, Check::InputCapacitorRms, {iout * std::sqrt(d * (1 - d)), iout / 2});
+        }
     }
     if (found.written(Q::Inductance)) {
-        if (vout >= vin)
-            found.warn(Q::Inductance, Check::OutputNotBelowInput);
-        warnEachNonPositive(found, Q::Inductance, kConverterInputsOnScreen);
+        const double l = found[Q::Inductance];
+        warnNotBelow(Q::Inductance);
+        found.warnEachNonPositive(Q::Inductance);
         if (found.derive(Q::Inductance)) {
-            found.add(Q::Inductance, Check::StandardValue, {e12AtOrAbove(found[Q::Inductance])});
+            found.add(Q::Inductance, Check::StandardValue, {e12AtOrBelow(l), e12AtOrAbove(l), l});
             if (below(f, kAudibleLimit))
                 found.add(Q::Inductance, Check::AudibleFrequency, {f});
         }
     }
     if (found.written(Q::Capacitance)) {
-        warnEachNonPositive(found, Q::Capacitance, kConverterInputsOnScreen);
+        const double c = found[Q::Capacitance];
+        warnNotBelow(Q::Capacitance);
+        found.warnEachNonPositive(Q::Capacitance);
         if (found.derive(Q::Capacitance)) {
             const double iripple = found[Q::Iripple];
-            found.add(Q::Capacitance, Check::StandardValue, {e12AtOrAbove(found[Q::Capacitance])});
+            found.add(Q::Capacitance, Check::StandardValue, {e12AtOrBelow(c), e12AtOrAbove(c), c});
             found.add(Q::Capacitance, Check::EsrLimit, {quotient(found[Q::Ripple], iripple)});
             found.add(Q::Capacitance, Check::RmsRippleCurrent, {iripple / std::sqrt(12.0)});
         }
@@ -250,32 +323,57 @@ std::vector<Finding> checkToroid(const DesignValues &values)
     if (!allPresent(values, kToroidInputs))
         return {};
     Findings found(values);
-    const double d1 = found[Q::OuterDiameter], d2 = found[Q::InnerDiameter], mu = found[Q::Permeability],
-                 l = found[Q::WantedInductance], i = found[Q::Current];
+    const double d1 = found[Q::OuterDiameter], d2 = found[Q::InnerDiameter], h = found[Q::CoreHeight],
+                 mu = found[Q::Permeability], l = found[Q::WantedInductance], i = found[Q::Current];
     // The mean magnetic path, the mean circumference of the ring.
-    const double path = kPi * (d1 + d2) / 2;
+    const double path = kPiDouble * (d1 + d2) / 2;
 
     if (found.written(Q::Turns)) {
         const double n = found[Q::Turns];
-        warnEachNonPositive(found, Q::Turns, kToroidInputsOnScreen);
+        const double whole = wholeAtOrAbove(n);
+        found.warnEachNonPositive(Q::Turns);
+        // The winding for the ring's current; N is computed without it.
+        const Winding w = found.valid() && n > 0 && i > 0 ? winding(whole, i, d2) : Winding{};
+        const bool wound = w.nominal > 0;
+        if (wound && w.round && (above(w.fill, kMaxWindingFill) || w.held < whole))
+            found.warn(Q::Turns, Check::WindingDoesNotFit, {w.fill, w.held, whole});
         if (found.derive(Q::Turns)) {
-            const double whole = wholeAtOrAbove(n);
             const double factor = quotient(l, n * n);  // the ideal ring's AL
-            found.add(Q::Turns, Check::WholeTurns,
-                      {whole, factor * whole * whole, quotient(mu * kMu0 * whole * i, path)});
-            found.add(Q::Turns, Check::InductanceFactor, {factor});
+            if (i > 0)
+                found.add(Q::Turns, Check::WholeTurns,
+                          {whole, factor * whole * whole, quotient(mu * kMu0 * whole * i, path)});
+            found.add(Q::Turns, Check::InductanceFactor, {factor, mu});
+            if (wound && !w.round) {
+                found.add(Q::Turns, Check::ParallelWires, {w.area, w.computed});
+            } else if (wound) {
+                const double d = w.nominal;
+                found.add(Q::Turns, Check::WireDiameter, {w.area, w.computed, d});
+                if (w.layers > 0)
+                    found.add(Q::Turns, Check::WindingLayers, {w.firstLayer, w.layers});
+                // A turn goes across both faces and up both sides of the ring,
+                // on the circle through the wire's centre.
+                const double length = whole * ((d1 - d2) + 2 * h + kPiDouble * d);
+                const double resistance = kCopperResistivity * length / (kPiDouble * d * d / 4);
+                found.add(Q::Turns, Check::WireLength, {length, resistance, i * i * resistance});
+            }
         }
     }
     if (found.written(Q::FluxDensity)) {
+        const double b = found[Q::FluxDensity];
         // H = N·I / lₑ; B = µ µ0 H where N is missing (no calculation leaves it so).
-        const double h = found.written(Q::Turns) ? quotient(found[Q::Turns] * i, path)
-                                                 : quotient(found[Q::FluxDensity], mu * kMu0);
-        const std::array<double, 3> strength{h, h / kAmperePerMetrePerOersted, 0};  // a constant divisor
-        if (above(found[Q::FluxDensity], kFerriteSaturation))
-            found.warn(Q::FluxDensity, Check::CoreSaturation, strength);
-        warnEachNonPositive(found, Q::FluxDensity, kToroidInputsOnScreen);
-        if (found.derive(Q::FluxDensity))
-            found.add(Q::FluxDensity, Check::FieldStrength, strength);
+        const double field = found.written(Q::Turns) ? quotient(found[Q::Turns] * i, path) : quotient(b, mu * kMu0);
+        const double oersted = field / kAmperePerMetrePerOersted;  // a constant divisor
+        // B grows with the current: at I·kFerriteSaturation/B it is the threshold.
+        const double saturating = quotient(i * kFerriteSaturation, b);
+        const bool saturated = above(b, kFerriteSaturation);
+        if (saturated)
+            found.warn(Q::FluxDensity, Check::CoreSaturation, {field, oersted, saturating, mu});
+        found.warnEachNonPositive(Q::FluxDensity);
+        if (found.derive(Q::FluxDensity)) {
+            found.add(Q::FluxDensity, Check::FieldStrength, {field, oersted});
+            if (!saturated)
+                found.add(Q::FluxDensity, Check::SaturationCurrent, {saturating});
+        }
     }
     return found.take();
 }

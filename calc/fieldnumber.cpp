@@ -315,21 +315,18 @@ std::u32string FormatSignificant(double value, int digits, char32_t separator)
     if (value == 0)
         return U"0";
     digits = digits < 1 ? 1 : digits;
-    char buf[400];
     // The exponent after rounding: 9.9996 to four digits is 1.000e+01.
-    const auto sciEnd = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                                      digits - 1).ptr;
-    const std::string sci(buf, sciEnd);
-    const std::size_t ePos = sci.find('e');
-    const int exponent = std::stoi(sci.substr(ePos + 1));
+    const Scientific sci = RoundedScientific(value, digits);
+    const int exponent = sci.exponent;
 
     std::string body;
     if (exponent >= 15 || exponent < -15) {
         std::string exp = std::to_string(exponent < 0 ? -exponent : exponent);
         if (exp.size() < 2)
             exp.insert(exp.begin(), '0');
-        body = sci.substr(0, ePos) + (exponent < 0 ? "E-" : "E+") + exp;
+        body = sci.mantissa + (exponent < 0 ? "E-" : "E+") + exp;
     } else {
+        char buf[400];
         // The same digit position as above, so the same rounding.
         const int decimals = digits - 1 - exponent > 0 ? digits - 1 - exponent : 0;
         const auto fixedEnd = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
@@ -342,6 +339,19 @@ std::u32string FormatSignificant(double value, int digits, char32_t separator)
     for (char c : body)
         out += c == '.' ? separator : static_cast<char32_t>(c);
     return out;
+}
+
+Scientific RoundedScientific(double value, int digits)
+{
+    digits = digits < 1 ? 1 : digits;
+    std::string buf(static_cast<std::size_t>(digits) + 32, '\0');
+    const auto end = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                                   std::chars_format::scientific, digits - 1).ptr;
+    buf.resize(static_cast<std::size_t>(end - buf.data()));
+    const std::size_t e = buf.find('e');
+    if (e == std::string::npos)
+        return {buf, 0};  // "inf", "nan": no digits to count
+    return {buf.substr(0, e), std::stoi(buf.substr(e + 1))};
 }
 
 }  // namespace voltrane

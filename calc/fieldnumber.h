@@ -55,4 +55,16 @@ std::u32string FormatResult(Wide value, char32_t separator);
 // always FormatResult.
 std::u32string FormatSignificant(double value, int digits, char32_t separator);
 
+// A value's magnitude rounded to `digits` significant digits (at least
+// 1; ties to even on the exact binary value) in scientific form: its digits
+// "d.ddd" and its decimal exponent after the rounding, so 999,96 to four
+// digits is "1.000" and 3. Zero is "0.000" and 0; an infinity "inf" and 0.
+// The one place the checks' words, the standard values and the comparisons
+// at a number of digits take a value's decimal exponent from.
+struct Scientific {
+    std::string mantissa;
+    int exponent = 0;
+};
+Scientific RoundedScientific(double value, int digits);
+
 }  // namespace voltrane

@@ -129,13 +129,14 @@ def main():
     got = wait_for(lambda: warned() if warned() == {"B"} else None)
     check(got == {"B"}, f"at start only B carries a warning, got {warned()}")
     b_lines = field(results["B"]).description.split("\n")
-    check(any("0,3 Тл" in line and "А/м" in line for line in b_lines if line.startswith("Внимание: ")),
-          f"B's warning names the threshold and H: {b_lines}")
+    check(any("0,3\u00a0Тл" in line and "933,8\u00a0мА" in line for line in b_lines if line.startswith("Внимание: ")),
+          f"B's warning names the threshold and the current it is reached at: {b_lines}")
     vout = field("Выходное напряжение")
     vout.queryEditableText().setTextContents("30")
     press("преобразователь")
-    got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)
-    check(got == {"B", "D", "L"}, f"Vout 30: D and L carry a warning too, got {warned()}")
+    every = {"B", "L", "C", "Ipeak", "Iripple", "D"}
+    got = wait_for(lambda: warned() if warned() == every else None)
+    check(got == every, f"Vout 30: every converter result carries a warning too, got {warned()}")
     # The mark is beside the field: a warned «-277,778» is drawn whole inside
     # its field, at the size the same text has in a field of the same width
     # without a mark (typed over C).
@@ -166,10 +167,10 @@ def main():
     typed_note = "Введено вручную, не рассчитано"
     got = wait_for(lambda: field(results["B"]).description == typed_note or None)
     check(got is True, f"B typed over says it was typed by hand, got {field(results['B']).description!r}")
-    check(warned() == {"D", "L"}, f"B typed over carries no warning, got {warned()}")
+    check(warned() == every - {"B", "C"}, f"B (and C) typed over carry no warning, got {warned()}")
     press("кольцевой")
-    got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)
-    check(got == {"B", "D", "L"}, f"B calculated again carries its warning, got {warned()}")
+    got = wait_for(lambda: warned() if warned() == every - {"C"} else None)
+    check(got == every - {"C"}, f"B calculated again carries its warning, got {warned()}")
     vout.queryEditableText().setTextContents("12")
     check(warned() == {"B"}, f"Vout edited: the converter's results are stale and silent, got {warned()}")
 

@@ -610,9 +610,10 @@ TEST(Flow, ToroidReadsItsOwnFieldsWithTheGivenSeparator)
 // ---- The design checks' notes ---------------------------------------------------
 
 const char *const kSaturation =
-    "Внимание: B выше 0,3 Тл: ферритовый сердечник насыщается (силовые ферриты: 0,3–0,5 Тл), и индуктивность "
-    "при этом токе падает; порошковый (0,75–1,5 Тл) сохраняет лишь ту проницаемость, что даёт кривая материала "
-    "при H = 929,7 А/м (11,68 Э), — проверьте по ней";
+    "Внимание: B выше 0,3\u00A0Тл: ферритовый сердечник может насыщаться (у силовых ферритов насыщение "
+    "0,3–0,5\u00A0Тл при 25\u00A0°C и ниже при нагреве), и тогда индуктивность падает; 0,3\u00A0Тл этот дроссель "
+    "даёт уже при токе 933,8\u00A0мА; снизить её помогут меньшая μ, кольцо большего размера или сердечник с "
+    "зазором";
 const char *const kNotBelow =
     "Внимание: выходное напряжение не ниже входного: понижающий преобразователь не может дать на выходе "
     "напряжение, равное входному или выше него";
@@ -624,7 +625,7 @@ TEST(DesignNotes, TheDefaultWindowWarnsOnBAlone)
     flow.firstShow(U',');
     EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
     EXPECT_EQ(window.lines(Control::Edit17),
-              (std::vector<std::string>{kSaturation, "Напряжённость поля H = N·I/lₑ: 929,7 А/м (11,68 Э)"}));
+              (std::vector<std::string>{kSaturation, "Напряжённость поля H\u00A0= N·I/lₑ: 929,7\u00A0А/м (11,68\u00A0Э)"}));
     // What the window was told is what the flow keeps.
     for (Control field : {Control::Edit5, Control::Edit17, Control::Edit10})
         EXPECT_EQ(flow.view(field), window.views[field]) << controlName(field);
@@ -642,50 +643,71 @@ TEST(DesignNotes, WordsOfEachResult)
     };
     const Case cases[] = {
         {"defaults: Iripple", {}, Control::Edit13,
-         {"Ток дросселя прерывистый при нагрузке ниже Iripple/2 = 900,0 мА"}},
-        {"defaults: Ipeak has nothing to add", {}, Control::Edit10, {}},
-        {"defaults: D", {}, Control::Edit11, {"Время включения 33,33 мкс, выключения 33,33 мкс"}},
+         {"Ток дросселя прерывистый при нагрузке ниже Iripple/2\u00A0= 900,0\u00A0мА"}},
+        {"defaults: Ipeak", {}, Control::Edit10,
+         {"Действующий ток дросселя √(Iout² + Iripple²/12)\u00A0= 6,022\u00A0А: по нему выбирают провод, а на "
+          "насыщение сердечник проверяют по Ipeak"}},
+        {"defaults: D", {}, Control::Edit11,
+         {"Длительность открытого состояния ключа 33,33\u00A0мкс, закрытого 33,33\u00A0мкс",
+          "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 3,000\u00A0А при Vin, наибольшем входном "
+          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
         {"defaults: L", {}, Control::Edit5,
-         {"Ближайшее не меньшее значение из ряда E12: 270 мкГн",
-          "Частота ниже 20 кГц, в слышимом диапазоне: дроссель и конденсаторы могут свистеть"}},
+         {"Ряд E12: 220\u00A0мкГн (−1,0\u00A0%) или 270\u00A0мкГн (+21,5\u00A0%)",
+          "Частота ниже 20\u00A0кГц, в слышимом диапазоне: дроссель и конденсаторы могут свистеть"}},
         {"defaults: C", {}, Control::Edit6,
-         {"Ближайшее не меньшее значение из ряда E12: 82 мкФ",
-          "ESR, при котором пульсации ΔV даёт одно ESR: 111,1 мОм (ёмкость рассчитана без ESR: выбирайте ESR "
-          "намного ниже или ёмкость больше)",
-          "Действующий ток пульсаций через конденсатор: 519,6 мА"}},
+         {"Ряд E12: 68\u00A0мкФ (−9,3\u00A0%) или 82\u00A0мкФ (+9,3\u00A0%)",
+          "Ёмкость рассчитана без учёта ESR, а ESR\u00A0= 111,1\u00A0мОм уже само даёт пульсации ΔV, поэтому "
+          "выбирайте конденсатор с ESR намного меньше",
+          "Действующий ток пульсаций через конденсатор: 519,6\u00A0мА"}},
         {"defaults: N", {}, Control::Edit19,
-         {"Целое число витков: 9, с ним L = 227,4 мкГн, B = 2,613 Тл",
-          "AL идеального кольца: 2807 нГн/виток²; сравните с каталожным AL сердечника (допуск ±8 % у порошковых, "
-          "±20–30 % у ферритовых)"}},
+         {"Целое число витков: 9, с ним L\u00A0= 227,4\u00A0мкГн, B\u00A0= 2,613\u00A0Тл",
+          "AL идеального кольца: 2807\u00A0нГн/виток²; сравните с каталожным AL сердечника (допуск ±20–30\u00A0% у "
+          "ферритовых)",
+          "Медный провод на 4\u00A0А/мм²: номинал Ø\u00A01,6\u00A0мм (расчётный диаметр 1,596\u00A0мм, сечение "
+          "2,000\u00A0мм²)",
+          "В первом слое по окружности отверстия 34 витка, обмотка ляжет в 1 слой",
+          "Провод без выводов: длина 400,7\u00A0мм, сопротивление 3,436\u00A0мОм при 20\u00A0°C, потери в меди "
+          "I²R\u00A0= 219,9\u00A0мВт"}},
+        {"Vout 30: Iripple", {{Control::Edit7, "30"}}, Control::Edit13, {kNotBelow}},
         {"Vout 30: D", {{Control::Edit7, "30"}}, Control::Edit11, {kNotBelow}},
         {"Vout 30: L", {{Control::Edit7, "30"}}, Control::Edit5, {kNotBelow}},
         {"C of 2,5 nF shown 0,003", {{Control::Edit2, "1"}, {Control::Edit8, "20"}, {Control::Edit9, "2000"},
                                      {Control::Edit1, "5000"}},
          Control::Edit6,
-         {"Точнее: 2,500 нФ", "Ближайшее не меньшее значение из ряда E12: 2,7 нФ",
-          "ESR, при котором пульсации ΔV даёт одно ESR: 25000 мОм (ёмкость рассчитана без ESR: выбирайте ESR "
-          "намного ниже или ёмкость больше)",
-          "Действующий ток пульсаций через конденсатор: 57,74 мА"}},
+         {"Точнее: 2,500\u00A0нФ", "Ряд E12: 2,2\u00A0нФ (−12,0\u00A0%) или 2,7\u00A0нФ (+8,0\u00A0%)",
+          "Ёмкость рассчитана без учёта ESR, а ESR\u00A0= 25,00\u00A0Ом уже само даёт пульсации ΔV, поэтому "
+          "выбирайте конденсатор с ESR намного меньше",
+          "Действующий ток пульсаций через конденсатор: 57,74\u00A0мА"}},
         {"D 0,0625 shown 0,063", {{Control::Edit4, "16"}, {Control::Edit7, "1"}}, Control::Edit11,
-         {"Точнее: 0,06250", "Время включения 4,167 мкс, выключения 62,50 мкс"}},
+         {"Точнее: 0,06250", "Длительность открытого состояния ключа 4,167\u00A0мкс, закрытого 62,50\u00A0мкс",
+          "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,452\u00A0А при Vin, наибольшем входном "
+          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
         {"t_on 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "9,9"}, {Control::Edit9, "1000"}}, Control::Edit11,
-         {"Внимание: время включения 99,00 нс короче 100 нс: многие контроллеры не могут открывать ключ так "
-          "коротко (их минимальные времена включения и выключения обычно 50–200 нс)",
-          "Точнее: 0,09900", "Время включения 99,00 нс, выключения 901,0 нс"}},
+         {"Внимание: длительность открытого состояния ключа 99,00\u00A0нс короче 100\u00A0нс: многие контроллеры "
+          "не могут открывать ключ так коротко (у них минимальная длительность открытого и закрытого состояния "
+          "обычно 50–200\u00A0нс)",
+          "Точнее: 0,09900", "Длительность открытого состояния ключа 99,00\u00A0нс, закрытого 901,0\u00A0нс",
+          "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,792\u00A0А при Vin, наибольшем входном "
+          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
         {"t_off 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "90,1"}, {Control::Edit9, "1000"}},
          Control::Edit11,
-         {"Внимание: время выключения 99,00 нс короче 100 нс: многие контроллеры не могут закрывать ключ так "
-          "коротко (их минимальные времена включения и выключения обычно 50–200 нс)",
-          "Время включения 901,0 нс, выключения 99,00 нс"}},
+         {"Внимание: длительность закрытого состояния ключа 99,00\u00A0нс короче 100\u00A0нс: многие контроллеры "
+          "не могут закрывать ключ так коротко (у них минимальная длительность открытого и закрытого состояния "
+          "обычно 50–200\u00A0нс)",
+          "Длительность открытого состояния ключа 901,0\u00A0нс, закрытого 99,00\u00A0нс",
+          "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,792\u00A0А при Vin, наибольшем входном "
+          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
         {"LIR 10 %", {{Control::Edit8, "10"}}, Control::Edit13,
-         {"Внимание: LIR ниже 20 %: дроссель получается большим, а отклик на скачки нагрузки медленным",
-          "Ток дросселя прерывистый при нагрузке ниже Iripple/2 = 300,0 мА"}},
+         {"Внимание: LIR ниже 20\u00A0%: дроссель получается большим, а отклик на скачки нагрузки медленным",
+          "Ток дросселя прерывистый при нагрузке ниже Iripple/2\u00A0= 300,0\u00A0мА"}},
         {"LIR 90 %", {{Control::Edit8, "90"}}, Control::Edit13,
-         {"Внимание: LIR выше 50 %: велики пиковый ток и пульсации на выходе, а при нагрузке ниже LIR/2 × Iout = "
-          "2,700 А ток дросселя становится прерывистым",
-          "Ток дросселя прерывистый при нагрузке ниже Iripple/2 = 2,700 А"}},
-        {"Vin and f zero: one line names both", {{Control::Edit4, "0"}, {Control::Edit9, "-15"}}, Control::Edit10,
-         {"Внимание: не больше нуля: Vin, f — такие величины физически положительны, и результат не описывает "
+         {"Внимание: LIR выше 50\u00A0%: велики пиковый ток и пульсации на выходе, а при нагрузке ниже LIR/2 × "
+          "Iout\u00A0= 2,700\u00A0А ток дросселя становится прерывистым",
+          "Ток дросселя прерывистый при нагрузке ниже Iripple/2\u00A0= 2,700\u00A0А"}},
+        // In the window's order, not the order the calculation reads them.
+        {"Iout and ΔV negative: one line names both", {{Control::Edit2, "-6"}, {Control::Edit1, "-200"}},
+         Control::Edit6,
+         {"Внимание: не больше нуля: Iout, ΔV — такие величины физически положительны, и результат не описывает "
           "работающую схему"}},
     };
     for (const Case &c : cases) {
@@ -710,16 +732,17 @@ TEST(DesignNotes, NumbersTakeTheSeparatorAndAPrefixAfterRounding)
     };
     const Case cases[] = {
         {"the point", {Q::FluxDensity, Check::FieldStrength, {929.66, 11.682, 0}}, U'.',
-         "Напряжённость поля H = N·I/lₑ: 929.7 А/м (11.68 Э)"},
+         "Напряжённость поля H\u00A0= N·I/lₑ: 929.7\u00A0А/м (11.68\u00A0Э)"},
         {"kA/m", {Q::FluxDensity, Check::FieldStrength, {12345, 155.1, 0}}, U',',
-         "Напряжённость поля H = N·I/lₑ: 12,35 кА/м (155,1 Э)"},
-        {"999,96 µH rounds up to mH", {Q::Inductance, Check::PreciseValue, {999.96e-6}}, U',', "Точнее: 1,000 мГн"},
+         "Напряжённость поля H\u00A0= N·I/lₑ: 12,35\u00A0кА/м (155,1\u00A0Э)"},
+        {"999,96 µH rounds up to mH", {Q::Inductance, Check::PreciseValue, {999.96e-6}}, U',',
+         "Точнее: 1,000\u00A0мГн"},
         {"999,96 ns rounds up to µs", {Q::DutyCycle, Check::SwitchingTimes, {999.96e-9, 999.94e-9}}, U',',
-         "Время включения 1,000 мкс, выключения 999,9 нс"},
-        {"pF", {Q::Capacitance, Check::StandardValue, {1.2e-11}}, U',',
-         "Ближайшее не меньшее значение из ряда E12: 12 пФ"},
+         "Длительность открытого состояния ключа 1,000\u00A0мкс, закрытого 999,9\u00A0нс"},
+        {"pF", {Q::Capacitance, Check::StandardValue, {1.2e-11, 1.2e-11, 1.2e-11}}, U',',
+         "Номинал ряда E12: 12\u00A0пФ"},
         {"a whole hundred turns", {Q::Turns, Check::WholeTurns, {100, 1e-3, 0.25}}, U',',
-         "Целое число витков: 100, с ним L = 1,000 мГн, B = 250,0 мТл"},
+         "Целое число витков: 100, с ним L\u00A0= 1,000\u00A0мГн, B\u00A0= 250,0\u00A0мТл"},
     };
     for (const Case &c : cases) {
         const ResultNotes notes = notesFor(c.finding.result, {c.finding}, c.separator);
@@ -739,11 +762,10 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
         return std::count_if(window.told.begin(), window.told.end(),
                              [&](const auto &t) { return t.second == what; });
     };
-    // Each result is handed one view, with its notes if it has any: all but
-    // Ipeak.
+    // Each result is handed one view, with its notes: all have some.
     EXPECT_EQ(window.told.size(), 7u);
-    EXPECT_EQ(count("notes"), 6);
-    EXPECT_EQ(count("current"), 1);
+    EXPECT_EQ(count("notes"), 7);
+    EXPECT_EQ(count("current"), 0);
 
     // The same results again: nothing changes, nothing is told.
     window.told.clear();
@@ -762,10 +784,11 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
     flow.calculateToroid(U',');
     EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
 
-    // Vout above Vin computes every result: D and L are warned.
+    // Vout above Vin computes every result, and warns each.
     window.texts[Control::Edit7] = "30";
     flow.calculateConverter(U',');
-    EXPECT_EQ(window.warned(), (std::set<Control>{Control::Edit11, Control::Edit5, Control::Edit17}));
+    EXPECT_EQ(window.warned(), (std::set<Control>{Control::Edit13, Control::Edit10, Control::Edit11, Control::Edit5,
+                                                  Control::Edit6, Control::Edit17}));
 
     // A failed run (Vout = Vin: C fails as 0 / 0): the results it wrote are
     // told their notes, the one it did not reach is stale and silent, all
@@ -775,7 +798,8 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
     flow.calculateConverter(U',');
     EXPECT_EQ(flow.view(Control::Edit6).state, ResultState::Stale);
     EXPECT_TRUE(window.views[Control::Edit6].notes.empty());
-    EXPECT_EQ(window.warned(), (std::set<Control>{Control::Edit11, Control::Edit5, Control::Edit17}));
+    EXPECT_EQ(window.warned(),
+              (std::set<Control>{Control::Edit13, Control::Edit10, Control::Edit11, Control::Edit5, Control::Edit17}));
     ASSERT_FALSE(window.told.empty());
     EXPECT_EQ(window.told.back().second, "report");
     EXPECT_EQ(count("report"), 1);

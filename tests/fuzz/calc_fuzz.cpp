@@ -163,6 +163,7 @@ void checkFigure(double value, char32_t sep)
 void checkFindings(const std::vector<Finding> &findings, const DesignValues &values,
                    const std::vector<Quantity> &inputs, char32_t sep)
 {
+    QuantitySet invalid = 0;  // the results a warning has made invalid
     for (const Finding &f : findings) {
         const std::optional<double> result = values[static_cast<std::size_t>(f.result)];
         if (isInput(f.result) || !result)
@@ -171,17 +172,34 @@ void checkFindings(const std::vector<Finding> &findings, const DesignValues &val
             const std::optional<double> input = values[static_cast<std::size_t>(f.input)];
             if (std::find(inputs.begin(), inputs.end(), f.input) == inputs.end() || !input || *input > 0)
                 broken("a non-positive input that is not");
+            if (!dependsOn(f.result, f.input))
+                broken("a non-positive input warns a result not computed from it");
         }
+        if (invalidates(f.check))
+            invalid |= bitOf(f.result);
         if (isWarning(f.check))
             continue;
+        if (invalid & bitOf(f.result))
+            broken("a derived value on a result a warning made invalid");
         for (double v : f.values) {
             if (!std::isfinite(v))
                 broken("a derived value that is not finite");
             checkFigure(v, sep);
         }
+        // E12's widest step is 1,2 to 1,5; R20's 1,40 to 1,60.
         if (f.check == Check::StandardValue &&
-            !(f.values[0] >= *result * (1 - 1e-11) && f.values[0] <= *result * 1.25 * (1 + 1e-11)))
-            broken("a standard value not at or just above its result");
+            !(f.values[0] <= *result * (1 + 1e-11) && f.values[0] >= *result / 1.25 * (1 - 1e-11) &&
+              f.values[1] >= *result * (1 - 1e-11) && f.values[1] <= *result * 1.25 * (1 + 1e-11)))
+            broken("standard values not at or just below and above their result");
+        if (f.check == Check::WireDiameter &&
+            !(f.values[2] >= f.values[1] * (1 - 1e-11) && f.values[2] <= f.values[1] * 1.15 &&
+              f.values[2] <= kMaxRoundWireDiameter * (1 + 1e-11)))
+            broken("a nominal wire not at or just above the diameter computed");
+        if (f.check == Check::ParallelWires && !(f.values[1] > kMaxRoundWireDiameter))
+            broken("parallel wires for a diameter a round wire has");
+        if (f.check == Check::WindingLayers &&
+            !(f.values[0] >= 1 && f.values[1] >= 1 && f.values[1] == std::floor(f.values[1])))
+            broken("layers of no turns");
         if (f.check == Check::WholeTurns &&
             !(f.values[0] >= *result * (1 - 1e-11) && f.values[0] <= *result * (1 + 1e-11) + 1 &&
               f.values[0] == std::floor(f.values[0])))

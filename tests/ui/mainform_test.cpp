@@ -1091,20 +1091,20 @@ void MainFormTest::warningsAreMarkedAndTold()
     };
     const QList<Step> steps = {
         {"defaults: B alone", [] {}, {Quantity::FluxDensity}, {}},
-        {"Vout 30: D and L too",
+        {"Vout 30: every converter result too",
          [&] {
              retypeField(form, Quantity::Vout, "30");
              calculate("BtnCalcConverter");
          },
-         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity}, {}},
+         kConverterOutputs + QList<Quantity>{Quantity::FluxDensity}, {}},
         {"B typed over", [&] { retypeField(form, Quantity::FluxDensity, "1"); },
-         {Quantity::DutyCycle, Quantity::Inductance}, {}, {Quantity::FluxDensity}},
+         kConverterOutputs, {}, {Quantity::FluxDensity}},
         {"N typed over, B calculated again",
          [&] {
              retypeField(form, Quantity::Turns, "9");
              calculate("BtnCalcToroid");
          },
-         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity}, {}},
+         kConverterOutputs + QList<Quantity>{Quantity::FluxDensity}, {}},
         {"Vin edited", [&] { retypeField(form, Quantity::VinMax, "36"); }, {Quantity::FluxDensity}, kConverterOutputs},
         {"I 0,5: B 0,161 T", [&] {
              retypeField(form, Quantity::Current, "0,5");

@@ -1473,22 +1473,24 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
     };
     const std::vector<Step> steps = {
         {"defaults: B saturates the core", [] {}, {Quantity::FluxDensity}, {}},
-        {"Vout 30: D and L too",
+        {"Vout 30: every converter result too",
          [&] {
              setText(field(Quantity::Vout), L"30");
              calculate(Control::BtnCalcConverter);
          },
-         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity},
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak, Quantity::Iripple, Quantity::DutyCycle,
+          Quantity::FluxDensity},
          {}},
         {"B typed over", [&] { type(field(Quantity::FluxDensity), L"1"); },
-         {Quantity::DutyCycle, Quantity::Inductance},
+         converter,
          {Quantity::FluxDensity}},
         {"N typed over, the toroid calculated again",
          [&] {
              type(field(Quantity::Turns), L"9");
              calculate(Control::BtnCalcToroid);
          },
-         {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity},
+         {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak, Quantity::Iripple, Quantity::DutyCycle,
+          Quantity::FluxDensity},
          {}},
         {"Vin edited", [&] { setText(field(Quantity::VinMax), L"36"); }, {Quantity::FluxDensity}, converter},
         {"I 0,5: B 0,161 T",
@@ -1524,8 +1526,8 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
     EXPECT_EQ(shown(field(Quantity::FluxDensity)), "0,161");
 }
 
-// An input not above zero: every result the failed run wrote carries the
-// warning (no physical design has it), the rest are stale without it.
+// Vin 0: every result the failed run wrote carries a warning (Vout is not
+// below Vin), the rest are stale without it.
 TEST_F(MainWindow, AnInputNotAboveZeroWarnsOnTheResultsWritten)
 {
     setText(field(Quantity::VinMax), L"0");
