@@ -26,15 +26,15 @@
 // every failure and hands its box text to reportError. The input fields
 // are subclassed for the keystroke filter. The result fields are subclassed
 // too: each holds its whole result, and while it does not have the focus the
-// window draws it as form::fitResult decides (the whole text at the size that
-// fits, or its start and the cut mark); with the focus the edit control draws
-// it itself. Stale results are drawn in the disabled-text colour; a current
-// result the design checks warn about carries the warning mark in its left
-// part, focused or not, and its text keeps to the room left. The user's own
-// edits of a result field (any change but showResult's) make it stale until
-// the next calculation. Tooltips and accessible descriptions carry the
-// results' whole texts, the checks' notes and the stale note, and the inputs'
-// units; both are made once the window has been painted.
+// window draws it as its view (form/resultview.h) says (the whole text at the
+// size that fits, or its start and the cut mark); with the focus the edit
+// control draws it itself. Results that do not hold are drawn in the
+// disabled-text colour; a current result the design checks warn about
+// carries the warning mark beside the field, drawn on its group box. The
+// user's own edits of a result field (any change but showView's) make it
+// typed over until the next calculation. Tooltips and accessible
+// descriptions carry what the views say, and the inputs' units; both are
+// made once the window has been painted.
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
