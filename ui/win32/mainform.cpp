@@ -1,14 +1,12 @@
 #include "ui/win32/mainform.h"
 
 #include "form/keyfilter.h"
-#include "form/resultfit.h"
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
 #include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
-#include "ui/win32/warningmark.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -34,7 +32,6 @@ constexpr UINT kShowPendingErrors = WM_APP + 1;
 constexpr UINT_PTR kAfterFirstPaintTimer = 1;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
-constexpr UINT_PTR kResultFieldSubclass = 3;
 // The widest a tooltip grows before it breaks a line, at 96 dpi: a stale
 // result's note goes on a line of its own below the result.
 constexpr int kToolTipWidth = 400;
@@ -99,10 +96,7 @@ std::optional<Control> tableControl(HWND window, HWND child)
 {
     if (!child || GetParent(child) != window)
         return std::nullopt;
-    const int id = GetDlgCtrlID(child);
-    if (id <= kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
-        return std::nullopt;
-    return static_cast<Control>(id - kFirstControlId);
+    return controlOfId(GetDlgCtrlID(child));
 }
 
 }  // namespace
@@ -168,7 +162,8 @@ void TMainForm::createControls()
 
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            fitResult(row.id);
+            results_[slot(row.id)] =
+                std::make_unique<ResultField>(control(row.id), row.id, control(row.parent), dpi_);
 }
 
 void TMainForm::createToolTips()
@@ -181,9 +176,20 @@ void TMainForm::createToolTips()
     if (!tooltip_)
         return;
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
+    // A result's notes, shown beside it on the keyboard focus: a tooltip of
+    // its own, so that a hover elsewhere does not take it away.
+    focusTooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                    instance_, nullptr);
+    if (focusTooltip_)
+        SendMessageW(focusTooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
     for (const form::ControlRow &row : form::mainFormControls()) {
         if (row.kind != ControlKind::Edit)
             continue;
+        if (ResultField *result = resultField(row.id)) {
+            result->addToolTips(tooltip_, focusTooltip_);
+            continue;
+        }
         std::wstring tip = toolTipText(row.id);
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
@@ -197,9 +203,14 @@ void TMainForm::createToolTips()
 
 std::wstring TMainForm::toolTipText(Control field) const
 {
-    if (form::isResultField(field))
-        return utf16(form::resultToolTip(fieldText(field), flow_.isStale(field), flow_.notes(field)));
+    if (const ResultField *result = resultField(field))
+        return result->toolTipText();
     return utf16FromUtf8(form::inputHint(field));
+}
+
+ResultField *TMainForm::resultField(Control field) const
+{
+    return slot(field) < results_.size() ? results_[slot(field)].get() : nullptr;
 }
 
 void TMainForm::describeForAssistiveTechnology()
@@ -306,8 +317,6 @@ void TMainForm::createControl(const form::ControlRow &row)
         picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
         SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
-    if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-        SetWindowSubclass(child, resultFieldProc, kResultFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (row.kind == ControlKind::GroupBox)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
@@ -345,8 +354,6 @@ void TMainForm::layOut(UINT dpi)
     // The new fonts go to the controls before the old ones are let go.
     FontHandle oldControlFont = std::move(controlFont_);
     FontHandle oldWindowFont = std::move(windowFont_);
-    std::map<int, FontHandle> oldResultFonts = std::move(resultFonts_);
-    resultFonts_.clear();
     dpi_ = dpi;
     controlFont_ = createFont(form::kControlFont, dpi);
     windowFont_ = createFont(form::kWindowFont, dpi);
@@ -362,132 +369,13 @@ void TMainForm::layOut(UINT dpi)
         if (row.kind == ControlKind::Picture)
             picture_ = loadPicture(width, height);
     }
-    for (const form::ControlRow &row : form::mainFormControls())
-        if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            fitResult(row.id);
-    if (tooltip_)
-        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
+    for (const std::unique_ptr<ResultField> &result : results_)
+        if (result)
+            result->setDpi(dpi_);
+    for (HWND tips : {tooltip_, focusTooltip_})
+        if (tips)
+            SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
     InvalidateRect(window_, nullptr, TRUE);
-}
-
-HFONT TMainForm::resultFont(int pixelSizeAt96)
-{
-    if (pixelSizeAt96 == form::kControlFont.pixelSize)
-        return controlFont_.get();
-    FontHandle &font = resultFonts_[pixelSizeAt96];
-    if (!font)
-        font = createFont(form::kControlFont.family, pixelSizeAt96, form::kControlFont.bold, dpi_);
-    return font.get();
-}
-
-void TMainForm::fitResult(Control field)
-{
-    HWND edit = control(field);
-    const std::wstring text = windowText(edit);
-    // The ink keeps its margin from the frame on both sides; the client area
-    // is what lies inside the frame.
-    RECT client{};
-    GetClientRect(edit, &client);
-    const int margin = scaled(form::kResultInkMargin, dpi_);
-    const int available = client.right - 2 * margin - warningMarkRoom(field);
-    form::ResultFit &fit = fits_[slot(field)];
-    fit = form::fitResult(utf32(text), available, form::kControlFont.pixelSize, [&](const std::u32string &t, int size) {
-        return inkExtent(resultFont(size), utf16(t)).width;
-    });
-    updateToolTip(field);
-    // While the user edits the field, it keeps the font it has; the text is
-    // fitted again when the focus leaves. Only the mark's going (the user's
-    // first keystroke makes the result stale) moves the text meanwhile.
-    if (GetFocus() == edit) {
-        if (textRooms_[slot(field)] != warningMarkRoom(field))
-            placeResultText(field);
-        return;
-    }
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(fit.pixelSize)), FALSE);
-    placeResultText(field);
-}
-
-void TMainForm::placeResultText(Control field)
-{
-    HWND edit = control(field);
-    RECT client{};
-    GetClientRect(edit, &client);
-    const int margin = scaled(form::kResultInkMargin, dpi_);
-    const int room = warningMarkRoom(field);
-    textRooms_[slot(field)] = room;
-    // A new font resets the margins to the font's own, so they come after it.
-    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin + room, margin));
-    // The line centred in the field, as the field draws it while edited,
-    // right of the mark while the mark is drawn.
-    const int line = lineHeight(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
-    RECT area{margin + room, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
-    area.bottom = std::min<LONG>(client.bottom, area.top + line);
-    SendMessageW(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
-    InvalidateRect(edit, nullptr, TRUE);
-}
-
-bool TMainForm::showsWarningMark(Control field) const
-{
-    return form::showsWarningMark(flow_.isStale(field), flow_.notes(field));
-}
-
-int TMainForm::warningMarkRoom(Control field) const
-{
-    if (!showsWarningMark(field))
-        return 0;
-    // The form layer measures from the field's outer edge: its frame, then
-    // the ink's margin.
-    return form::warningMarkRoom(clientOrigin(control(field)).x + scaled(form::kResultInkMargin, dpi_),
-                                 static_cast<int>(dpi_));
-}
-
-void TMainForm::paintWarningMark(Control field, HDC dc)
-{
-    if (!showsWarningMark(field))
-        return;
-    HWND edit = control(field);
-    RECT outer{};
-    GetWindowRect(edit, &outer);
-    const form::WarningMark mark = form::warningMark(outer.bottom - outer.top, static_cast<int>(dpi_));
-    const POINT inside = clientOrigin(edit);
-    drawWarningMark(dc, mark, POINT{-inside.x, -inside.y}, GetTextColor(dc), GetBkColor(dc));
-}
-
-void TMainForm::paintResult(Control field)
-{
-    // Unfocused, a result field is drawn here: its fitted text (the whole
-    // text, or its start and the cut mark) at the fitted size, its ink kept
-    // off the frame and the line centred, in the colours the field would
-    // use. The field itself holds the whole text throughout.
-    HWND edit = control(field);
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(edit, &paint);
-    if (!dc)
-        return;
-    RECT client{};
-    GetClientRect(edit, &client);
-    auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit)));
-    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
-    paintWarningMark(field, dc);
-    const form::ResultFit &fit = fits_[slot(field)];
-    const std::wstring shown = utf16(fit.shown);
-    if (!shown.empty()) {
-        HGDIOBJ previous = SelectObject(dc, resultFont(fit.pixelSize));
-        const Ink ink = inkExtent(dc, shown);
-        // The ink area: the margins off the frame, and the mark's room.
-        const int areaLeft = scaled(form::kResultInkMargin, dpi_) + warningMarkRoom(field);
-        const int areaRight = client.right - scaled(form::kResultInkMargin, dpi_);
-        const bool centred = fit.whole && form::controlRow(field).align == form::Align::Center;
-        const int inkLeft = centred ? areaLeft + (areaRight - areaLeft - ink.width) / 2 : areaLeft;
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SetBkMode(dc, TRANSPARENT);
-        TextOutW(dc, inkLeft - ink.left, (client.bottom - metrics.tmHeight) / 2, shown.c_str(),
-                 static_cast<int>(shown.size()));
-        SelectObject(dc, previous);
-    }
-    EndPaint(edit, &paint);
 }
 
 std::u32string TMainForm::fieldText(Control field) const
@@ -497,16 +385,8 @@ std::u32string TMainForm::fieldText(Control field) const
 
 void TMainForm::showResult(Control field, const std::u32string &text)
 {
-    HWND edit = control(field);
-    // Fitted once, here, not again for the change the new text reports.
-    settingResult_ = true;
-    SetWindowTextW(edit, utf16(text).c_str());
-    settingResult_ = false;
-    fitResult(field);
-    // The start (sign and leading digits) is what shows of a long text when
-    // the field is edited.
-    SendMessageW(edit, EM_SETSEL, 0, 0);
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    if (ResultField *result = resultField(field))
+        result->showResult(text);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
@@ -535,24 +415,24 @@ void TMainForm::FormShow()
 
 void TMainForm::onCommand(int id, int code)
 {
-    if (id <= kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
+    const std::optional<Control> known = controlOfId(id);
+    if (!known)
         return;
-    const Control control = static_cast<Control>(id - kFirstControlId);
+    const Control control = *known;
     const ControlKind kind = form::controlRow(control).kind;
     if (code == BN_CLICKED && kind == ControlKind::Button)
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
         flow_.inputEdited(control);
-    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control) && !settingResult_) {
+    else if (ResultField *result = resultField(control); code == EN_CHANGE && result && !result->writing()) {
         // The user's own edit, not showResult's: no computed result any more.
+        result->typedOver();
         flow_.resultEdited(control);
-        fitResult(control);  // the tooltip and the drawing follow what the field holds
     }
 }
 
 void TMainForm::showStale(Control field, bool)
 {
-    // The mark goes with a stale result, and the text takes its room.
     redrawResult(field);
 }
 
@@ -564,24 +444,11 @@ void TMainForm::showNotes(Control field, const form::ResultNotes &)
 
 void TMainForm::redrawResult(Control field)
 {
-    // What the flow says of a result decides its mark, the room the text
-    // has, its tooltip and its description.
-    fitResult(field);
+    // What the flow says of a result decides its ink, its mark, its tooltip
+    // and its description.
+    if (ResultField *result = resultField(field))
+        result->showState(flow_.isStale(field), flow_.notes(field));
     describeResult(field);
-    InvalidateRect(control(field), nullptr, TRUE);
-}
-
-void TMainForm::updateToolTip(Control field)
-{
-    if (!tooltip_)
-        return;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(field));
-    std::wstring tip = toolTipText(field);
-    tool.lpszText = tip.data();
-    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 bool TMainForm::isEditField(HWND child) const
@@ -691,15 +558,6 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case identity::kInstanceMessage:
         // A second copy's; it brings this window forward itself.
         return 0;
-    case WM_CTLCOLOREDIT: {
-        // A stale result in the disabled-text colour.
-        const LRESULT brush = DefWindowProcW(window_, message, wParam, lParam);
-        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (id > kFirstControlId && id < kFirstControlId + static_cast<int>(form::kControlSlots)
-            && flow_.isStale(static_cast<Control>(id - kFirstControlId)))
-            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_GRAYTEXT));
-        return brush;
-    }
     case WM_CTLCOLORSTATIC: {
         // Labels and group box captions: the scheme's text on the scheme's
         // window colour, never a fixed colour that one scheme makes vanish.
@@ -774,53 +632,6 @@ LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wPar
             }
         } else if (message == WM_NCDESTROY) {
             RemoveWindowSubclass(field, inputFieldProc, kInputFieldSubclass);
-        }
-    } catch (...) {
-        return 0;
-    }
-    return DefSubclassProc(field, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TMainForm::resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                             DWORD_PTR data)
-{
-    auto *self = reinterpret_cast<TMainForm *>(data);
-    try {
-        const std::optional<Control> id = tableControl(self->window_, field);
-        switch (message) {
-        case WM_PAINT:
-            if (id && GetFocus() != field) {
-                self->paintResult(*id);
-                return 0;
-            }
-            if (id && self->showsWarningMark(*id)) {
-                // Edited, the field draws itself, its text in the room the
-                // mark leaves; the mark goes over it, in the field's colours.
-                const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
-                if (HDC dc = GetDC(field)) {
-                    SendMessageW(self->window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                                 reinterpret_cast<LPARAM>(field));
-                    self->paintWarningMark(*id, dc);
-                    ReleaseDC(field, dc);
-                }
-                return result;
-            }
-            break;
-        case WM_KILLFOCUS: {
-            const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
-            if (id)
-                self->fitResult(*id);
-            return result;
-        }
-        case WM_SETFOCUS:
-            // The field draws itself while edited: the whole text, from its start.
-            InvalidateRect(field, nullptr, TRUE);
-            break;
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(field, resultFieldProc, kResultFieldSubclass);
-            break;
-        default:
-            break;
         }
     } catch (...) {
         return 0;
