@@ -32,19 +32,16 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
                        ReportTiming timing) noexcept
 {
     // What this run writes belongs to the inputs; whatever it does not
-    // write no longer does. Each result is told once, not stale first and
-    // then current again.
+    // write no longer does (a result typed over stays the user's). The
+    // fields are told once, when the run ends: a result's text, state and
+    // notes come to its window in one view.
     std::array<bool, kQuantityCount> written{};
-    const auto markUnwritten = [&] {
-        for (Quantity result : results)
-            if (!written[static_cast<std::size_t>(result)])
-                setStale(result, true);
-    };
+    std::array<std::u32string, kQuantityCount> texts{};
     // The exact values behind the texts, for the design checks: every input
     // read, and the results whose texts were written (a result's value is
     // told just before its text, which may still fail to format).
     DesignValues told{};
-    const auto tellNotes = [&] {
+    const auto finish = [&] {
         DesignValues checked = told;
         for (Quantity result : results)
             if (!written[static_cast<std::size_t>(result)])
@@ -56,13 +53,22 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
             findings.clear();  // out of memory: the results stand without notes
         }
         for (Quantity result : results) {
-            if (!written[static_cast<std::size_t>(result)])
-                continue;
-            try {
-                setNotes(result, notesFor(result, findings, separator));
-            } catch (...) {
-                setNotes(result, {});
+            const std::size_t i = static_cast<std::size_t>(result);
+            ResultSlot &slot = results_[i];
+            if (written[i]) {
+                slot.text = std::move(texts[i]);
+                slot.state = ResultState::Current;
+                try {
+                    slot.notes = notesFor(result, findings, separator);
+                } catch (...) {
+                    slot.notes = {};
+                }
+            } else {
+                if (slot.state == ResultState::Current)
+                    slot.state = ResultState::Stale;
+                slot.notes = {};
             }
+            update(result, written[i]);
         }
     };
     // The one place where a failed calculation is caught: the error box
@@ -71,13 +77,11 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     try {
         calculation([this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
                     [&](Quantity result, const std::u32string &text) {
-                        fields_.showResult(fieldOf(result), text);
+                        texts[static_cast<std::size_t>(result)] = text;
                         written[static_cast<std::size_t>(result)] = true;
-                        setStale(result, false);
                     },
                     [&](Quantity quantity, double value) { told[static_cast<std::size_t>(quantity)] = value; });
-        markUnwritten();
-        tellNotes();
+        finish();
         return true;
     } catch (const CalcError &e) {
         try {
@@ -95,8 +99,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     } catch (...) {
         boxText = U"Unknown error.";
     }
-    markUnwritten();
-    tellNotes();
+    finish();
     reporter_.reportError(boxText, timing);
     return false;
 }
@@ -137,37 +140,31 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     }
 }
 
-void MainFormFlow::setStale(Quantity result, bool stale) noexcept
+MainFormFlow::ResultSlot *MainFormFlow::slotOf(Control field) noexcept
 {
-    bool &current = stale_[static_cast<std::size_t>(result)];
-    if (current == stale)
-        return;
-    current = stale;
-    fields_.showStale(fieldOf(result), stale);
-    if (stale)
-        setNotes(result, {});
-}
-
-void MainFormFlow::setNotes(Quantity result, ResultNotes notes) noexcept
-{
-    ResultNotes &current = notes_[static_cast<std::size_t>(result)];
-    if (current == notes)
-        return;
-    current = std::move(notes);
-    fields_.showNotes(fieldOf(result), current);
-}
-
-void MainFormFlow::resultEdited(Control field) noexcept
-{
-    if (const std::optional<Quantity> result = resultShownBy(field))
-        setStale(*result, true);
-}
-
-const ResultNotes &MainFormFlow::notes(Control field) const noexcept
-{
-    static const ResultNotes kNone;
     const std::optional<Quantity> result = resultShownBy(field);
-    return result ? notes_[static_cast<std::size_t>(*result)] : kNone;
+    return result ? &results_[static_cast<std::size_t>(*result)] : nullptr;
+}
+
+void MainFormFlow::update(Quantity result, bool written) noexcept
+{
+    ResultSlot &slot = results_[static_cast<std::size_t>(result)];
+    const Control field = fieldOf(result);
+    try {
+        // The one text the flow gives a field is a calculation's; otherwise
+        // the view shows what the field holds, however it came there.
+        if (!written)
+            slot.text = fields_.fieldText(field);
+        ResultView view = makeResultView(slot.text, slot.state, slot.focused, slot.notes, controlRow(field).align,
+                                         fields_.resultMetrics(field));
+        if (slot.handed && view == slot.view)
+            return;
+        slot.view = std::move(view);
+        slot.handed = true;
+    } catch (...) {
+        return;  // out of memory, or a measure that failed: the field keeps what it shows
+    }
+    fields_.showView(field, slot.view);
 }
 
 void MainFormFlow::inputEdited(Control field) noexcept
@@ -177,30 +174,61 @@ void MainFormFlow::inputEdited(Control field) noexcept
     const std::optional<Quantity> input = quantityOf(field);
     if (!input || !isInput(*input))
         return;
+    const auto makeStale = [this](const auto &group) {
+        for (Quantity result : group) {
+            ResultSlot &slot = results_[static_cast<std::size_t>(result)];
+            if (slot.state == ResultState::Current)
+                slot.state = ResultState::Stale;
+            slot.notes = {};
+            update(result);
+        }
+    };
     const auto inGroup = [&](const auto &inputs) {
         return std::find(inputs.begin(), inputs.end(), *input) != inputs.end();
     };
-    if (inGroup(kConverterInputs)) {
-        for (Quantity result : kConverterResults)
-            setStale(result, true);
-    } else if (inGroup(kToroidInputs)) {
-        for (Quantity result : kToroidResults)
-            setStale(result, true);
-    }
+    if (inGroup(kConverterInputs))
+        makeStale(kConverterResults);
+    else if (inGroup(kToroidInputs))
+        makeStale(kToroidResults);
 }
 
-bool MainFormFlow::isStale(Control field) const noexcept
+void MainFormFlow::resultEdited(Control field) noexcept
 {
+    ResultSlot *slot = slotOf(field);
+    if (!slot)
+        return;
+    slot->state = ResultState::TypedOver;
+    slot->notes = {};
+    update(*quantityOf(field));
+}
+
+void MainFormFlow::resultFocusChanged(Control field, bool focused) noexcept
+{
+    ResultSlot *slot = slotOf(field);
+    if (!slot)
+        return;
+    slot->focused = focused;
+    update(*quantityOf(field));
+}
+
+void MainFormFlow::refit(Control field) noexcept
+{
+    if (slotOf(field))
+        update(*quantityOf(field));
+}
+
+void MainFormFlow::refitAll() noexcept
+{
+    for (std::size_t i = 0; i < kQuantityCount; ++i)
+        if (!isInput(static_cast<Quantity>(i)))
+            update(static_cast<Quantity>(i));
+}
+
+const ResultView &MainFormFlow::view(Control field) const noexcept
+{
+    static const ResultView kNone;
     const std::optional<Quantity> result = resultShownBy(field);
-    return result && stale_[static_cast<std::size_t>(*result)];
-}
-
-std::u32string resultToolTip(const std::u32string &text, bool stale)
-{
-    if (!stale)
-        return text;
-    const std::u32string note = fromUtf8(kStaleNote);
-    return text.empty() ? note : text + U'\n' + note;
+    return result ? results_[static_cast<std::size_t>(*result)].view : kNone;
 }
 
 std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit)

@@ -5,7 +5,8 @@ Run by atspi_test.sh inside a private X and D-Bus session, with the program
 already started. Checks that every field is named by its label, that the two
 Calculate buttons are told apart, that the design checks' warnings reach
 the results' accessible descriptions (B's as the window opens; D's and L's
-for an output above the input; none on a result typed over), that a long
+for an output above the input; none on a result typed over, which says it
+was typed by hand), that a long
 result is laid out whole inside its field (the extents of its first and last
 characters, as Qt reports what it draws), and that the About window's link
 is a link with a press action.
@@ -135,12 +136,13 @@ def main():
     press("преобразователь")
     got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)
     check(got == {"B", "D", "L"}, f"Vout 30: D and L carry a warning too, got {warned()}")
-    # B typed over on the keyboard: no computed result, no warning.
+    # B typed over on the keyboard: the user's number, no computed result,
+    # no warning.
     field(results["B"]).queryComponent().grabFocus()
     subprocess.run(["xdotool", "key", "--delay", "50", "1"], check=True)
-    stale_note = "Не пересчитано для текущих данных"
-    got = wait_for(lambda: field(results["B"]).description == stale_note or None)
-    check(got is True, f"B typed over says it is stale, got {field(results['B']).description!r}")
+    typed_note = "Введено вручную, не рассчитано"
+    got = wait_for(lambda: field(results["B"]).description == typed_note or None)
+    check(got is True, f"B typed over says it was typed by hand, got {field(results['B']).description!r}")
     check(warned() == {"D", "L"}, f"B typed over carries no warning, got {warned()}")
     press("кольцевой")
     got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)

@@ -18,6 +18,7 @@
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
+#include "form/resultview.h"
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
@@ -1065,19 +1066,8 @@ RECT rectInParent(HWND control)
 form::WarningMark warningMarkOf(HWND field)
 {
     const RECT rect = rectInParent(field);
-    const int dpi = dpiOf(GetAncestor(field, GA_ROOT));
-    form::WarningMark mark = form::warningMark(rect.bottom - rect.top, dpi);
-    const int dx = rect.left - form::scaled(4, dpi) - mark.bounds.right();
-    const int dy = rect.top;
-    for (form::Rect *r : {&mark.bounds, &mark.bar, &mark.dot}) {
-        r->left += dx;
-        r->top += dy;
-    }
-    for (form::Point &p : mark.triangle) {
-        p.x += dx;
-        p.y += dy;
-    }
-    return mark;
+    return form::warningMarkBeside(form::Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+                                   dpiOf(GetAncestor(field, GA_ROOT)));
 }
 
 // Whether a field shows the warning mark where the form layer puts it: its
@@ -1423,8 +1413,8 @@ TEST_F(MainWindow, AResultsTooltipAndAccessibleValueFollowWhatTheFieldHolds)
     ASSERT_EQ(linesOf(toolTip(program_, window_, inductance)).front(), "222,222");
     setText(inductance, L"");
     type(inductance, L"abc");
-    // Typed over: no computed result any more.
-    EXPECT_EQ(toolTip(program_, window_, inductance), std::string("abc\n") + form::kStaleNote);
+    // Typed over: no computed result any more, the user's own number.
+    EXPECT_EQ(toolTip(program_, window_, inductance), std::string("abc\n") + form::kTypedOverNote);
     const Accessible accessible(inductance);
     EXPECT_EQ(utf8(accessible.value()), "abc");
 }
@@ -1483,7 +1473,7 @@ TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
         const std::string tip = toolTip(program_, window_, f);
         EXPECT_EQ(linesOf(tip).front(), shown(f));
         if (stale) {
-            EXPECT_EQ(tip, utf8(utf16(form::resultToolTip(win32::utf32(text(f)), true))));
+            EXPECT_EQ(tip, (text(f).empty() ? std::string() : utf8(text(f)) + "\n") + note);
         }
         EXPECT_EQ(linesOf(tip).back() == note, stale);
         if (descriptions) {
@@ -1519,7 +1509,8 @@ TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
 // Each result field, step after step: the warning mark in its pixels and a
 // tooltip line beginning «Внимание: » exactly where the checks warn (Wine
 // passes no accessible descriptions on, so the tooltip tells); a stale
-// result, edited or typed over, says it is stale and nothing more.
+// result says it is stale and nothing more, a typed-over one that it was
+// typed by hand.
 TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
 {
     const std::vector<Quantity> results = {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak,
@@ -1532,6 +1523,7 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
         std::function<void()> act;
         std::vector<Quantity> warned;
         std::vector<Quantity> stale;
+        std::vector<Quantity> typedOver = {};
     };
     const std::vector<Step> steps = {
         {"defaults: B saturates the core", [] {}, {Quantity::FluxDensity}, {}},
@@ -1544,6 +1536,7 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
          {}},
         {"B typed over", [&] { type(field(Quantity::FluxDensity), L"1"); },
          {Quantity::DutyCycle, Quantity::Inductance},
+         {},
          {Quantity::FluxDensity}},
         {"N typed over, the toroid calculated again",
          [&] {
@@ -1570,8 +1563,9 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
         for (Quantity q : results) {
             const bool warned = in(step.warned, q);
             const bool stale = in(step.stale, q);
+            const bool typedOver = in(step.typedOver, q);
             SCOPED_TRACE(std::string(step.what) + ": " + nameOf(q) + (warned ? " warned" : "")
-                         + (stale ? " stale" : ""));
+                         + (stale ? " stale" : "") + (typedOver ? " typed over" : ""));
             HWND f = field(q);
             const std::string tip = toolTip(program_, window_, f);
             EXPECT_EQ(markDrawn(f), warned) << "the warning mark";
@@ -1580,6 +1574,10 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
             if (stale) {
                 EXPECT_EQ(tip, shown(f) + "\n" + note) << "the stale note alone";
                 EXPECT_TRUE(drawnStale(f));
+            }
+            if (typedOver) {
+                EXPECT_EQ(tip, shown(f) + "\n" + form::kTypedOverNote) << "the typed-over note alone";
+                EXPECT_TRUE(drawnStale(f)) << "grey, not focused";
             }
         }
     }
@@ -1861,7 +1859,7 @@ TEST_F(MainWindow, AWarnedResultKeepsItsMarkWhileFocusedUntilTypedOver)
     type(flux, L"5");
     EXPECT_FALSE(markDrawn(flux)) << "typed over";
     EXPECT_TRUE(markPlaceEmpty(flux)) << "the mark's place cleared";
-    EXPECT_EQ(toolTip(program_, window_, flux), shown(flux) + "\n" + form::kStaleNote);
+    EXPECT_EQ(toolTip(program_, window_, flux), shown(flux) + "\n" + form::kTypedOverNote);
     EXPECT_FALSE(drawnStale(flux)) << "the ordinary ink while it is typed";
     clickInto(field(Quantity::Current), 2, 2);
     ASSERT_TRUE(waitFor([&] { return focusOf(window_) != flux; }, std::chrono::seconds(5)));

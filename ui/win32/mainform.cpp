@@ -162,8 +162,11 @@ void TMainForm::createControls()
 
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            results_[slot(row.id)] =
-                std::make_unique<ResultField>(control(row.id), row.id, control(row.parent), dpi_);
+            results_[slot(row.id)] = std::make_unique<ResultField>(
+                control(row.id), row.id, control(row.parent), dpi_,
+                [this, id = row.id](bool focused) { flow_.resultFocusChanged(id, focused); });
+    // Every result field starts from its view (stale, empty).
+    flow_.refitAll();
 }
 
 void TMainForm::createToolTips()
@@ -252,7 +255,7 @@ void TMainForm::describeResult(Control field)
     if (!accessibility_.get())
         return;
     HWND child = control(field);
-    const std::wstring description = utf16(form::resultDescription(flow_.isStale(field), flow_.notes(field)));
+    const std::wstring description = utf16(flow_.view(field).description);
     if (!description.empty()) {
         if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
                                                      description.c_str()))
@@ -372,6 +375,8 @@ void TMainForm::layOut(UINT dpi)
     for (const std::unique_ptr<ResultField> &result : results_)
         if (result)
             result->setDpi(dpi_);
+    // Every result field takes its view again, fitted anew at the density.
+    flow_.refitAll();
     for (HWND tips : {tooltip_, focusTooltip_})
         if (tips)
             SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
@@ -383,10 +388,17 @@ std::u32string TMainForm::fieldText(Control field) const
     return utf32(windowText(control(field)));
 }
 
-void TMainForm::showResult(Control field, const std::u32string &text)
+form::ResultMetrics TMainForm::resultMetrics(Control field) const
+{
+    const ResultField *result = resultField(field);
+    return result ? result->metrics() : form::ResultMetrics{};
+}
+
+void TMainForm::showView(Control field, const form::ResultView &view)
 {
     if (ResultField *result = resultField(field))
-        result->showResult(text);
+        result->showView(view);
+    describeResult(field);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
@@ -425,30 +437,9 @@ void TMainForm::onCommand(int id, int code)
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
         flow_.inputEdited(control);
     else if (ResultField *result = resultField(control); code == EN_CHANGE && result && !result->writing()) {
-        // The user's own edit, not showResult's: no computed result any more.
-        result->typedOver();
+        // The user's own edit, not showView's: no computed result any more.
         flow_.resultEdited(control);
     }
-}
-
-void TMainForm::showStale(Control field, bool)
-{
-    redrawResult(field);
-}
-
-void TMainForm::showNotes(Control field, const form::ResultNotes &)
-{
-    // The flow keeps them (flow_.notes).
-    redrawResult(field);
-}
-
-void TMainForm::redrawResult(Control field)
-{
-    // What the flow says of a result decides its ink, its mark, its tooltip
-    // and its description.
-    if (ResultField *result = resultField(field))
-        result->showState(flow_.isStale(field), flow_.notes(field));
-    describeResult(field);
 }
 
 bool TMainForm::isEditField(HWND child) const

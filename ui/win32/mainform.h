@@ -25,12 +25,13 @@
 // MainFormFlow; clicks on the Calculate buttons run one; the flow catches
 // every failure and hands its box text to reportError. The input fields
 // are subclassed for the keystroke filter. Each result field is a
-// ResultField (resultfield.h), which draws it, its warning mark beside it
-// and its tooltips. The user's own edits of a result field (any change but
-// showResult's) make it stale until the next calculation. Tooltips and
+// ResultField (resultfield.h), which draws the view the flow hands it
+// (showView), its warning mark beside it and its tooltips; the window tells
+// the flow the user's own edits of a result field (any change but
+// showView's), its keyboard focus and a new density. Tooltips and
 // accessible descriptions carry the results' whole texts, the checks' notes
-// and the stale note, and the inputs' units; both are made once the window
-// has been painted.
+// or the state's note, and the inputs' units; both are made once the
+// window has been painted.
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
@@ -49,11 +50,10 @@ public:
 
     // form::FieldAccess
     std::u32string fieldText(form::Control field) const override;
-    void showResult(form::Control field, const std::u32string &text) override;
+    form::ResultMetrics resultMetrics(form::Control field) const override;
+    void showView(form::Control field, const form::ResultView &view) override;
     // form::ErrorReporter
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
-    void showStale(form::Control field, bool stale) override;
-    void showNotes(form::Control field, const form::ResultNotes &notes) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,10 +78,8 @@ private:
     void resizeToDesign(const RECT *at);
     // The result field of the table's control, if it is one.
     ResultField *resultField(form::Control field) const;
-    // A result's accessible description: the checks' notes, or the stale note.
+    // A result's accessible description, from its view.
     void describeResult(form::Control field);
-    // A result's staleness or notes changed: fitted, described and drawn anew.
-    void redrawResult(form::Control field);
     void onCommand(int id, int code);
     void FormShow();
     void showPendingErrors();

@@ -20,34 +20,14 @@ constexpr UINT_PTR kMarkToolBase = 0x4000;
 // How far below the field the focus tooltip appears, at 96 dpi.
 constexpr int kFocusTipGap = 2;
 
-RECT inParent(HWND window)
+// The warning mark beside a field, in its parent's client area.
+form::WarningMark markBeside(HWND field, UINT dpi)
 {
     RECT rect{};
-    GetWindowRect(window, &rect);
-    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT *>(&rect), 2);
-    return rect;
-}
-
-// The warning mark beside a field whose rectangle in its parent is `field`:
-// right-aligned kWarningMarkGap left of it, vertically centred on it, in the
-// parent's pixels.
-form::WarningMark markBeside(const RECT &field, int dpi)
-{
-    form::WarningMark mark = form::warningMark(field.bottom - field.top, dpi);
-    const int dx = field.left - form::scaled(4, dpi) - mark.bounds.right();
-    const int dy = field.top;
-    auto move = [&](form::Rect &r) {
-        r.left += dx;
-        r.top += dy;
-    };
-    move(mark.bounds);
-    move(mark.bar);
-    move(mark.dot);
-    for (form::Point &p : mark.triangle) {
-        p.x += dx;
-        p.y += dy;
-    }
-    return mark;
+    GetWindowRect(field, &rect);
+    MapWindowPoints(nullptr, GetParent(field), reinterpret_cast<POINT *>(&rect), 2);
+    return form::warningMarkBeside(form::Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+                                   static_cast<int>(dpi));
 }
 
 bool isMouseMessage(UINT message)
@@ -86,14 +66,13 @@ bool movesTheEdit(UINT message)
 
 }  // namespace
 
-ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi)
-    : edit_(edit), id_(id), groupBox_(groupBox), dpi_(dpi)
+ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi,
+                         std::function<void(bool)> focusChanged)
+    : edit_(edit), id_(id), groupBox_(groupBox), dpi_(dpi), focusChanged_(std::move(focusChanged))
 {
-    text_ = utf32(windowText(edit_));
     SetWindowSubclass(edit_, editProc, kEditSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (groupBox_)
         SetWindowSubclass(groupBox_, groupBoxProc, markToolId(), reinterpret_cast<DWORD_PTR>(this));
-    fit();
 }
 
 ResultField::~ResultField()
@@ -109,7 +88,7 @@ UINT_PTR ResultField::markToolId() const
     return kMarkToolBase + static_cast<UINT_PTR>(id_);
 }
 
-HFONT ResultField::font(int pixelSizeAt96)
+HFONT ResultField::font(int pixelSizeAt96) const
 {
     FontHandle &handle = fonts_[pixelSizeAt96];
     if (!handle)
@@ -122,96 +101,68 @@ bool ResultField::focused() const
     return GetFocus() == edit_;
 }
 
-bool ResultField::showsWarningMark() const
-{
-    return form::showsWarningMark(stale_, notes_);
-}
-
-bool ResultField::grey() const
-{
-    // Typed over, the user's own text keeps the ordinary ink while typed,
-    // and turns grey once the focus leaves it.
-    return stale_ && !(typedOver_ && focused());
-}
-
-bool ResultField::toolTipOnFocus() const
-{
-    return !stale_ && !notes_.empty();
-}
-
 std::wstring ResultField::toolTipText() const
 {
-    return utf16(form::resultToolTip(text_, stale_, notes_));
+    return utf16(view_.toolTip);
 }
 
 RECT ResultField::markRect() const
 {
-    if (!showsWarningMark())
+    if (!view_.mark)
         return RECT{};
-    const form::Rect b = markBeside(inParent(edit_), static_cast<int>(dpi_)).bounds;
+    const form::Rect b = markBeside(edit_, dpi_).bounds;
     return RECT{b.left, b.top, b.right(), b.bottom()};
 }
 
-void ResultField::showResult(const std::u32string &text)
-{
-    writing_ = true;
-    SetWindowTextW(edit_, utf16(text).c_str());
-    writing_ = false;
-    text_ = text;
-    typedOver_ = false;
-    // The start (sign and leading digits) is where the caret waits.
-    SendMessageW(edit_, EM_SETSEL, 0, 0);
-    SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
-    fit();
-}
-
-void ResultField::showState(bool stale, const form::ResultNotes &notes)
-{
-    stale_ = stale;
-    notes_ = stale ? form::ResultNotes{} : notes;
-    if (!stale_)
-        typedOver_ = false;
-    fit();
-    if (focusTipShown_ && !toolTipOnFocus())
-        hideFocusToolTip();
-}
-
-void ResultField::typedOver()
-{
-    text_ = utf32(windowText(edit_));
-    typedOver_ = true;
-    fit();
-}
-
-void ResultField::setDpi(UINT dpi)
-{
-    dpi_ = dpi;
-    fonts_.clear();
-    fit();
-    for (HWND tip : {hoverTip_, focusTip_})
-        if (tip)
-            SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, scaled(400, dpi_));
-}
-
-void ResultField::fit()
+form::ResultMetrics ResultField::metrics() const
 {
     // The ink keeps its margin from the frame on both sides; the client area
     // is what lies inside the frame. The whole field is the number's.
     RECT client{};
     GetClientRect(edit_, &client);
-    const int margin = scaled(form::kResultInkMargin, dpi_);
-    fit_ = form::fitResult(text_, client.right - 2 * margin, form::kControlFont.pixelSize,
-                           [&](const std::u32string &t, int size) { return inkExtent(font(size), utf16(t)).width; });
+    return {client.right - 2 * scaled(form::kResultInkMargin, dpi_), form::kControlFont.pixelSize,
+            [this](const std::u32string &text, int size) { return inkExtent(font(size), utf16(text)).width; }};
+}
+
+void ResultField::setDpi(UINT dpi)
+{
+    dpi_ = dpi;
+    // The font in the edit control goes with the others: the design size
+    // stands in until the view fitted at the new density comes.
+    FontHandle design = createFont(form::kControlFont.family, form::kControlFont.pixelSize, form::kControlFont.bold, dpi_);
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(design.get()), FALSE);
+    fonts_.clear();
+    fonts_[form::kControlFont.pixelSize] = std::move(design);
+    for (HWND tip : {hoverTip_, focusTip_})
+        if (tip)
+            SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, scaled(400, dpi_));
+}
+
+void ResultField::showView(const form::ResultView &view)
+{
+    view_ = view;
+    if (view_.state != form::ResultState::TypedOver && windowText(edit_) != utf16(view_.text)) {
+        // The program's write, not the user's edit.
+        writing_ = true;
+        SetWindowTextW(edit_, utf16(view_.text).c_str());
+        writing_ = false;
+        // The start (sign and leading digits) is where the caret waits.
+        SendMessageW(edit_, EM_SETSEL, 0, 0);
+        SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+    }
     // The edit control works in the fitted font too: its caret is a line of
     // it high, and its positions of the characters are what a click maps to.
-    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font(fit_.pixelSize)), FALSE);
     // A new font resets the margins to the font's own.
+    const int margin = scaled(form::kResultInkMargin, dpi_);
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font(view_.fit.pixelSize)), FALSE);
     SendMessageW(edit_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
     updateToolTips();
     invalidateMark();
     InvalidateRect(edit_, nullptr, TRUE);
     if (focused())
         placeCaret(layOut());
+    if (focusTipShown_ && !view_.toolTipOnFocus)
+        hideFocusToolTip();
 }
 
 ResultField::Layout ResultField::layOut() const
@@ -219,25 +170,17 @@ ResultField::Layout ResultField::layOut() const
     Layout layout;
     RECT client{};
     GetClientRect(edit_, &client);
-    layout.shown = utf16(fit_.shown);
-    auto found = fonts_.find(fit_.pixelSize);
-    layout.font = found != fonts_.end() ? found->second.get() : nullptr;
-    if (!layout.font)
-        return layout;
+    layout.shown = utf16(view_.fit.shown);
+    layout.font = font(view_.fit.pixelSize);
     HDC screen = GetDC(edit_);
     {
         MeasuringDc dc(screen, layout.font);
+        // The view places the ink within the ink area, which starts at the
+        // margin off the frame.
         const Ink ink = inkExtent(dc.get(), layout.shown);
-        const int margin = scaled(form::kResultInkMargin, dpi_);
-        const int areaLeft = margin;
-        const int areaRight = client.right - margin;
-        // One rule for both windows: a whole text at the group's designed
-        // alignment, a cut one from the left.
-        const bool centred = fit_.whole && form::controlRow(id_).align == form::Align::Center;
-        const int inkLeft = centred ? areaLeft + (areaRight - areaLeft - ink.width) / 2 : areaLeft;
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc.get(), &metrics);
-        layout.x = inkLeft - ink.left;
+        layout.x = scaled(form::kResultInkMargin, dpi_) + view_.inkLeft - ink.left;
         layout.y = (client.bottom - metrics.tmHeight) / 2;
         layout.lineHeight = metrics.tmHeight;
         layout.boundaries.assign(1, layout.x);
@@ -258,7 +201,7 @@ int ResultField::drawnX(const Layout &layout, int index) const
 {
     // Of a cut text only the start is drawn: the characters past it are
     // where the cut mark ends.
-    const int drawnCharacters = static_cast<int>(layout.boundaries.size()) - 1 - (fit_.whole ? 0 : 1);
+    const int drawnCharacters = static_cast<int>(layout.boundaries.size()) - 1 - (view_.fit.whole ? 0 : 1);
     if (index > drawnCharacters)
         return layout.boundaries.back();
     return layout.boundaries[static_cast<std::size_t>(std::max(0, index))];
@@ -314,13 +257,8 @@ void ResultField::placeCaret(const Layout &layout)
 
 void ResultField::followEdit()
 {
-    const std::u32string now = utf32(windowText(edit_));
-    if (now != text_ && !writing_) {
-        // Not yet told (EN_CHANGE comes through the window): the drawing
-        // follows what the field holds.
-        text_ = now;
-        fit();
-    }
+    // (A change of the text came to the flow through the window's EN_CHANGE,
+    // and its view is here already.)
     InvalidateRect(edit_, nullptr, FALSE);
     if (focused())
         placeCaret(layOut());
@@ -342,7 +280,7 @@ void ResultField::paint()
     if (!layout.shown.empty() && layout.font) {
         HGDIOBJ previous = SelectObject(dc, layout.font);
         SetBkMode(dc, TRANSPARENT);
-        if (grey())
+        if (view_.ink == form::ResultInk::Grey)
             SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         TextOutW(dc, layout.x, layout.y, layout.shown.c_str(), static_cast<int>(layout.shown.size()));
         DWORD start = 0, end = 0;
@@ -387,7 +325,7 @@ void ResultField::invalidateMark()
 
 void ResultField::paintMark(HWND box)
 {
-    if (!showsWarningMark())
+    if (!view_.mark)
         return;
     HDC dc = GetDC(box);
     if (!dc)
@@ -395,7 +333,7 @@ void ResultField::paintMark(HWND box)
     // In the main window's client coordinates, drawn in the box's.
     POINT boxOrigin{0, 0};
     MapWindowPoints(box, GetParent(edit_), &boxOrigin, 1);
-    const form::WarningMark mark = markBeside(inParent(edit_), static_cast<int>(dpi_));
+    const form::WarningMark mark = markBeside(edit_, dpi_);
     drawWarningMark(dc, mark, POINT{-boxOrigin.x, -boxOrigin.y}, GetSysColor(COLOR_WINDOWTEXT),
                     GetSysColor(COLOR_WINDOW));
     ReleaseDC(box, dc);
@@ -435,7 +373,7 @@ void ResultField::addToolTips(HWND hover, HWND focus)
         tool.lpszText = tip.data();
         SendMessageW(focusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
-    if (focused() && toolTipOnFocus())
+    if (focused() && view_.toolTipOnFocus)
         showFocusToolTip();
 }
 
@@ -515,11 +453,14 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
     if (outermost) {
         following_ = false;
         if (message == WM_KILLFOCUS) {
-            // Typed over: grey from now on, in its fitted drawing.
-            InvalidateRect(edit_, nullptr, FALSE);
+            // A result typed over turns grey now: the flow's new view.
+            if (focusChanged_)
+                focusChanged_(false);
         } else {
+            if (message == WM_SETFOCUS && focusChanged_)
+                focusChanged_(true);
             followEdit();
-            if (message == WM_SETFOCUS && toolTipOnFocus())
+            if (message == WM_SETFOCUS && view_.toolTipOnFocus)
                 showFocusToolTip();
         }
     }

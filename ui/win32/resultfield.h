@@ -1,18 +1,23 @@
 #pragma once
 
 #include "form/mainformtable.h"
-#include "form/resultfit.h"
-#include "form/resultnotes.h"
+#include "form/resultview.h"
 #include "ui/win32/handles.h"
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // A field the program writes a result into (the Win32 counterpart of
 // ui/qt/resultfield.h): one object per result field of the main window,
 // owning the edit control's subclass, the fonts it draws at and its paint.
+// It draws its view (form/resultview.h) and keeps no state of its own about
+// the result: the flow decides the text, whether it is current, stale or
+// typed over, its fitted size and placement, its ink, mark, tooltip and
+// description, and hands it here once per change.
 //
 // The edit control holds the whole result all the time — what WM_GETTEXT,
 // copying, select all, keys and a screen reader work on — but never draws
@@ -42,24 +47,26 @@ namespace voltrane::win32 {
 class ResultField {
 public:
     // `edit`: the field, a child of the main window; `groupBox`: the group
-    // box it lies on (the mark is drawn there).
-    ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi);
+    // box it lies on (the mark is drawn there); `focusChanged` is told when
+    // the field gets (true) or loses the keyboard focus.
+    ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi, std::function<void(bool)> focusChanged);
     ~ResultField();
     ResultField(const ResultField &) = delete;
     ResultField &operator=(const ResultField &) = delete;
 
     HWND edit() const { return edit_; }
 
-    // The program writes a result: computed and current until told stale.
-    void showResult(const std::u32string &text);
-    // What the flow says of the result: stale or current, and its notes.
-    void showState(bool stale, const form::ResultNotes &notes);
-    // The user changed the text: typed over, no computed result any more.
-    void typedOver();
-    // Whether the text changes now are the program's (showResult's), not the user's.
+    // Draws a new view: its text (unless it is the user's own typing), its
+    // fitted font and ink, the mark beside the field, its tooltips.
+    void showView(const form::ResultView &view);
+    const form::ResultView &view() const { return view_; }
+    // How the field measures a text, for the flow's fitting.
+    form::ResultMetrics metrics() const;
+    // Whether the text changes now are the program's (showView's), not the user's.
     bool writing() const { return writing_; }
 
-    // A new density: fonts, fit, the mark's place and the tooltip's width.
+    // A new density: the fonts are made anew (the flow then fits the text
+    // again), the tooltips' width follows.
     void setDpi(UINT dpi);
 
     // The tooltips, once the window has been painted: `hover` shows on
@@ -67,12 +74,9 @@ public:
     // the keyboard focus.
     void addToolTips(HWND hover, HWND focus);
 
-    // Whether the warning mark is drawn: warned and current.
-    bool showsWarningMark() const;
     // Where the mark lies in the main window's client area (empty when not drawn).
     RECT markRect() const;
-
-    // The tooltip: the whole text, then the notes or the stale note.
+    // The tooltip the view gives.
     std::wstring toolTipText() const;
 
 private:
@@ -99,12 +103,10 @@ private:
     // The character index of the whole text nearest a drawn x.
     int indexAt(const Layout &layout, int x) const;
 
-    void fit();
     void paint();
     void paintMark(HWND box);
     void invalidateMark();
     bool focused() const;
-    bool grey() const;
     // After the edit control has handled input: the drawing and the caret
     // follow its text, selection and caret.
     void followEdit();
@@ -114,20 +116,16 @@ private:
     void updateToolTips();
     void showFocusToolTip();
     void hideFocusToolTip();
-    bool toolTipOnFocus() const;
-    HFONT font(int pixelSizeAt96);
+    HFONT font(int pixelSizeAt96) const;
     UINT_PTR markToolId() const;
 
     HWND edit_;
     form::Control id_;
     HWND groupBox_;
     UINT dpi_;
-    std::map<int, FontHandle> fonts_;  // by pixel size at 96 dpi, for the current density
-    form::ResultFit fit_{};
-    std::u32string text_;
-    bool stale_ = true;
-    bool typedOver_ = false;
-    form::ResultNotes notes_;
+    std::function<void(bool)> focusChanged_;
+    mutable std::map<int, FontHandle> fonts_;  // by pixel size at 96 dpi, for the current density
+    form::ResultView view_;
     bool writing_ = false;
     bool following_ = false;
     int caretIndex_ = 0;
