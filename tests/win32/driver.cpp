@@ -1791,7 +1791,9 @@ TEST_F(MainWindow, TheWarningMarkTellsItsFieldsTooltipToThePointer)
     const std::string tip = toolTip(program_, window_, flux);
     ASSERT_TRUE(toldWarning(tip));
     ASSERT_TRUE(markDrawn(flux));
-    // The tool under a point of the window's client area, and its text.
+    // The tool under a point of the window's client area: its text, and
+    // the tooltip window that has it.
+    HWND tipsOfTheMark = nullptr;
     const auto toolAt = [&](POINT point) -> std::optional<std::string> {
         for (HWND tips : toolTipWindows(program_, window_)) {
             void *remote = VirtualAllocEx(program_.process.get(), nullptr, sizeof(TTHITTESTINFOW), MEM_COMMIT,
@@ -1811,8 +1813,10 @@ TEST_F(MainWindow, TheWarningMarkTellsItsFieldsTooltipToThePointer)
                 found = text ? utf8(*text) : "<no text>";
             }
             VirtualFreeEx(program_.process.get(), remote, 0, MEM_RELEASE);
-            if (found)
+            if (found) {
+                tipsOfTheMark = tips;
                 return found;
+            }
         }
         return std::nullopt;
     };
@@ -1822,15 +1826,9 @@ TEST_F(MainWindow, TheWarningMarkTellsItsFieldsTooltipToThePointer)
     POINT onScreen = centre;
     ClientToScreen(window_, &onScreen);
     SetCursorPos(onScreen.x, onScreen.y);
-    EXPECT_TRUE(waitFor([&] { return visibleToolTip(program_, window_, flux, utf16FromUtf8(tip)) != nullptr
-                                     || [&] {
-                                            for (HWND tips : toolTipWindows(program_, window_))
-                                                if (IsWindowVisible(tips))
-                                                    return true;
-                                            return false;
-                                        }(); },
-                        std::chrono::seconds(5)))
-        << "hovering the mark shows a tooltip";
+    ASSERT_NE(tipsOfTheMark, nullptr);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(tipsOfTheMark) != FALSE; }, std::chrono::seconds(5)))
+        << "hovering the mark shows its tooltip";
     SetCursorPos(0, 0);
 
     HWND inductance = field(Quantity::Inductance);
