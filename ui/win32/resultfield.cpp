@@ -72,7 +72,7 @@ ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi,
 {
     SetWindowSubclass(edit_, editProc, kEditSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (groupBox_)
-        SetWindowSubclass(groupBox_, groupBoxProc, markToolId(), reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(groupBox_, groupBoxProc, groupBoxSubclass(), reinterpret_cast<DWORD_PTR>(this));
 }
 
 ResultField::~ResultField()
@@ -80,12 +80,17 @@ ResultField::~ResultField()
     if (IsWindow(edit_))
         RemoveWindowSubclass(edit_, editProc, kEditSubclass);
     if (groupBox_ && IsWindow(groupBox_))
-        RemoveWindowSubclass(groupBox_, groupBoxProc, markToolId());
+        RemoveWindowSubclass(groupBox_, groupBoxProc, groupBoxSubclass());
 }
 
 UINT_PTR ResultField::markToolId() const
 {
     return kMarkToolBase + static_cast<UINT_PTR>(id_);
+}
+
+UINT_PTR ResultField::groupBoxSubclass() const
+{
+    return kGroupBoxSubclassBase + static_cast<UINT_PTR>(id_);
 }
 
 HFONT ResultField::font(int pixelSizeAt96) const
@@ -133,9 +138,6 @@ void ResultField::setDpi(UINT dpi)
     SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(design.get()), FALSE);
     fonts_.clear();
     fonts_[form::kControlFont.pixelSize] = std::move(design);
-    for (HWND tip : {hoverTip_, focusTip_})
-        if (tip)
-            SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, scaled(400, dpi_));
 }
 
 void ResultField::showView(const form::ResultView &view)

@@ -66,7 +66,7 @@ public:
     bool writing() const { return writing_; }
 
     // A new density: the fonts are made anew (the flow then fits the text
-    // again), the tooltips' width follows.
+    // again).
     void setDpi(UINT dpi);
 
     // The tooltips, once the window has been painted: `hover` shows on
@@ -118,6 +118,7 @@ private:
     void hideFocusToolTip();
     HFONT font(int pixelSizeAt96) const;
     UINT_PTR markToolId() const;
+    UINT_PTR groupBoxSubclass() const;
 
     HWND edit_;
     form::Control id_;
