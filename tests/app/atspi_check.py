@@ -136,6 +136,29 @@ def main():
     press("преобразователь")
     got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)
     check(got == {"B", "D", "L"}, f"Vout 30: D and L carry a warning too, got {warned()}")
+    # The mark is beside the field: a warned «-277,778» is drawn whole inside
+    # its field, at the size the same text has in a field of the same width
+    # without a mark (typed over C).
+    inductance = field(results["L"])
+    check(text_of(inductance) == "-277,778", f"Vout 30: L is -277,778, got {text_of(inductance)!r}")
+    box = inductance.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    text = inductance.queryText()
+    first = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+    last = text.getCharacterExtents(text.characterCount - 1, pyatspi.DESKTOP_COORDS)
+    check(box.x <= first[0] and last[0] + last[2] <= box.x + box.width,
+          f"warned L drawn whole: characters {first[0]}..{last[0] + last[2]} in field {box.x}..{box.x + box.width}")
+    capacitance = field(results["C"])
+    capacitance.queryComponent().grabFocus()
+    subprocess.run(["xdotool", "key", "--delay", "50", "ctrl+a"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "50", "--", "-277,778"], check=True)
+    typed = wait_for(lambda: text_of(capacitance) == "-277,778" or None)
+    check(typed is True, f"C typed over with -277,778, got {text_of(capacitance)!r}")
+    unwarned = capacitance.queryText()
+    widths = [text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[2] for i in range(text.characterCount)]
+    unwarned_widths = [unwarned.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[2]
+                       for i in range(unwarned.characterCount)]
+    check(widths == unwarned_widths,
+          f"warned L at the size of the same text unwarned: widths {widths} against {unwarned_widths}")
     # B typed over on the keyboard: the user's number, no computed result,
     # no warning.
     field(results["B"]).queryComponent().grabFocus()

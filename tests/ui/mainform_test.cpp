@@ -1130,9 +1130,10 @@ void MainFormTest::warningsAreMarkedAndTold()
             const QStringList lines = description.split(QLatin1Char('\n'));
             QCOMPARE(markDrawn(e), warned);
             QCOMPARE(markOf(e)->isVisible(), warned);
-            if (warned) {
+            {
                 // Beside the field, outside it, between its label's text
-                // (as drawn, at this scale) and it, centred on its height.
+                // (as drawn, at this scale) and it, centred on its height:
+                // where it goes for every result, Ipeak's narrowest gap too.
                 const QRect mark = markOf(e)->geometry();
                 auto *label = qobject_cast<QLabel *>(form.control(form::labelOf(form::fieldOf(q))));
                 const int textRight = label->geometry().left() + label->contentsRect().left() +
