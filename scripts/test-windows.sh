@@ -8,7 +8,8 @@
 #  - under Wine on a private Xvfb with openbox, x86_64 only (32-bit code cannot
 #    run on these machines): the core's and the form layer's GoogleTest suites,
 #    the Win32 test driver working the real voltrane.exe (in the standard
-#    colour scheme at 96 dpi, then in a high-contrast one at 120 dpi), and the
+#    colour scheme at 96 dpi, then in a high-contrast one at 120 dpi, then
+#    its result-field tests in the standard scheme at 144 dpi), and the
 #    installer (tests/win32/msi_test.sh; both MSIs are built and read).
 # Prints how long each part took. Exit code 0 when all of it passed.
 set -euo pipefail
@@ -157,8 +158,9 @@ run_form_suite() { run_gtest_suite form_tests; }
 # is the decimal separator. Its summary, or all of its failures' output.
 run_driver() {
     local out=$1 rc=0
+    shift
     local exe=$PWD/$build64/app/voltrane.exe
-    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" --gtest_brief=1 "Z:${exe//\//\\}" || rc=$?
+    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" --gtest_brief=1 "$@" "Z:${exe//\//\\}" || rc=$?
     if [ $rc -ne 0 ]; then
         cat "$out"
         [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
@@ -192,6 +194,23 @@ run_win32_driver_high_contrast() {
     wine_restart
     return $rc
 }
+# The result fields' tests again at 144 dpi (150 %), in the standard scheme,
+# a new session for it: the fitted, focused and warned results, their marks
+# and tooltips at the density where a text's rounding differs most from the
+# design's. The rest of the driver has nothing that density changes.
+run_win32_driver_144() {
+    local rc=0
+    wine_user_setting 'Control Panel\Desktop' LogPixels REG_DWORD 144
+    wine_restart
+    (
+        export VOLTRANE_DRIVER_DPI=144
+        run_driver "$session/driver-144.txt" \
+            --gtest_filter='Results/*:*Result*:*Warn*:*Stale*:*Tooltip*:*ClientArea*'
+    ) || rc=$?
+    wine_user_setting 'Control Panel\Desktop' LogPixels REG_DWORD 96
+    wine_restart
+    return $rc
+}
 # Both installers; the x86_64 one installed, upgraded and removed under Wine
 # in a fresh prefix of its own, on this session's display.
 run_installers() {
@@ -203,10 +222,14 @@ run_installers() {
     fi
     tail -n 1 "$out"
 }
-wine_runners=(run_core_suite run_form_suite run_win32_driver run_win32_driver_high_contrast run_installers)
+wine_runners=(run_core_suite run_form_suite run_win32_driver run_win32_driver_high_contrast run_win32_driver_144
+              run_installers)
 
 mkdir -p "$session"
 t=$(now)
+# Room for the window at 144 dpi (1181 x 662 pixels of client area) and
+# whatever it opens over it.
+export XSESSION_SCREEN=1280x1024x24
 xsession_start "$session/x"
 # Every Wine process of the prefix in one locale, Russian as the program's
 # users have it (the driver expects the comma): a process started in another

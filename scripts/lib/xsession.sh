@@ -6,7 +6,8 @@
 #   trap 'xsession_stop' EXIT
 #   xsession_start "$dir" || exit 1    # exports DISPLAY
 #
-# $1 of xsession_start is a folder for the server's logs and runtime files.
+# $1 of xsession_start is a folder for the server's logs and runtime files;
+# XSESSION_SCREEN sets the screen's size and depth (1024x768x24 unless set).
 
 _xsession_pids=()
 
@@ -21,7 +22,7 @@ xsession_start() {
     # -noreset: by default the server starts afresh when its last client
     # leaves, and refuses connections meanwhile; the checks below connect
     # and leave while the window manager may still be on its way.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${XSESSION_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
     _xsession_pids+=($!)
     local _
     for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.05; done

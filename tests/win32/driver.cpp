@@ -298,17 +298,17 @@ std::vector<COLORREF> copyPixels(HDC source, int left, int top, int width, int h
 
 class Pixels {
 public:
-    explicit Pixels(HWND window)
+    explicit Pixels(HWND window) : Pixels(window, clientOf(window)) {}
+    // A rectangle of a window's client area.
+    Pixels(HWND window, RECT area)
     {
         HWND root = GetAncestor(window, GA_ROOT);
         RedrawWindow(root, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         send(root, WM_NULL);
-        RECT client{};
-        GetClientRect(window, &client);
-        POINT origin{0, 0};
+        POINT origin{area.left, area.top};
         MapWindowPoints(window, root, &origin, 1);
-        width_ = client.right;
-        height_ = client.bottom;
+        width_ = area.right - area.left;
+        height_ = area.bottom - area.top;
         if (width_ <= 0 || height_ <= 0)
             return;
         HDC source = GetDC(root);
@@ -395,6 +395,13 @@ public:
     }
 
 private:
+    static RECT clientOf(HWND window)
+    {
+        RECT client{};
+        GetClientRect(window, &client);
+        return client;
+    }
+
     int width_ = 0;
     int height_ = 0;
     std::vector<COLORREF> data_;
@@ -1044,22 +1051,23 @@ bool endsWithCutMark(const Pixels &pixels, COLORREF background, int inkTop, int 
     return dots == 3;
 }
 
-// The design checks' warning mark as the form layer places it beside a
-// field of the program's window, at the window's density, from the field's
-// outer corner (outside the field: left of it).
-form::WarningMark warningMarkOf(HWND field)
+// A control's rectangle in its parent's client area.
+RECT rectInParent(HWND control)
 {
-    RECT outer{};
-    GetWindowRect(field, &outer);
-    return form::warningMarkBeside(form::Rect{0, 0, outer.right - outer.left, outer.bottom - outer.top},
-                                   dpiOf(GetAncestor(field, GA_ROOT)));
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
 }
 
-// The first client column where a warned field's text may go: the mark is
-// beside the field, so the text has the whole field.
-int textLeftOfMark(HWND field)
+// The design checks' warning mark beside a result field, in the window's
+// client area, where the form layer puts it at the window's density: right
+// of the label's text, left of the field, outside it.
+form::WarningMark warningMarkOf(HWND field)
 {
-    return MulDiv(form::kResultInkMargin, dpiOf(GetAncestor(field, GA_ROOT)), 96);
+    const RECT rect = rectInParent(field);
+    return form::warningMarkBeside(form::Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+                                   dpiOf(GetAncestor(field, GA_ROOT)));
 }
 
 // Whether a field shows the warning mark where the form layer puts it: its
@@ -1068,21 +1076,22 @@ int textLeftOfMark(HWND field)
 // on the stroke and the dot, along the base and below the apex.
 bool markDrawn(HWND field)
 {
-    const Pixels pixels(field);
+    HWND window = GetParent(field);
+    const form::WarningMark m = warningMarkOf(field);
+    const RECT area{m.bounds.left - 2, m.bounds.top - 2, m.bounds.right() + 2, m.bounds.bottom() + 2};
+    const Pixels pixels(window, area);
     if (pixels.empty())
         return false;
-    const POINT frame = win32::clientOrigin(field);
-    const form::WarningMark m = warningMarkOf(field);
     const COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
     const COLORREF base = GetSysColor(COLOR_WINDOW);
     const auto distance = [](COLORREF a, COLORREF b) {
         return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
                + std::abs(GetBValue(a) - GetBValue(b));
     };
-    // The colour at a point given from the field's outer corner.
+    // The colour at a point of the window's client area.
     const auto at = [&](double x, double y) -> std::optional<COLORREF> {
-        const int column = static_cast<int>(x) - frame.x;
-        const int row = static_cast<int>(y) - frame.y;
+        const int column = static_cast<int>(x) - area.left;
+        const int row = static_cast<int>(y) - area.top;
         if (column < 0 || row < 0 || column >= pixels.width() || row >= pixels.height())
             return std::nullopt;
         return pixels.at(column, row);
@@ -1106,6 +1115,15 @@ bool markDrawn(HWND field)
            && isText((leftEdge(strokeY + 1) + m.bar.left) / 2, strokeY)
            && isText((m.bar.right() + rightEdge(strokeY + 1)) / 2, strokeY) && isText(leftEdge(baseY) + 2, baseY)
            && isText(rightEdge(baseY) - 2, baseY) && isText(apexX, top + 2.5);
+}
+
+// Whether the gap beside a field where the mark would go is empty: the
+// window's colour only, the label's text clear of it.
+bool markPlaceEmpty(HWND field)
+{
+    const form::WarningMark m = warningMarkOf(field);
+    const Pixels pixels(GetParent(field), RECT{m.bounds.left, m.bounds.top, m.bounds.right(), m.bounds.bottom()});
+    return !pixels.empty() && pixels.inkCount(wholeOf(pixels), GetSysColor(COLOR_WINDOW)) == 0;
 }
 
 // A tooltip's lines.
@@ -1145,6 +1163,7 @@ struct ResultFitCase {
     const wchar_t *text;  // what the field holds: always the whole result
     Fit at96;             // at 96 dpi (100 %)
     Fit at120;            // at 120 dpi (125 %)
+    Fit at144;            // at 144 dpi (150 %)
 };
 
 const Inputs kConverter{{Quantity::VinMax, L"24"}, {Quantity::Vout, L"12"},      {Quantity::IoutMax, L"6"},
@@ -1163,18 +1182,79 @@ class ResultFitTest : public MainWindow, public ::testing::WithParamInterface<Re
 
 std::string toolTip(const Program &program, HWND owner, HWND tool);
 
-// A result field as drawn when it does not have the focus: the text whole at
-// the largest size that fits and no smaller than the smallest readable size,
-// or its start and the cut mark; the ink off the frame on both sides and the
-// line centred, all read from the field's pixels. A result the design checks
-// warn about (its tooltip says so) has the warning mark, and its text keeps
-// to the room right of it.
+// How a result field's pixels show its text: whole at the largest size
+// that fits and no smaller than the smallest readable size, or its start and
+// the cut mark at the smallest; its first and last ink columns inside the
+// field, off the frame by the ink's margin, the line centred. The field's
+// whole width is the number's (the warning mark lies beside it). Returns how
+// it is drawn, or nothing where it shows no ink.
+std::optional<Fit> expectDrawnFit(const Pixels &pixels, const std::wstring &text, int dpi)
+{
+    if (pixels.empty()) {
+        ADD_FAILURE() << "the field's pixels cannot be read";
+        return std::nullopt;
+    }
+    const COLORREF background = pixels.dominant(wholeOf(pixels));
+    const int margin = MulDiv(form::kResultInkMargin, dpi, 96);
+    const auto [inkLeft, inkRight] = pixels.inkColumns(wholeOf(pixels), background);
+    const auto [inkTop, inkBottom] = pixels.inkRows(wholeOf(pixels), background);
+    if (inkLeft < 0) {
+        ADD_FAILURE() << "the field shows no ink";
+        return std::nullopt;
+    }
+    EXPECT_GE(inkLeft, margin) << "the first ink column is clear of the frame (field " << pixels.width()
+                               << " wide)";
+    EXPECT_LE(inkRight, pixels.width() - 1 - margin) << "the last ink column is clear of the frame";
+    // Centred: as much room above the ink as below, give or take the
+    // comma's tail below the line and a pixel of rounding.
+    const int above = inkTop;
+    const int below = pixels.height() - 1 - inkBottom;
+    EXPECT_LE(std::abs(above - below), MulDiv(3, dpi, 96) + 1)
+        << "the line is centred: " << above << " px above the ink, " << below << " below";
+
+    const InkBox drawn{inkRight - inkLeft + 1, inkBottom - inkTop + 1};
+    const int room = pixels.width() - 2 * margin;
+    if (endsWithCutMark(pixels, background, inkTop, inkBottom)) {
+        // Cut: at the smallest size, and as tall as the digits drawn there.
+        const InkBox digits = referenceInk(L"0123456789", form::kMinResultPixelSize, dpi);
+        EXPECT_GE(drawn.height + 1, digits.height) << "the start is drawn at " << form::kMinResultPixelSize
+                                                   << " px or more";
+        EXPECT_GT(referenceInk(text, form::kMinResultPixelSize, dpi).width, room) << "the whole text would have fitted";
+        return Fit::Marked;
+    }
+    // The whole text at one size from the design size down to the smallest:
+    // the driver's own drawing of it at that size has the same ink box, and
+    // the next size up would not have fitted.
+    std::optional<int> size;
+    for (int candidate = form::kControlFont.pixelSize; candidate >= form::kMinResultPixelSize && !size; --candidate) {
+        const InkBox reference = referenceInk(text, candidate, dpi);
+        if (std::abs(reference.width - drawn.width) <= 1 && std::abs(reference.height - drawn.height) <= 1)
+            size = candidate;
+    }
+    if (!size) {
+        ADD_FAILURE() << "drawn " << drawn.width << " x " << drawn.height << " px: the whole text at no size from "
+                      << form::kControlFont.pixelSize << " to " << form::kMinResultPixelSize
+                      << " px, and no cut mark";
+        return std::nullopt;
+    }
+    // (Give or take the faint pixel of anti-aliasing at either end that the
+    // reference does not count as ink.)
+    if (*size < form::kControlFont.pixelSize) {
+        EXPECT_GE(referenceInk(text, *size + 1, dpi).width + 2, room)
+            << "a size of " << *size + 1 << " px would have fitted too";
+    }
+    return Fit::Whole;
+}
+
+// A result field as drawn when it does not have the focus (expectDrawnFit),
+// whole or cut as the table says for the density. A result the design
+// checks warn about (its tooltip says so) has the warning mark beside it.
 TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
 {
     const ResultFitCase &row = GetParam();
     const int dpi = screenDpi();
-    ASSERT_TRUE(dpi == 96 || dpi == 120) << "the table knows 96 and 120 dpi, not " << dpi;
-    const Fit expected = dpi == 96 ? row.at96 : row.at120;
+    ASSERT_TRUE(dpi == 96 || dpi == 120 || dpi == 144) << "the table knows 96, 120 and 144 dpi, not " << dpi;
+    const Fit expected = dpi == 96 ? row.at96 : dpi == 120 ? row.at120 : row.at144;
     RecordProperty("dpi", dpi);
     setInputs(row.inputs);
     calculate(row.button);
@@ -1186,111 +1266,67 @@ TEST_P(ResultFitTest, IsDrawnWholeOrCutWithAMarkClearOfTheFrame)
     RecordProperty("warned", warned ? "yes" : "no");
     EXPECT_EQ(markDrawn(field), warned) << "the warning mark is drawn where the checks warn";
 
-    const Pixels pixels(field);
-    ASSERT_FALSE(pixels.empty());
-    const COLORREF background = pixels.dominant(wholeOf(pixels));
-    const int margin = MulDiv(form::kResultInkMargin, dpi, 96);
-    // The text's ink is what lies right of the mark, where the mark is
-    // drawn; it must keep to the room the mark leaves.
-    const int areaLeft = warned ? textLeftOfMark(field) : margin;
-    const int markRight = warned ? warningMarkOf(field).bounds.right() - win32::clientOrigin(field).x : 0;
-    const RECT textArea{markRight, 0, pixels.width(), pixels.height()};
-    const auto [inkLeft, inkRight] = pixels.inkColumns(textArea, background);
-    const auto [inkTop, inkBottom] = pixels.inkRows(textArea, background);
-    ASSERT_GE(inkLeft, 0) << "the field shows ink";
-    EXPECT_GE(inkLeft, areaLeft) << "the first ink column is clear of the frame and the mark (field "
-                                 << pixels.width() << " wide)";
-    EXPECT_LE(inkRight, pixels.width() - 1 - margin) << "the last ink column is clear of the frame";
-    // Centred: as much room above the ink as below, give or take the
-    // comma's tail below the line and a pixel of rounding.
-    const int above = inkTop;
-    const int below = pixels.height() - 1 - inkBottom;
-    EXPECT_LE(std::abs(above - below), MulDiv(3, dpi, 96) + 1)
-        << "the line is centred: " << above << " px above the ink, " << below << " below";
-
-    const InkBox drawn{inkRight - inkLeft + 1, inkBottom - inkTop + 1};
-    const bool marked = endsWithCutMark(pixels, background, inkTop, inkBottom);
-    EXPECT_EQ(std::string(fitName(marked ? Fit::Marked : Fit::Whole)), fitName(expected)) << "drawn " << drawn.width << " x "
-                                                                             << drawn.height << " px";
-    if (expected == Fit::Whole) {
-        // The whole text at one size from the design size down to the
-        // smallest: the driver's own drawing of it at that size has the same
-        // ink box, and the next size up would not have fitted.
-        std::optional<int> size;
-        for (int candidate = form::kControlFont.pixelSize; candidate >= form::kMinResultPixelSize && !size; --candidate) {
-            const InkBox reference = referenceInk(row.text, candidate, dpi);
-            if (std::abs(reference.width - drawn.width) <= 1 && std::abs(reference.height - drawn.height) <= 1)
-                size = candidate;
-        }
-        ASSERT_TRUE(size) << "drawn " << drawn.width << " x " << drawn.height
-                          << " px: the whole text at no size from " << form::kControlFont.pixelSize << " to "
-                          << form::kMinResultPixelSize << " px";
-        RecordProperty("size", *size);
-        // (Give or take the faint pixel of anti-aliasing at either end that
-        // the reference does not count as ink.)
-        if (*size < form::kControlFont.pixelSize) {
-            EXPECT_GE(referenceInk(row.text, *size + 1, dpi).width + 2, pixels.width() - areaLeft - margin)
-                << "a size of " << *size + 1 << " px would have fitted too";
-        }
-    } else {
-        // Cut: at the smallest size, and as tall as the digits drawn there.
-        const InkBox digits = referenceInk(L"0123456789", form::kMinResultPixelSize, dpi);
-        EXPECT_GE(drawn.height + 1, digits.height) << "the start is drawn at " << form::kMinResultPixelSize
-                                                   << " px or more";
-        EXPECT_GT(referenceInk(row.text, form::kMinResultPixelSize, dpi).width, pixels.width() - areaLeft - margin)
-            << "the whole text would have fitted";
-    }
+    const std::optional<Fit> drawn = expectDrawnFit(Pixels(field), row.text, dpi);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(std::string(fitName(*drawn)), fitName(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Results, ResultFitTest,
     ::testing::Values(
         ResultFitCase{"Default", Control::BtnCalcConverter, kConverter, Quantity::Inductance, L"222,222", Fit::Whole,
-                      Fit::Whole},
+                      Fit::Whole, Fit::Whole},
         ResultFitCase{"EightCharacters", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::Lir, L"2,5"}, {Quantity::Frequency, L"7,5"}}),
-                      Quantity::Inductance, L"5333,333", Fit::Whole, Fit::Whole},
-        // Vout above Vin: L is warned, and the warning mark's room leaves
-        // too little for the whole text.
+                      Quantity::Inductance, L"5333,333", Fit::Whole, Fit::Whole, Fit::Whole},
+        // Vout above Vin: L is warned; its mark lies beside the field, and
+        // the whole field holds the text.
         ResultFitCase{"AMinusSign", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"}}), Quantity::Inductance,
-                      L"-888,889", Fit::Marked, Fit::Marked},
+                      L"-888,889", Fit::Whole, Fit::Whole, Fit::Whole},
         ResultFitCase{"TwelveCharacters", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"},
                                         {Quantity::Frequency, L"0,0015"}}),
-                      Quantity::Inductance, L"-8888888,889", Fit::Marked, Fit::Marked},
+                      Quantity::Inductance, L"-8888888,889", Fit::Marked, Fit::Marked, Fit::Marked},
         ResultFitCase{"ExponentForm", Control::BtnCalcConverter,
                       {{Quantity::VinMax, L"1"}, {Quantity::Vout, L"2"}, {Quantity::IoutMax, L"0,0001"},
                        {Quantity::Lir, L"0,0001"}, {Quantity::Frequency, L"0,0000001"}, {Quantity::Ripple, L"1"}},
-                      Quantity::Inductance, L"-2,000E+20", Fit::Marked, Fit::Marked},
+                      Quantity::Inductance, L"-2,000E+20", Fit::Marked, Fit::Marked, Fit::Marked},
         ResultFitCase{"TooLongForAnySize", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::Frequency, L"0,0000000000001"}}), Quantity::Inductance,
-                      L"33333333333333332,100", Fit::Marked, Fit::Marked},
+                      L"33333333333333332,100", Fit::Marked, Fit::Marked, Fit::Marked},
         ResultFitCase{"ANegativeDutyCycle", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::VinMax, L"1"}, {Quantity::Vout, L"-1,2345e17"}}),
-                      Quantity::DutyCycle, L"-123450000000000000,000", Fit::Marked, Fit::Marked},
+                      Quantity::DutyCycle, L"-123450000000000000,000", Fit::Marked, Fit::Marked, Fit::Marked},
         ResultFitCase{"AHugeFluxDensity", Control::BtnCalcToroid, {{Quantity::Current, L"1e17"}},
-                      Quantity::FluxDensity, L"32126960210496332,000", Fit::Marked, Fit::Marked},
-        // The default B, warned as the window opens: whole beside the mark.
+                      Quantity::FluxDensity, L"32126960210496332,000", Fit::Marked, Fit::Marked, Fit::Marked},
+        // The default B, warned as the window opens: whole, the mark beside it.
         ResultFitCase{"AWarnedDefault", Control::BtnCalcToroid, {}, Quantity::FluxDensity, L"2,570", Fit::Whole,
-                      Fit::Whole}),
+                      Fit::Whole, Fit::Whole}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Reads a tool's tooltip text from the program's tooltip window: the text
-// is copied into a buffer in the program's memory, then read from there.
-std::optional<std::wstring> toolTipOf(const Program &program, HWND owner, HWND tool)
+// The program's tooltip windows (the hover one and the one that shows a
+// result's notes on the keyboard focus), once it has made them: it makes
+// them once its window has been painted.
+std::vector<HWND> toolTipWindows(const Program &program, HWND owner)
 {
-    // The program makes its tooltips once its window has been painted.
-    HWND tips = nullptr;
+    std::vector<HWND> found;
     waitFor([&] {
-        for (HWND candidate = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); candidate && !tips;
+        found.clear();
+        for (HWND candidate = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); candidate;
              candidate = FindWindowExW(nullptr, candidate, TOOLTIPS_CLASSW, nullptr))
             if (processOf(candidate) == program.pid && GetWindow(candidate, GW_OWNER) == owner)
-                tips = candidate;
-        return tips != nullptr;
+                found.push_back(candidate);
+        return !found.empty();
     });
-    if (!tips)
-        return std::nullopt;
+    return found;
+}
+
+// Reads a tool's text from one of the program's tooltip windows: the text is
+// copied into a buffer in the program's memory, then read from there. A
+// window without the tool leaves the buffer empty.
+std::optional<std::wstring> toolTipIn(const Program &program, HWND tips, HWND owner, UINT_PTR tool, UINT flags)
+{
     constexpr std::size_t kChars = 1024;
     const std::size_t bytes = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
     void *remote = VirtualAllocEx(program.process.get(), nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
@@ -1299,9 +1335,9 @@ std::optional<std::wstring> toolTipOf(const Program &program, HWND owner, HWND t
     auto *remoteText = reinterpret_cast<wchar_t *>(static_cast<char *>(remote) + sizeof(TTTOOLINFOW));
     TTTOOLINFOW info{};
     info.cbSize = sizeof(info);
-    info.uFlags = TTF_IDISHWND;
+    info.uFlags = flags;
     info.hwnd = owner;
-    info.uId = reinterpret_cast<UINT_PTR>(tool);
+    info.uId = tool;
     info.lpszText = remoteText;
     const std::vector<wchar_t> zeros(kChars, L'\0');
     std::optional<std::wstring> result;
@@ -1316,6 +1352,22 @@ std::optional<std::wstring> toolTipOf(const Program &program, HWND owner, HWND t
     }
     VirtualFreeEx(program.process.get(), remote, 0, MEM_RELEASE);
     return result;
+}
+
+// A control's hover tooltip text: from whichever of the program's tooltip
+// windows has it as a tool.
+std::optional<std::wstring> toolTipOf(const Program &program, HWND owner, HWND tool)
+{
+    std::optional<std::wstring> first;
+    for (HWND tips : toolTipWindows(program, owner)) {
+        std::optional<std::wstring> text =
+            toolTipIn(program, tips, owner, reinterpret_cast<UINT_PTR>(tool), TTF_IDISHWND);
+        if (text && !text->empty())
+            return text;
+        if (!first)
+            first = text;
+    }
+    return first;
 }
 
 std::string toolTip(const Program &program, HWND owner, HWND tool)
@@ -1457,7 +1509,8 @@ TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
 // Each result field, step after step: the warning mark in its pixels and a
 // tooltip line beginning «Внимание: » exactly where the checks warn (Wine
 // passes no accessible descriptions on, so the tooltip tells); a stale
-// result, edited or typed over, says it is stale and nothing more.
+// result says it is stale and nothing more, a typed-over one that it was
+// typed by hand.
 TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
 {
     const std::vector<Quantity> results = {Quantity::Inductance, Quantity::Capacitance, Quantity::Ipeak,
@@ -1470,6 +1523,7 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
         std::function<void()> act;
         std::vector<Quantity> warned;
         std::vector<Quantity> stale;
+        std::vector<Quantity> typedOver = {};
     };
     const std::vector<Step> steps = {
         {"defaults: B saturates the core", [] {}, {Quantity::FluxDensity}, {}},
@@ -1483,6 +1537,7 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
          {}},
         {"B typed over", [&] { type(field(Quantity::FluxDensity), L"1"); },
          converter,
+         {},
          {Quantity::FluxDensity}},
         {"N typed over, the toroid calculated again",
          [&] {
@@ -1510,8 +1565,9 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
         for (Quantity q : results) {
             const bool warned = in(step.warned, q);
             const bool stale = in(step.stale, q);
+            const bool typedOver = in(step.typedOver, q);
             SCOPED_TRACE(std::string(step.what) + ": " + nameOf(q) + (warned ? " warned" : "")
-                         + (stale ? " stale" : ""));
+                         + (stale ? " stale" : "") + (typedOver ? " typed over" : ""));
             HWND f = field(q);
             const std::string tip = toolTip(program_, window_, f);
             EXPECT_EQ(markDrawn(f), warned) << "the warning mark";
@@ -1520,6 +1576,10 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
             if (stale) {
                 EXPECT_EQ(tip, shown(f) + "\n" + note) << "the stale note alone";
                 EXPECT_TRUE(drawnStale(f));
+            }
+            if (typedOver) {
+                EXPECT_EQ(tip, shown(f) + "\n" + form::kTypedOverNote) << "the typed-over note alone";
+                EXPECT_TRUE(drawnStale(f)) << "grey, not focused";
             }
         }
     }
@@ -1546,40 +1606,265 @@ TEST_F(MainWindow, AnInputNotAboveZeroWarnsOnTheResultsWritten)
     }
 }
 
-// Edited, a warned result draws itself with the mark still in its place and
-// its text clear of it; the first keystroke makes it stale, and the mark
-// goes.
+// ---- A focused result field: drawn as it is unfocused
+
+// A click into a field, posted as the mouse gives it.
+void clickInto(HWND field, int x, int y)
+{
+    const LPARAM point = MAKELPARAM(x, y);
+    PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(field, WM_LBUTTONUP, 0, point);
+}
+
+// The first and last columns where two readings of one field differ;
+// {-1, -1} where they do not.
+std::pair<int, int> differingColumns(const Pixels &a, const Pixels &b)
+{
+    int first = -1, last = -1;
+    if (a.width() != b.width() || a.height() != b.height())
+        return {0, std::max(a.width(), b.width()) - 1};
+    for (int x = 0; x < a.width(); ++x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.at(x, y) != b.at(x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+// The program's tooltip window showing a tool's text, if one shows it.
+HWND visibleToolTip(const Program &program, HWND owner, HWND tool, const std::wstring &tip)
+{
+    for (HWND tips : toolTipWindows(program, owner))
+        if (IsWindowVisible(tips) && toolTipIn(program, tips, owner, reinterpret_cast<UINT_PTR>(tool), TTF_IDISHWND) == tip)
+            return tips;
+    return nullptr;
+}
+
+struct FocusCase {
+    const char *name;
+    Inputs inputs;  // typed before both calculations run again
+};
+
+class FocusedResultTest : public MainWindow, public ::testing::WithParamInterface<FocusCase> {};
+
+// Every result field, focused, shows exactly what it shows unfocused — the
+// whole text at its fitted size or its start and the cut mark, its ink
+// inside the field, the warning mark beside the field — but for the caret:
+// with the caret where a click put it, at the end and at the start (never a
+// text scrolled to the caret, its first digit gone, or a glyph cut at the
+// field's edge). All selected, the highlight lies over the drawn text.
+TEST_P(FocusedResultTest, EveryResultFieldShowsFocusedWhatItShowsUnfocused)
+{
+    const FocusCase &row = GetParam();
+    const int dpi = screenDpi();
+    RecordProperty("dpi", dpi);
+    setInputs(row.inputs);
+    calculate(Control::BtnCalcConverter);
+    calculate(Control::BtnCalcToroid);
+    // Wider than this, a difference is more than the caret.
+    const int caretColumns = MulDiv(2, dpi, 96);
+    for (const form::ControlRow &result : form::mainFormControls()) {
+        if (result.kind != form::ControlKind::Edit || !form::isResultField(result.id))
+            continue;
+        SCOPED_TRACE(std::string(row.name) + ": " + result.name + " «" + shown(control(result.id)) + "»");
+        HWND f = control(result.id);
+        const std::wstring whole = text(f);
+        ASSERT_NE(focusOf(window_), f);
+        const Pixels unfocused(f);
+        ASSERT_TRUE(expectDrawnFit(unfocused, whole, dpi)) << "unfocused";
+        const bool warned = toldWarning(toolTip(program_, window_, f));
+        EXPECT_EQ(markDrawn(f), warned) << "the warning mark beside the field";
+        if (warned) {
+            EXPECT_LE(warningMarkOf(f).bounds.right(), rectInParent(f).left) << "the mark outside the field";
+        }
+        const auto [inkLeft, inkRight] = unfocused.inkColumns(wholeOf(unfocused), unfocused.dominant(wholeOf(unfocused)));
+
+        RECT client{};
+        GetClientRect(f, &client);
+        clickInto(f, client.right / 2, client.bottom / 2);
+        ASSERT_TRUE(waitFor([&] { return focusOf(window_) == f; }, std::chrono::seconds(5)));
+        const int length = static_cast<int>(whole.size());
+        const struct {
+            const char *where;
+            WPARAM key;
+            int caret;  // where the key puts it; -1: where the click did
+        } carets[] = {{"clicked", 0, -1}, {"at the end", VK_END, length}, {"at the start", VK_HOME, 0}};
+        for (const auto &caret : carets) {
+            if (caret.key) {
+                pressKey(window_, caret.key);
+                ASSERT_TRUE(waitFor([&] { return selection(f) == std::make_pair(caret.caret, caret.caret); },
+                                    std::chrono::seconds(5)))
+                    << caret.where;
+            }
+            send(f, WM_NULL);
+            const Pixels focused(f);
+            const auto [first, last] = differingColumns(unfocused, focused);
+            EXPECT_TRUE(first < 0 || last - first < caretColumns)
+                << "focused, caret " << caret.where << ": the drawing differs in columns " << first << " to " << last
+                << " (unfocused ink in " << inkLeft << " to " << inkRight << ")";
+        }
+        send(f, EM_SETSEL, 0, -1);
+        send(f, WM_NULL);
+        {
+            // The highlight from the first glyph to the last.
+            const Pixels selected(f);
+            const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+            int first = -1, last = -1;
+            for (int x = 0; x < selected.width(); ++x)
+                for (int y = 0; y < selected.height(); ++y)
+                    if (selected.at(x, y) == highlight) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                        break;
+                    }
+            EXPECT_GE(first, 0) << "all selected, the highlight shows";
+            EXPECT_LE(first, inkLeft + 1) << "the highlight starts at the first glyph";
+            EXPECT_GE(last, inkRight - 1) << "the highlight reaches the last glyph";
+        }
+        EXPECT_EQ(text(f), whole) << "the field still holds the whole text";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, FocusedResultTest,
+                         ::testing::Values(FocusCase{"Defaults", {}},
+                                           // L «-277,778», D and L warned.
+                                           FocusCase{"Vout30", {{Quantity::Vout, L"30"}}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A result with notes tells them beside the field while it has the keyboard
+// focus, as a hover does: Tab into it shows its tooltip, and the next key,
+// Escape or the focus leaving take it away. A stale result tells nothing
+// there.
+TEST_F(MainWindow, AFocusedResultWithNotesShowsItsTooltipBesideIt)
+{
+    HWND flux = field(Quantity::FluxDensity);
+    HWND current = field(Quantity::Current);  // B's place in the tab order comes right after I
+    const std::wstring tip = utf16FromUtf8(toolTip(program_, window_, flux));
+    ASSERT_TRUE(toldWarning(utf8(tip))) << "B is warned as the window opens";
+    const auto tabInto = [&] {
+        clickInto(current, 2, 2);
+        ASSERT_TRUE(waitFor([&] { return focusOf(window_) == current; }, std::chrono::seconds(5)));
+        pressTab(window_);
+        ASSERT_EQ(focusOf(window_), flux);
+    };
+    const auto shownBeside = [&] { return visibleToolTip(program_, window_, flux, tip) != nullptr; };
+
+    tabInto();
+    ASSERT_TRUE(waitFor(shownBeside, std::chrono::seconds(5))) << "shown on the focus";
+    {
+        RECT tipRect{}, fieldRect{}, overlap{};
+        GetWindowRect(visibleToolTip(program_, window_, flux, tip), &tipRect);
+        GetWindowRect(flux, &fieldRect);
+        EXPECT_FALSE(IntersectRect(&overlap, &tipRect, &fieldRect)) << "beside the field, not over it";
+        EXPECT_LT(std::abs(tipRect.top - fieldRect.bottom), fieldRect.bottom - fieldRect.top) << "next to it";
+    }
+    pressKey(window_, VK_ESCAPE);
+    EXPECT_TRUE(waitFor([&] { return !shownBeside(); }, std::chrono::seconds(5))) << "Escape hides it";
+
+    tabInto();
+    ASSERT_TRUE(waitFor(shownBeside, std::chrono::seconds(5)));
+    pressKey(window_, VK_END);
+    EXPECT_TRUE(waitFor([&] { return !shownBeside(); }, std::chrono::seconds(5))) << "any key hides it";
+
+    tabInto();
+    ASSERT_TRUE(waitFor(shownBeside, std::chrono::seconds(5)));
+    clickInto(current, 2, 2);
+    EXPECT_TRUE(waitFor([&] { return !shownBeside(); }, std::chrono::seconds(5))) << "the focus leaving hides it";
+
+    // Stale, it has no notes to tell.
+    setText(current, L"7");
+    const std::wstring staleTip = utf16FromUtf8(toolTip(program_, window_, flux));
+    ASSERT_EQ(linesOf(utf8(staleTip)).back(), form::kStaleNote);
+    tabInto();
+    settle();
+    EXPECT_EQ(visibleToolTip(program_, window_, flux, staleTip), nullptr) << "a stale result shows no tooltip on focus";
+}
+
+// The warning mark is part of its field for the pointer: the program's
+// tooltip has a tool over it that tells the field's tooltip, and hovering it
+// shows that. Where no mark is drawn, the gap has no tool.
+TEST_F(MainWindow, TheWarningMarkTellsItsFieldsTooltipToThePointer)
+{
+    HWND flux = field(Quantity::FluxDensity);
+    const std::string tip = toolTip(program_, window_, flux);
+    ASSERT_TRUE(toldWarning(tip));
+    ASSERT_TRUE(markDrawn(flux));
+    // The tool under a point of the window's client area: its text, and
+    // the tooltip window that has it.
+    HWND tipsOfTheMark = nullptr;
+    const auto toolAt = [&](POINT point) -> std::optional<std::string> {
+        for (HWND tips : toolTipWindows(program_, window_)) {
+            void *remote = VirtualAllocEx(program_.process.get(), nullptr, sizeof(TTHITTESTINFOW), MEM_COMMIT,
+                                          PAGE_READWRITE);
+            if (!remote)
+                continue;
+            TTHITTESTINFOW hit{};
+            hit.hwnd = window_;
+            hit.pt = point;
+            hit.ti.cbSize = sizeof(hit.ti);
+            std::optional<std::string> found;
+            if (WriteProcessMemory(program_.process.get(), remote, &hit, sizeof(hit), nullptr)
+                && send(tips, TTM_HITTESTW, 0, reinterpret_cast<LPARAM>(remote))
+                && ReadProcessMemory(program_.process.get(), remote, &hit, sizeof(hit), nullptr)) {
+                const std::optional<std::wstring> text =
+                    toolTipIn(program_, tips, window_, hit.ti.uId, hit.ti.uFlags & TTF_IDISHWND);
+                found = text ? utf8(*text) : "<no text>";
+            }
+            VirtualFreeEx(program_.process.get(), remote, 0, MEM_RELEASE);
+            if (found) {
+                tipsOfTheMark = tips;
+                return found;
+            }
+        }
+        return std::nullopt;
+    };
+    const form::Rect mark = warningMarkOf(flux).bounds;
+    const POINT centre{mark.left + mark.width / 2, mark.top + mark.height / 2};
+    EXPECT_EQ(toolAt(centre).value_or("<no tool>"), tip) << "the tool over the mark";
+    POINT onScreen = centre;
+    ClientToScreen(window_, &onScreen);
+    SetCursorPos(onScreen.x, onScreen.y);
+    ASSERT_NE(tipsOfTheMark, nullptr);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(tipsOfTheMark) != FALSE; }, std::chrono::seconds(5)))
+        << "hovering the mark shows its tooltip";
+    SetCursorPos(0, 0);
+
+    HWND inductance = field(Quantity::Inductance);
+    ASSERT_FALSE(toldWarning(toolTip(program_, window_, inductance)));
+    EXPECT_TRUE(markPlaceEmpty(inductance)) << "no mark beside an unwarned result";
+    const form::Rect gap = warningMarkOf(inductance).bounds;
+    EXPECT_FALSE(toolAt(POINT{gap.left + gap.width / 2, gap.top + gap.height / 2})) << "no tool beside it";
+}
+
+// A warned result keeps its mark beside it while focused; the first
+// keystroke makes it a result typed over: the mark goes, the text keeps the
+// ordinary ink while it is typed and turns stale-grey once the focus leaves.
 TEST_F(MainWindow, AWarnedResultKeepsItsMarkWhileFocusedUntilTypedOver)
 {
     HWND flux = field(Quantity::FluxDensity);
     ASSERT_TRUE(toldWarning(toolTip(program_, window_, flux)));
     RECT client{};
     GetClientRect(flux, &client);
-    const LPARAM point = MAKELPARAM(client.right - 2, client.bottom / 2);
-    PostMessageW(flux, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageW(flux, WM_LBUTTONUP, 0, point);
+    clickInto(flux, client.right - 2, client.bottom / 2);
     ASSERT_TRUE(waitFor([&] { return focusOf(window_) == flux; }, std::chrono::seconds(5)));
-    // The caret at the end: a text as wide as the field is scrolled to it.
     pressKey(window_, VK_END);
     const int length = static_cast<int>(text(flux).size());
     ASSERT_TRUE(waitFor([&] { return selection(flux) == std::make_pair(length, length); }, std::chrono::seconds(5)));
     send(flux, WM_NULL);
     EXPECT_TRUE(markDrawn(flux)) << "focused";
-    {
-        // Left of the room the mark leaves the text, nothing but the mark:
-        // no digit of the text, scrolled to the caret, shows around it.
-        const Pixels pixels(flux);
-        const form::Rect mark = warningMarkOf(flux).bounds;
-        const POINT frame = win32::clientOrigin(flux);
-        const RECT markBox{mark.left - frame.x, mark.top - frame.y, mark.right() - frame.x, mark.bottom() - frame.y};
-        const COLORREF background = GetSysColor(COLOR_WINDOW);
-        EXPECT_EQ(pixels.inkCount(RECT{0, 0, textLeftOfMark(flux), pixels.height()}, background),
-                  pixels.inkCount(markBox, background))
-            << "the text clear of the mark";
-    }
     type(flux, L"5");
     EXPECT_FALSE(markDrawn(flux)) << "typed over";
-    EXPECT_EQ(toolTip(program_, window_, flux), shown(flux) + "\n" + form::kStaleNote);
+    EXPECT_TRUE(markPlaceEmpty(flux)) << "the mark's place cleared";
+    EXPECT_EQ(toolTip(program_, window_, flux), shown(flux) + "\n" + form::kTypedOverNote);
+    EXPECT_FALSE(drawnStale(flux)) << "the ordinary ink while it is typed";
+    clickInto(field(Quantity::Current), 2, 2);
+    ASSERT_TRUE(waitFor([&] { return focusOf(window_) != flux; }, std::chrono::seconds(5)));
+    send(flux, WM_NULL);
+    EXPECT_TRUE(drawnStale(flux)) << "grey once the focus has left";
 }
 
 TEST_F(MainWindow, AFailedCalculationShowsAModalErrorBox)
@@ -1847,8 +2132,13 @@ TEST_P(ForeignTitleTest, ASecondStartHandsOverToOurWindowOnly)
             front = waitTopLevel(L"#32770", kTitle, first.pid);
         }
         ASSERT_NE(front, nullptr) << "the running copy shows its window in front";
-        // Wider than our window by more than any frame on every side.
-        GetWindowRect(main, &cover);
+        // Wider than our window and what it shows in front (a box is
+        // centred on the screen, not always inside the window) by more than
+        // any frame on every side.
+        RECT mainRect{}, frontRect{};
+        GetWindowRect(main, &mainRect);
+        GetWindowRect(front, &frontRect);
+        UnionRect(&cover, &mainRect, &frontRect);
         InflateRect(&cover, 40, 40);
         if (row.minimized) {
             ShowWindow(main, SW_MINIMIZE);

@@ -1,14 +1,12 @@
 #include "ui/win32/mainform.h"
 
 #include "form/keyfilter.h"
-#include "form/resultfit.h"
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
 #include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
-#include "ui/win32/warningmark.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -34,7 +32,6 @@ constexpr UINT kShowPendingErrors = WM_APP + 1;
 constexpr UINT_PTR kAfterFirstPaintTimer = 1;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
-constexpr UINT_PTR kResultFieldSubclass = 3;
 // The widest a tooltip grows before it breaks a line, at 96 dpi: a stale
 // result's note goes on a line of its own below the result.
 constexpr int kToolTipWidth = 400;
@@ -73,6 +70,22 @@ form::Rect placeInWindow(const form::ControlRow &row)
     return rect;
 }
 
+// A group box draws its frame and caption only; the window's background
+// must show inside it, which the window itself does not paint (it clips its
+// children).
+LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_ERASEBKGND) {
+        RECT client{};
+        GetClientRect(box, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
+        return TRUE;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(box, groupBoxProc, kGroupBoxSubclass);
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
 std::size_t slot(Control control)
 {
     return static_cast<std::size_t>(control);
@@ -83,10 +96,7 @@ std::optional<Control> tableControl(HWND window, HWND child)
 {
     if (!child || GetParent(child) != window)
         return std::nullopt;
-    const int id = GetDlgCtrlID(child);
-    if (id <= kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
-        return std::nullopt;
-    return static_cast<Control>(id - kFirstControlId);
+    return controlOfId(GetDlgCtrlID(child));
 }
 
 }  // namespace
@@ -150,6 +160,11 @@ void TMainForm::createControls()
     for (const form::ControlRow &row : form::mainFormControls())
         create(row.id);
 
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (row.kind == ControlKind::Edit && form::isResultField(row.id))
+            results_[slot(row.id)] = std::make_unique<ResultField>(
+                control(row.id), row.id, control(row.parent), dpi_,
+                [this, id = row.id](bool focused) { flow_.resultFocusChanged(id, focused); });
     // Every result field starts from its view (stale, empty).
     flow_.refitAll();
 }
@@ -164,9 +179,20 @@ void TMainForm::createToolTips()
     if (!tooltip_)
         return;
     SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
+    // A result's notes, shown beside it on the keyboard focus: a tooltip of
+    // its own, so that a hover elsewhere does not take it away.
+    focusTooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                                    instance_, nullptr);
+    if (focusTooltip_)
+        SendMessageW(focusTooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
     for (const form::ControlRow &row : form::mainFormControls()) {
         if (row.kind != ControlKind::Edit)
             continue;
+        if (ResultField *result = resultField(row.id)) {
+            result->addToolTips(tooltip_, focusTooltip_);
+            continue;
+        }
         std::wstring tip = toolTipText(row.id);
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
@@ -180,9 +206,14 @@ void TMainForm::createToolTips()
 
 std::wstring TMainForm::toolTipText(Control field) const
 {
-    if (form::isResultField(field))
-        return utf16(flow_.view(field).toolTip);
+    if (const ResultField *result = resultField(field))
+        return result->toolTipText();
     return utf16FromUtf8(form::inputHint(field));
+}
+
+ResultField *TMainForm::resultField(Control field) const
+{
+    return slot(field) < results_.size() ? results_[slot(field)].get() : nullptr;
 }
 
 void TMainForm::describeForAssistiveTechnology()
@@ -289,10 +320,8 @@ void TMainForm::createControl(const form::ControlRow &row)
         picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
         SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
-    if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-        SetWindowSubclass(child, resultFieldProc, kResultFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (row.kind == ControlKind::GroupBox)
-        SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
 
 RECT TMainForm::designFrame() const
@@ -328,8 +357,6 @@ void TMainForm::layOut(UINT dpi)
     // The new fonts go to the controls before the old ones are let go.
     FontHandle oldControlFont = std::move(controlFont_);
     FontHandle oldWindowFont = std::move(windowFont_);
-    std::map<int, FontHandle> oldResultFonts = std::move(resultFonts_);
-    resultFonts_.clear();
     dpi_ = dpi;
     controlFont_ = createFont(form::kControlFont, dpi);
     windowFont_ = createFont(form::kWindowFont, dpi);
@@ -345,146 +372,33 @@ void TMainForm::layOut(UINT dpi)
         if (row.kind == ControlKind::Picture)
             picture_ = loadPicture(width, height);
     }
-    // The fonts are new: every result field takes its view again, fitted
-    // anew where the density changes it.
+    for (const std::unique_ptr<ResultField> &result : results_)
+        if (result)
+            result->setDpi(dpi_);
+    // Every result field takes its view again, fitted anew at the density.
     flow_.refitAll();
-    for (const form::ControlRow &row : form::mainFormControls())
-        if (form::isResultField(row.id))
-            applyView(row.id);
-    if (tooltip_)
-        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
+    for (HWND tips : {tooltip_, focusTooltip_})
+        if (tips)
+            SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
     InvalidateRect(window_, nullptr, TRUE);
-}
-
-HFONT TMainForm::resultFont(int pixelSizeAt96) const
-{
-    if (pixelSizeAt96 == form::kControlFont.pixelSize)
-        return controlFont_.get();
-    FontHandle &font = resultFonts_[pixelSizeAt96];
-    if (!font)
-        font = createFont(form::kControlFont.family, pixelSizeAt96, form::kControlFont.bold, dpi_);
-    return font.get();
-}
-
-form::ResultMetrics TMainForm::resultMetrics(Control field) const
-{
-    // The ink keeps its margin from the frame on both sides; the client area
-    // is what lies inside the frame.
-    RECT client{};
-    GetClientRect(control(field), &client);
-    const int available = client.right - 2 * scaled(form::kResultInkMargin, dpi_);
-    return {available, form::kControlFont.pixelSize,
-            [this](const std::u32string &t, int size) { return inkExtent(resultFont(size), utf16(t)).width; }};
-}
-
-void TMainForm::showView(Control field, const form::ResultView &view)
-{
-    HWND edit = control(field);
-    if (view.state != form::ResultState::TypedOver && windowText(edit) != utf16(view.text)) {
-        // The program's write, not the user's edit.
-        settingResult_ = true;
-        SetWindowTextW(edit, utf16(view.text).c_str());
-        settingResult_ = false;
-        // The start (sign and leading digits) is what shows of a long text
-        // when the field is edited.
-        SendMessageW(edit, EM_SETSEL, 0, 0);
-        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-    }
-    applyView(field);
-}
-
-void TMainForm::applyView(Control field)
-{
-    HWND edit = control(field);
-    const form::ResultView &view = flow_.view(field);
-    updateToolTip(field);
-    describeResult(field);
-    // While the user edits the field, it keeps the font it has; the text is
-    // fitted again when the focus leaves.
-    if (GetFocus() != edit)
-        SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(view.fit.pixelSize)), FALSE);
-    placeResultText(field);
-    // The mark beside the field is drawn on its group box.
-    const Control group = form::controlRow(field).parent;
-    const form::Rect mark = warningMarkIn(group, field).bounds;
-    const RECT area{mark.left, mark.top, mark.right(), mark.bottom()};
-    InvalidateRect(control(group), &area, TRUE);
-}
-
-void TMainForm::placeResultText(Control field)
-{
-    HWND edit = control(field);
-    RECT client{};
-    GetClientRect(edit, &client);
-    const int margin = scaled(form::kResultInkMargin, dpi_);
-    // A new font resets the margins to the font's own, so they come after it.
-    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
-    // The line centred in the field, as the field draws it while edited.
-    const int line = lineHeight(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
-    RECT area{margin, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
-    area.bottom = std::min<LONG>(client.bottom, area.top + line);
-    SendMessageW(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
-    InvalidateRect(edit, nullptr, TRUE);
-}
-
-form::WarningMark TMainForm::warningMarkIn(Control groupBox, Control field) const
-{
-    // Both are the window's children: the field's place, from the group's.
-    const form::Rect fieldRect = placed(form::controlRow(field));
-    const form::Rect groupRect = placed(form::controlRow(groupBox));
-    const form::Rect inGroup{fieldRect.left - groupRect.left, fieldRect.top - groupRect.top, fieldRect.width,
-                             fieldRect.height};
-    return form::warningMarkBeside(inGroup, static_cast<int>(dpi_));
-}
-
-void TMainForm::paintWarningMarks(HWND groupBox, HDC dc)
-{
-    const std::optional<Control> group = tableControl(window_, groupBox);
-    if (!group)
-        return;
-    for (const form::ControlRow &row : form::mainFormControls()) {
-        if (row.parent != *group || !form::isResultField(row.id) || !flow_.view(row.id).mark)
-            continue;
-        drawWarningMark(dc, warningMarkIn(*group, row.id), POINT{0, 0}, GetSysColor(COLOR_WINDOWTEXT),
-                        GetSysColor(COLOR_WINDOW));
-    }
-}
-
-void TMainForm::paintResult(Control field)
-{
-    // Unfocused, a result field is drawn here: its fitted text (the whole
-    // text, or its start and the cut mark) at the fitted size, placed as its
-    // view says, in the colours the field would use. The field itself holds
-    // the whole text throughout.
-    HWND edit = control(field);
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(edit, &paint);
-    if (!dc)
-        return;
-    RECT client{};
-    GetClientRect(edit, &client);
-    auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit)));
-    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
-    const form::ResultView &view = flow_.view(field);
-    const std::wstring shown = utf16(view.fit.shown);
-    if (!shown.empty()) {
-        HGDIOBJ previous = SelectObject(dc, resultFont(view.fit.pixelSize));
-        const Ink ink = inkExtent(dc, shown);
-        const int inkLeft = scaled(form::kResultInkMargin, dpi_) + view.inkLeft;
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SetBkMode(dc, TRANSPARENT);
-        TextOutW(dc, inkLeft - ink.left, (client.bottom - metrics.tmHeight) / 2, shown.c_str(),
-                 static_cast<int>(shown.size()));
-        SelectObject(dc, previous);
-    }
-    EndPaint(edit, &paint);
 }
 
 std::u32string TMainForm::fieldText(Control field) const
 {
     return utf32(windowText(control(field)));
+}
+
+form::ResultMetrics TMainForm::resultMetrics(Control field) const
+{
+    const ResultField *result = resultField(field);
+    return result ? result->metrics() : form::ResultMetrics{};
+}
+
+void TMainForm::showView(Control field, const form::ResultView &view)
+{
+    if (ResultField *result = resultField(field))
+        result->showView(view);
+    describeResult(field);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
@@ -513,31 +427,19 @@ void TMainForm::FormShow()
 
 void TMainForm::onCommand(int id, int code)
 {
-    if (id <= kFirstControlId || id >= kFirstControlId + static_cast<int>(form::kControlSlots))
+    const std::optional<Control> known = controlOfId(id);
+    if (!known)
         return;
-    const Control control = static_cast<Control>(id - kFirstControlId);
+    const Control control = *known;
     const ControlKind kind = form::controlRow(control).kind;
     if (code == BN_CLICKED && kind == ControlKind::Button)
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
         flow_.inputEdited(control);
-    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control) && !settingResult_) {
+    else if (ResultField *result = resultField(control); code == EN_CHANGE && result && !result->writing()) {
         // The user's own edit, not showView's: no computed result any more.
         flow_.resultEdited(control);
     }
-}
-
-void TMainForm::updateToolTip(Control field)
-{
-    if (!tooltip_)
-        return;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(field));
-    std::wstring tip = toolTipText(field);
-    tool.lpszText = tip.data();
-    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 bool TMainForm::isEditField(HWND child) const
@@ -647,15 +549,6 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case identity::kInstanceMessage:
         // A second copy's; it brings this window forward itself.
         return 0;
-    case WM_CTLCOLOREDIT: {
-        // A result that does not hold, in the disabled-text colour.
-        const LRESULT brush = DefWindowProcW(window_, message, wParam, lParam);
-        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (id > kFirstControlId && id < kFirstControlId + static_cast<int>(form::kControlSlots)
-            && flow_.view(static_cast<Control>(id - kFirstControlId)).ink == form::ResultInk::Grey)
-            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_GRAYTEXT));
-        return brush;
-    }
     case WM_CTLCOLORSTATIC: {
         // Labels and group box captions: the scheme's text on the scheme's
         // window colour, never a fixed colour that one scheme makes vanish.
@@ -730,75 +623,6 @@ LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wPar
             }
         } else if (message == WM_NCDESTROY) {
             RemoveWindowSubclass(field, inputFieldProc, kInputFieldSubclass);
-        }
-    } catch (...) {
-        return 0;
-    }
-    return DefSubclassProc(field, message, wParam, lParam);
-}
-
-// A group box draws its frame and caption only; the window's background
-// must show inside it, which the window itself does not paint (it clips its
-// children). The warning marks beside its result fields go on it too.
-LRESULT CALLBACK TMainForm::groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                         DWORD_PTR data)
-{
-    auto *self = reinterpret_cast<TMainForm *>(data);
-    try {
-        if (message == WM_ERASEBKGND) {
-            RECT client{};
-            GetClientRect(box, &client);
-            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
-            return TRUE;
-        }
-        if (message == WM_PAINT) {
-            const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
-            if (HDC dc = GetDC(box)) {
-                self->paintWarningMarks(box, dc);
-                ReleaseDC(box, dc);
-            }
-            return result;
-        }
-        if (message == WM_NCDESTROY)
-            RemoveWindowSubclass(box, groupBoxProc, kGroupBoxSubclass);
-    } catch (...) {
-        return 0;
-    }
-    return DefSubclassProc(box, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TMainForm::resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                             DWORD_PTR data)
-{
-    auto *self = reinterpret_cast<TMainForm *>(data);
-    try {
-        const std::optional<Control> id = tableControl(self->window_, field);
-        switch (message) {
-        case WM_PAINT:
-            if (id && GetFocus() != field) {
-                self->paintResult(*id);
-                return 0;
-            }
-            break;
-        case WM_KILLFOCUS: {
-            const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
-            if (id) {
-                self->flow_.resultFocusChanged(*id, false);
-                self->applyView(*id);  // its fitted font again
-            }
-            return result;
-        }
-        case WM_SETFOCUS:
-            if (id)
-                self->flow_.resultFocusChanged(*id, true);
-            // The field draws itself while edited: the whole text, from its start.
-            InvalidateRect(field, nullptr, TRUE);
-            break;
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(field, resultFieldProc, kResultFieldSubclass);
-            break;
-        default:
-            break;
         }
     } catch (...) {
         return 0;

@@ -2,14 +2,14 @@
 
 #include "form/flow.h"
 #include "form/mainformtable.h"
-#include "form/resultfit.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/resultfield.h"
 
 #include <windows.h>
 #include <oleacc.h>
 
 #include <array>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,17 +24,14 @@
 // designed. The first WM_SHOWWINDOW runs both calculations through
 // MainFormFlow; clicks on the Calculate buttons run one; the flow catches
 // every failure and hands its box text to reportError. The input fields
-// are subclassed for the keystroke filter. The result fields are subclassed
-// too: each holds its whole result, and while it does not have the focus the
-// window draws it as its view (form/resultview.h) says (the whole text at the
-// size that fits, or its start and the cut mark); with the focus the edit
-// control draws it itself. Results that do not hold are drawn in the
-// disabled-text colour; a current result the design checks warn about
-// carries the warning mark beside the field, drawn on its group box. The
-// user's own edits of a result field (any change but showView's) make it
-// typed over until the next calculation. Tooltips and accessible
-// descriptions carry what the views say, and the inputs' units; both are
-// made once the window has been painted.
+// are subclassed for the keystroke filter. Each result field is a
+// ResultField (resultfield.h), which draws the view the flow hands it
+// (showView), its warning mark beside it and its tooltips; the window tells
+// the flow the user's own edits of a result field (any change but
+// showView's), its keyboard focus and a new density. Tooltips and
+// accessible descriptions carry the results' whole texts, the checks' notes
+// or the state's note, and the inputs' units; both are made once the
+// window has been painted.
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
@@ -62,10 +59,6 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR self);
-    static LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                         DWORD_PTR self);
-    static LRESULT CALLBACK resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                            DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
@@ -83,22 +76,10 @@ private:
     // The window's size for the designed client area at the current density;
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
-    // Puts a result field's view to its control: its font, its text's
-    // margins and line, its tooltip and description, a repaint.
-    void applyView(form::Control field);
-    // Where a result field's text goes: its margins and its line, centred,
-    // in the font it has.
-    void placeResultText(form::Control field);
-    void paintResult(form::Control field);
-    // Draws the warning marks of a group's result fields beside them, on
-    // the group box (the fields' neighbour under them).
-    void paintWarningMarks(HWND groupBox, HDC dc);
-    // Where a result field's warning mark lies in the group box's client area.
-    form::WarningMark warningMarkIn(form::Control groupBox, form::Control field) const;
+    // The result field of the table's control, if it is one.
+    ResultField *resultField(form::Control field) const;
     // A result's accessible description, from its view.
     void describeResult(form::Control field);
-    void updateToolTip(form::Control field);
-    HFONT resultFont(int pixelSizeAt96) const;
     void onCommand(int id, int code);
     void FormShow();
     void showPendingErrors();
@@ -109,12 +90,12 @@ private:
     HINSTANCE instance_;
     HWND window_ = nullptr;
     HWND tooltip_ = nullptr;
+    HWND focusTooltip_ = nullptr;  // a result's notes beside it while it has the keyboard focus
     HWND lastFocus_ = nullptr;
     std::array<HWND, form::kControlSlots> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     FontHandle windowFont_;
     FontHandle controlFont_;
-    mutable std::map<int, FontHandle> resultFonts_;  // by pixel size at 96 dpi, for the current density
     BitmapHandle picture_;
     ComPtr<IAccPropServices> accessibility_;
     std::vector<HWND> described_;
@@ -122,7 +103,7 @@ private:
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
-    bool settingResult_ = false;  // showView is writing a result field
+    std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
 };
 
 }  // namespace voltrane::win32

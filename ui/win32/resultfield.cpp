@@ -1,0 +1,506 @@
+#include "ui/win32/resultfield.h"
+
+#include "ui/win32/warningmark.h"
+#include "ui/win32/win32util.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace voltrane::win32 {
+
+namespace {
+
+// Subclass ids: the field's own, and the group box's (one per field there,
+// so that each field draws its own mark).
+constexpr UINT_PTR kEditSubclass = 3;
+constexpr UINT_PTR kGroupBoxSubclassBase = 100;
+// The tools of the mark on the main window (not windows of their own).
+constexpr UINT_PTR kMarkToolBase = 0x4000;
+// How far below the field the focus tooltip appears, at 96 dpi.
+constexpr int kFocusTipGap = 2;
+
+// The warning mark beside a field, in its parent's client area.
+form::WarningMark markBeside(HWND field, UINT dpi)
+{
+    RECT rect{};
+    GetWindowRect(field, &rect);
+    MapWindowPoints(nullptr, GetParent(field), reinterpret_cast<POINT *>(&rect), 2);
+    return form::warningMarkBeside(form::Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+                                   static_cast<int>(dpi));
+}
+
+bool isMouseMessage(UINT message)
+{
+    return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK
+           || message == WM_MOUSEMOVE || message == WM_RBUTTONDOWN || message == WM_RBUTTONUP
+           || message == WM_MBUTTONDOWN;
+}
+
+// What can change the text, the selection or the caret of an edit control,
+// or scroll it.
+bool movesTheEdit(UINT message)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SETTEXT:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case EM_SETSEL:
+    case EM_REPLACESEL:
+    case EM_SCROLLCARET:
+    case WM_SETFOCUS:
+    case WM_TIMER:
+    case WM_CAPTURECHANGED:
+    case WM_IME_CHAR:
+        return true;
+    default:
+        return isMouseMessage(message);
+    }
+}
+
+}  // namespace
+
+ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi,
+                         std::function<void(bool)> focusChanged)
+    : edit_(edit), id_(id), groupBox_(groupBox), dpi_(dpi), focusChanged_(std::move(focusChanged))
+{
+    SetWindowSubclass(edit_, editProc, kEditSubclass, reinterpret_cast<DWORD_PTR>(this));
+    if (groupBox_)
+        SetWindowSubclass(groupBox_, groupBoxProc, groupBoxSubclass(), reinterpret_cast<DWORD_PTR>(this));
+}
+
+ResultField::~ResultField()
+{
+    if (IsWindow(edit_))
+        RemoveWindowSubclass(edit_, editProc, kEditSubclass);
+    if (groupBox_ && IsWindow(groupBox_))
+        RemoveWindowSubclass(groupBox_, groupBoxProc, groupBoxSubclass());
+}
+
+UINT_PTR ResultField::markToolId() const
+{
+    return kMarkToolBase + static_cast<UINT_PTR>(id_);
+}
+
+UINT_PTR ResultField::groupBoxSubclass() const
+{
+    return kGroupBoxSubclassBase + static_cast<UINT_PTR>(id_);
+}
+
+HFONT ResultField::font(int pixelSizeAt96) const
+{
+    FontHandle &handle = fonts_[pixelSizeAt96];
+    if (!handle)
+        handle = createFont(form::kControlFont.family, pixelSizeAt96, form::kControlFont.bold, dpi_);
+    return handle.get();
+}
+
+bool ResultField::focused() const
+{
+    return GetFocus() == edit_;
+}
+
+std::wstring ResultField::toolTipText() const
+{
+    return utf16(view_.toolTip);
+}
+
+RECT ResultField::markRect() const
+{
+    if (!view_.mark)
+        return RECT{};
+    const form::Rect b = markBeside(edit_, dpi_).bounds;
+    return RECT{b.left, b.top, b.right(), b.bottom()};
+}
+
+form::ResultMetrics ResultField::metrics() const
+{
+    // The ink keeps its margin from the frame on both sides; the client area
+    // is what lies inside the frame. The whole field is the number's.
+    RECT client{};
+    GetClientRect(edit_, &client);
+    return {client.right - 2 * scaled(form::kResultInkMargin, dpi_), form::kControlFont.pixelSize,
+            [this](const std::u32string &text, int size) { return inkExtent(font(size), utf16(text)).width; }};
+}
+
+void ResultField::setDpi(UINT dpi)
+{
+    dpi_ = dpi;
+    // The font in the edit control goes with the others: the design size
+    // stands in until the view fitted at the new density comes.
+    FontHandle design = createFont(form::kControlFont.family, form::kControlFont.pixelSize, form::kControlFont.bold, dpi_);
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(design.get()), FALSE);
+    fonts_.clear();
+    fonts_[form::kControlFont.pixelSize] = std::move(design);
+}
+
+void ResultField::showView(const form::ResultView &view)
+{
+    view_ = view;
+    if (view_.state != form::ResultState::TypedOver && windowText(edit_) != utf16(view_.text)) {
+        // The program's write, not the user's edit.
+        writing_ = true;
+        SetWindowTextW(edit_, utf16(view_.text).c_str());
+        writing_ = false;
+        // The start (sign and leading digits) is where the caret waits.
+        SendMessageW(edit_, EM_SETSEL, 0, 0);
+        SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+    }
+    // The edit control works in the fitted font too: its caret is a line of
+    // it high, and its positions of the characters are what a click maps to.
+    // A new font resets the margins to the font's own.
+    const int margin = scaled(form::kResultInkMargin, dpi_);
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font(view_.fit.pixelSize)), FALSE);
+    SendMessageW(edit_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    updateToolTips();
+    invalidateMark();
+    InvalidateRect(edit_, nullptr, TRUE);
+    if (focused())
+        placeCaret(layOut());
+    if (focusTipShown_ && !view_.toolTipOnFocus)
+        hideFocusToolTip();
+}
+
+ResultField::Layout ResultField::layOut() const
+{
+    Layout layout;
+    RECT client{};
+    GetClientRect(edit_, &client);
+    layout.shown = utf16(view_.fit.shown);
+    layout.font = font(view_.fit.pixelSize);
+    HDC screen = GetDC(edit_);
+    {
+        MeasuringDc dc(screen, layout.font);
+        // The view places the ink within the ink area, which starts at the
+        // margin off the frame.
+        const Ink ink = inkExtent(dc.get(), layout.shown);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc.get(), &metrics);
+        layout.x = scaled(form::kResultInkMargin, dpi_) + view_.inkLeft - ink.left;
+        layout.y = (client.bottom - metrics.tmHeight) / 2;
+        layout.lineHeight = metrics.tmHeight;
+        layout.boundaries.assign(1, layout.x);
+        if (!layout.shown.empty()) {
+            std::vector<int> extents(layout.shown.size());
+            SIZE size{};
+            GetTextExtentExPointW(dc.get(), layout.shown.c_str(), static_cast<int>(layout.shown.size()), 0, nullptr,
+                                  extents.data(), &size);
+            for (int extent : extents)
+                layout.boundaries.push_back(layout.x + extent);
+        }
+    }
+    ReleaseDC(edit_, screen);
+    return layout;
+}
+
+int ResultField::drawnX(const Layout &layout, int index) const
+{
+    // Of a cut text only the start is drawn: the characters past it are
+    // where the cut mark ends.
+    const int drawnCharacters = static_cast<int>(layout.boundaries.size()) - 1 - (view_.fit.whole ? 0 : 1);
+    if (index > drawnCharacters)
+        return layout.boundaries.back();
+    return layout.boundaries[static_cast<std::size_t>(std::max(0, index))];
+}
+
+int ResultField::indexAt(const Layout &layout, int x) const
+{
+    const int length = static_cast<int>(GetWindowTextLengthW(edit_));
+    int best = 0;
+    for (int i = 1; i <= length; ++i)
+        if (std::abs(drawnX(layout, i) - x) < std::abs(drawnX(layout, best) - x))
+            best = i;
+    return best;
+}
+
+LPARAM ResultField::toEditPosition(LPARAM drawn) const
+{
+    const Layout layout = layOut();
+    const int x = static_cast<short>(LOWORD(drawn));
+    const int index = indexAt(layout, x);
+    const int length = static_cast<int>(GetWindowTextLengthW(edit_));
+    // The edit control's own x of that character (past the last: the end
+    // of the last one, as EM_POSFROMCHAR gives).
+    LRESULT position = SendMessageW(edit_, EM_POSFROMCHAR, static_cast<WPARAM>(std::min(index, length)), 0);
+    if (position == -1 && length > 0) {
+        const LRESULT last = SendMessageW(edit_, EM_POSFROMCHAR, static_cast<WPARAM>(length - 1), 0);
+        const std::wstring text = windowText(edit_);
+        position = MAKELPARAM(static_cast<short>(LOWORD(last)) + textExtent(layout.font, text.substr(length - 1)).cx,
+                              HIWORD(last));
+    }
+    if (position == -1)
+        return drawn;
+    return MAKELPARAM(LOWORD(position), HIWORD(drawn));
+}
+
+void ResultField::placeCaret(const Layout &layout)
+{
+    // The edit control put its caret where its own drawing would have it
+    // (when it moved it since we did): that is the caret's character.
+    POINT at{};
+    if (GetCaretPos(&at) && (at.x != caretSet_.x || at.y != caretSet_.y)) {
+        const LRESULT found = SendMessageW(edit_, EM_CHARFROMPOS, 0, MAKELPARAM(at.x, at.y));
+        if (found != -1)
+            caretIndex_ = LOWORD(found);
+    }
+    DWORD start = 0, end = 0;
+    SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (caretIndex_ != static_cast<int>(start) && caretIndex_ != static_cast<int>(end))
+        caretIndex_ = static_cast<int>(end);
+    caretSet_ = POINT{drawnX(layout, caretIndex_), layout.y};
+    SetCaretPos(caretSet_.x, caretSet_.y);
+}
+
+void ResultField::followEdit()
+{
+    // (A change of the text came to the flow through the window's EN_CHANGE,
+    // and its view is here already.)
+    InvalidateRect(edit_, nullptr, FALSE);
+    if (focused())
+        placeCaret(layOut());
+}
+
+void ResultField::paint()
+{
+    PAINTSTRUCT paintStruct{};
+    HDC dc = BeginPaint(edit_, &paintStruct);
+    if (!dc)
+        return;
+    RECT client{};
+    GetClientRect(edit_, &client);
+    // The colours the field would have (the window's WM_CTLCOLOREDIT).
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(edit_), WM_CTLCOLOREDIT,
+                                                       reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit_)));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+    const Layout layout = layOut();
+    if (!layout.shown.empty() && layout.font) {
+        HGDIOBJ previous = SelectObject(dc, layout.font);
+        SetBkMode(dc, TRANSPARENT);
+        if (view_.ink == form::ResultInk::Grey)
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        TextOutW(dc, layout.x, layout.y, layout.shown.c_str(), static_cast<int>(layout.shown.size()));
+        DWORD start = 0, end = 0;
+        SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        if (focused() && start != end) {
+            // The selection over the drawn text, in the scheme's highlight.
+            const int left = drawnX(layout, static_cast<int>(start));
+            const int right = drawnX(layout, static_cast<int>(end));
+            const RECT selected{left, layout.y, std::max(right, left + 1), layout.y + layout.lineHeight};
+            FillRect(dc, &selected, GetSysColorBrush(COLOR_HIGHLIGHT));
+            const int saved = SaveDC(dc);
+            IntersectClipRect(dc, selected.left, selected.top, selected.right, selected.bottom);
+            SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            TextOutW(dc, layout.x, layout.y, layout.shown.c_str(), static_cast<int>(layout.shown.size()));
+            RestoreDC(dc, saved);
+        }
+        SelectObject(dc, previous);
+    }
+    EndPaint(edit_, &paintStruct);
+}
+
+void ResultField::invalidateMark()
+{
+    // Where it was and where it is: a mark that went leaves the window's colour.
+    const RECT now = markRect();
+    for (RECT rect : {markShown_, now}) {
+        if (IsRectEmpty(&rect) || !groupBox_)
+            continue;
+        MapWindowPoints(GetParent(edit_), groupBox_, reinterpret_cast<POINT *>(&rect), 2);
+        InvalidateRect(groupBox_, &rect, TRUE);
+    }
+    markShown_ = now;
+    if (hoverTip_) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = GetParent(edit_);
+        tool.uId = markToolId();
+        tool.rect = now;
+        SendMessageW(hoverTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void ResultField::paintMark(HWND box)
+{
+    if (!view_.mark)
+        return;
+    HDC dc = GetDC(box);
+    if (!dc)
+        return;
+    // In the main window's client coordinates, drawn in the box's.
+    POINT boxOrigin{0, 0};
+    MapWindowPoints(box, GetParent(edit_), &boxOrigin, 1);
+    const form::WarningMark mark = markBeside(edit_, dpi_);
+    drawWarningMark(dc, mark, POINT{-boxOrigin.x, -boxOrigin.y}, GetSysColor(COLOR_WINDOWTEXT),
+                    GetSysColor(COLOR_WINDOW));
+    ReleaseDC(box, dc);
+}
+
+void ResultField::addToolTips(HWND hover, HWND focus)
+{
+    hoverTip_ = hover;
+    focusTip_ = focus;
+    std::wstring tip = toolTipText();
+    if (hoverTip_) {
+        // The field, and its mark (on the main window: a group box lets the
+        // pointer through).
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = GetParent(edit_);
+        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
+        tool.lpszText = tip.data();
+        SendMessageW(hoverTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        TTTOOLINFOW mark{};
+        mark.cbSize = sizeof(mark);
+        mark.uFlags = TTF_SUBCLASS;
+        mark.hwnd = GetParent(edit_);
+        mark.uId = markToolId();
+        mark.rect = markRect();
+        mark.lpszText = tip.data();
+        SendMessageW(hoverTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&mark));
+        markShown_ = mark.rect;
+    }
+    if (focusTip_) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+        tool.hwnd = GetParent(edit_);
+        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
+        tool.lpszText = tip.data();
+        SendMessageW(focusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    if (focused() && view_.toolTipOnFocus)
+        showFocusToolTip();
+}
+
+void ResultField::updateToolTips()
+{
+    std::wstring tip = toolTipText();
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = GetParent(edit_);
+    tool.lpszText = tip.data();
+    if (hoverTip_) {
+        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
+        SendMessageW(hoverTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        tool.uId = markToolId();
+        SendMessageW(hoverTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    if (focusTip_) {
+        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
+        SendMessageW(focusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void ResultField::showFocusToolTip()
+{
+    if (!focusTip_)
+        return;
+    RECT field{};
+    GetWindowRect(edit_, &field);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = GetParent(edit_);
+    tool.uId = reinterpret_cast<UINT_PTR>(edit_);
+    // Below the field, from its left edge, as a hover's tip comes below the pointer.
+    SendMessageW(focusTip_, TTM_TRACKPOSITION, 0, MAKELPARAM(field.left, field.bottom + scaled(kFocusTipGap, dpi_)));
+    SendMessageW(focusTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    focusTipShown_ = true;
+}
+
+void ResultField::hideFocusToolTip()
+{
+    if (!focusTip_ || !focusTipShown_)
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = GetParent(edit_);
+    tool.uId = reinterpret_cast<UINT_PTR>(edit_);
+    SendMessageW(focusTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    focusTipShown_ = false;
+}
+
+LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;  // painted whole in WM_PAINT
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // The next key, Escape among them, takes the focus tooltip away.
+        hideFocusToolTip();
+        break;
+    case WM_KILLFOCUS:
+        hideFocusToolTip();
+        break;
+    default:
+        break;
+    }
+    if (isMouseMessage(message) && focused() && message != WM_RBUTTONDOWN && message != WM_RBUTTONUP)
+        lParam = toEditPosition(lParam);
+    if (!movesTheEdit(message) && message != WM_KILLFOCUS)
+        return DefSubclassProc(edit_, message, wParam, lParam);
+    const bool outermost = !following_;
+    following_ = true;
+    const LRESULT result = DefSubclassProc(edit_, message, wParam, lParam);
+    if (outermost) {
+        following_ = false;
+        if (message == WM_KILLFOCUS) {
+            // A result typed over turns grey now: the flow's new view.
+            if (focusChanged_)
+                focusChanged_(false);
+        } else {
+            if (message == WM_SETFOCUS && focusChanged_)
+                focusChanged_(true);
+            followEdit();
+            if (message == WM_SETFOCUS && view_.toolTipOnFocus)
+                showFocusToolTip();
+        }
+    }
+    return result;
+}
+
+LRESULT CALLBACK ResultField::editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                       DWORD_PTR data)
+{
+    auto *self = reinterpret_cast<ResultField *>(data);
+    try {
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(edit, editProc, kEditSubclass);
+            return DefSubclassProc(edit, message, wParam, lParam);
+        }
+        return self->handle(message, wParam, lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
+LRESULT CALLBACK ResultField::groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                           DWORD_PTR data)
+{
+    auto *self = reinterpret_cast<ResultField *>(data);
+    try {
+        if (message == WM_NCDESTROY) {
+            RemoveWindowSubclass(box, groupBoxProc, id);
+        } else if (message == WM_PAINT) {
+            // The box draws its frame and caption, then the mark goes on it.
+            const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+            self->paintMark(box);
+            return result;
+        }
+    } catch (...) {
+        return 0;
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+}  // namespace voltrane::win32

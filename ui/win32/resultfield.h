@@ -1,0 +1,140 @@
+#pragma once
+
+#include "form/mainformtable.h"
+#include "form/resultview.h"
+#include "ui/win32/handles.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+// A field the program writes a result into (the Win32 counterpart of
+// ui/qt/resultfield.h): one object per result field of the main window,
+// owning the edit control's subclass, the fonts it draws at and its paint.
+// It draws its view (form/resultview.h) and keeps no state of its own about
+// the result: the flow decides the text, whether it is current, stale or
+// typed over, its fitted size and placement, its ink, mark, tooltip and
+// description, and hands it here once per change.
+//
+// The edit control holds the whole result all the time — what WM_GETTEXT,
+// copying, select all, keys and a screen reader work on — but never draws
+// it: the field is drawn here, focused or not, the same way. The edit
+// control scrolls a text that is wider than its room to the caret and draws
+// partial glyphs at its edges, so a focused field it drew could show a
+// number with its first digit scrolled out («277,778» for «-277,778»); and
+// no font size makes it draw the fitted text exactly, since its room and
+// its rounding differ from ours at some densities. So the focused field
+// shows exactly what the unfocused one shows — the whole text at its fitted
+// size, or its start and the cut mark — with the selection highlighted over
+// the drawn text, and the system caret moved to where the edit control's
+// caret falls in that drawing. Mouse positions go the other way: a click
+// into the drawing reaches the edit control at its own position of the
+// character under the pointer.
+//
+// The warning mark is drawn beside the field, not in it: left of it, in the
+// gap between the label's text and the field, on the group box that lies
+// under both (a group box lets the pointer through to the window, which
+// holds the mark's tooltip tool). The number keeps the whole field.
+//
+// A result with notes shows its tooltip beside the field while it has the
+// keyboard focus (a tracking tool), as a hover does; the next key, Escape
+// or the focus leaving hides it.
+namespace voltrane::win32 {
+
+class ResultField {
+public:
+    // `edit`: the field, a child of the main window; `groupBox`: the group
+    // box it lies on (the mark is drawn there); `focusChanged` is told when
+    // the field gets (true) or loses the keyboard focus.
+    ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi, std::function<void(bool)> focusChanged);
+    ~ResultField();
+    ResultField(const ResultField &) = delete;
+    ResultField &operator=(const ResultField &) = delete;
+
+    HWND edit() const { return edit_; }
+
+    // Draws a new view: its text (unless it is the user's own typing), its
+    // fitted font and ink, the mark beside the field, its tooltips.
+    void showView(const form::ResultView &view);
+    const form::ResultView &view() const { return view_; }
+    // How the field measures a text, for the flow's fitting.
+    form::ResultMetrics metrics() const;
+    // Whether the text changes now are the program's (showView's), not the user's.
+    bool writing() const { return writing_; }
+
+    // A new density: the fonts are made anew (the flow then fits the text
+    // again).
+    void setDpi(UINT dpi);
+
+    // The tooltips, once the window has been painted: `hover` shows on
+    // hovering the field or its mark, `focus` tracks the field while it has
+    // the keyboard focus.
+    void addToolTips(HWND hover, HWND focus);
+
+    // Where the mark lies in the main window's client area (empty when not drawn).
+    RECT markRect() const;
+    // The tooltip the view gives.
+    std::wstring toolTipText() const;
+
+private:
+    static LRESULT CALLBACK editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data);
+    static LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR data);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Where the shown text lies in the field's client area: its font, the
+    // origin TextOut draws from, and the x of every boundary between its
+    // characters (boundaries[i] before character i; the last at its end).
+    struct Layout {
+        HFONT font = nullptr;
+        int x = 0;
+        int y = 0;
+        int lineHeight = 0;
+        std::wstring shown;
+        std::vector<int> boundaries;
+    };
+    Layout layOut() const;
+    // The x in the drawing where a character index of the whole text lies:
+    // past the cut, at the end of the cut mark.
+    int drawnX(const Layout &layout, int index) const;
+    // The character index of the whole text nearest a drawn x.
+    int indexAt(const Layout &layout, int x) const;
+
+    void paint();
+    void paintMark(HWND box);
+    void invalidateMark();
+    bool focused() const;
+    // After the edit control has handled input: the drawing and the caret
+    // follow its text, selection and caret.
+    void followEdit();
+    void placeCaret(const Layout &layout);
+    // A mouse message's position in the drawing, as the edit control's own.
+    LPARAM toEditPosition(LPARAM drawn) const;
+    void updateToolTips();
+    void showFocusToolTip();
+    void hideFocusToolTip();
+    HFONT font(int pixelSizeAt96) const;
+    UINT_PTR markToolId() const;
+    UINT_PTR groupBoxSubclass() const;
+
+    HWND edit_;
+    form::Control id_;
+    HWND groupBox_;
+    UINT dpi_;
+    std::function<void(bool)> focusChanged_;
+    mutable std::map<int, FontHandle> fonts_;  // by pixel size at 96 dpi, for the current density
+    form::ResultView view_;
+    bool writing_ = false;
+    bool following_ = false;
+    int caretIndex_ = 0;
+    POINT caretSet_{-1, -1};  // where this object last put the caret
+    RECT markShown_{};         // where the mark was last drawn, in the main window's client area
+    HWND hoverTip_ = nullptr;
+    HWND focusTip_ = nullptr;
+    bool focusTipShown_ = false;
+};
+
+}  // namespace voltrane::win32
