@@ -1,5 +1,7 @@
 #include "form/flow.h"
 
+#include "form/designsummary.h"
+
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
 #include "calc/checks.h"
@@ -78,6 +80,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
                     [&](Quantity quantity, double value) { told[static_cast<std::size_t>(quantity)] = value; });
         markUnwritten();
         tellNotes();
+        updateCarryOver();
         return true;
     } catch (const CalcError &e) {
         try {
@@ -97,6 +100,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     }
     markUnwritten();
     tellNotes();
+    updateCarryOver();
     reporter_.reportError(boxText, timing);
     return false;
 }
@@ -128,6 +132,9 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     case Handler::CalcToroid:
         calculateToroid(separator);
         break;
+    case Handler::CarryOver:
+        carryOver(separator);
+        break;
     case Handler::About:
         openAbout();
         break;
@@ -135,6 +142,55 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     case Handler::None:
         break;
     }
+}
+
+bool MainFormFlow::carryOver(char32_t separator) noexcept
+{
+    if (!carryOver_.enabled)
+        return false;
+    try {
+        std::array<std::u32string, kCarried.size()> texts;
+        for (std::size_t i = 0; i < kCarried.size(); ++i)
+            texts[i] = fields_.fieldText(fieldOf(kCarried[i].from));
+        for (std::size_t i = 0; i < kCarried.size(); ++i) {
+            fields_.setInputText(fieldOf(kCarried[i].to), texts[i]);
+            inputEdited(fieldOf(kCarried[i].to));  // whether or not the window tells it too
+        }
+    } catch (...) {
+        return false;  // out of memory: the ring keeps its inputs
+    }
+    return calculateToroid(separator);
+}
+
+ResultState MainFormFlow::resultState(Control field) const noexcept
+{
+    return isStale(field) ? ResultState::Stale : ResultState::Current;
+}
+
+void MainFormFlow::updateCarryOver() noexcept
+{
+    try {
+        std::array<CarriedResult, kCarried.size()> results;
+        for (std::size_t i = 0; i < kCarried.size(); ++i) {
+            const Control field = fieldOf(kCarried[i].from);
+            results[i] = {fields_.fieldText(field), resultState(field), notes(field).invalid};
+        }
+        CarryOverState state = form::carryOverState(results);
+        if (state == carryOver_)
+            return;
+        carryOver_ = std::move(state);
+    } catch (...) {
+        return;  // out of memory: the button keeps its state
+    }
+    fields_.showCarryOver(carryOver_);
+}
+
+std::u32string MainFormFlow::designSummary() const
+{
+    return form::designSummary([this](Control field) { return fields_.fieldText(field); },
+                               [this](Control field) {
+                                   return SummaryResult{fields_.fieldText(field), resultState(field), notes(field)};
+                               });
 }
 
 void MainFormFlow::setStale(Quantity result, bool stale) noexcept
@@ -161,6 +217,7 @@ void MainFormFlow::resultEdited(Control field) noexcept
 {
     if (const std::optional<Quantity> result = resultShownBy(field))
         setStale(*result, true);
+    updateCarryOver();
 }
 
 const ResultNotes &MainFormFlow::notes(Control field) const noexcept
@@ -183,6 +240,7 @@ void MainFormFlow::inputEdited(Control field) noexcept
     if (inGroup(kConverterInputs)) {
         for (Quantity result : kConverterResults)
             setStale(result, true);
+        updateCarryOver();
     } else if (inGroup(kToroidInputs)) {
         for (Quantity result : kToroidResults)
             setStale(result, true);

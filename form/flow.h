@@ -1,7 +1,9 @@
 #pragma once
 
+#include "form/carryover.h"
 #include "form/mainformtable.h"
 #include "form/resultnotes.h"
+#include "form/resultview.h"
 
 #include <array>
 #include <functional>
@@ -42,10 +44,13 @@ public:
         static_cast<void>(field);
         static_cast<void>(notes);
     }
+    // Writes an input field's text, as the carry-over does; the window tells
+    // the flow of the change as of the user's own (inputEdited).
+    virtual void setInputText(Control field, const std::u32string &text) = 0;
+    // The carry-over button's state changed (carryover.h): enabled, or
+    // disabled with the reason for its tooltip. Called once per change.
+    virtual void showCarryOver(const CarryOverState &state) { static_cast<void>(state); }
 };
-
-// What a stale result's tooltip and accessible description say.
-constexpr char kStaleNote[] = "Не пересчитано для текущих данных";
 
 // A result field's tooltip: its whole text, and kStaleNote on a line of its
 // own when the result is stale.
@@ -75,6 +80,17 @@ public:
     bool calculateConverter(char32_t separator) noexcept;
     bool calculateToroid(char32_t separator) noexcept;
 
+    // The carry-over button: the converter's L and Ipeak texts into the
+    // inductance group's L and I fields, then the ring's calculation as its
+    // button runs it. Does nothing while the button is disabled. Returns
+    // whether the ring's calculation ran to its end.
+    bool carryOver(char32_t separator) noexcept;
+    // The button's state as last told (disabled before the first calculation).
+    const CarryOverState &carryOverState() const noexcept { return carryOver_; }
+
+    // The design as text for the clipboard (designsummary.h).
+    std::u32string designSummary() const;
+
     // The first showing of the window fills both groups: the converter, then
     // the toroid if the converter succeeded.
     void firstShow(char32_t separator) noexcept;
@@ -103,11 +119,15 @@ private:
              ReportTiming timing) noexcept;
     void setStale(Quantity result, bool stale) noexcept;
     void setNotes(Quantity result, ResultNotes notes) noexcept;
+    ResultState resultState(Control field) const noexcept;
+    // Tells the window the carry-over button's state if it changed.
+    void updateCarryOver() noexcept;
 
     FieldAccess &fields_;
     ErrorReporter &reporter_;
     std::array<bool, kQuantityCount> stale_ = allStale();
     std::array<ResultNotes, kQuantityCount> notes_{};
+    CarryOverState carryOver_ = form::carryOverState({});
 
     static std::array<bool, kQuantityCount> allStale()
     {
