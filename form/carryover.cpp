@@ -1,5 +1,6 @@
 #include "form/carryover.h"
 
+#include "calc/fieldnumber.h"
 #include "calc/text.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace voltrane::form {
 namespace {
 
 // Why a result cannot be carried, in the order the tooltip tells them.
-enum class Cause { Empty, Stale, TypedOver, Invalid };
+enum class Cause { Empty, Stale, TypedOver, Invalid, NotAboveZero };
 
 struct CauseWords {
     Cause cause;
@@ -25,6 +26,7 @@ const CauseWords kCauseWords[] = {
     {Cause::TypedOver, "введен вручную", "введены вручную"},
     {Cause::Invalid, "недействителен: преобразователь с такими данными не работает",
      "недействительны: преобразователь с такими данными не работает"},
+    {Cause::NotAboveZero, "не больше нуля", "не больше нуля"},
 };
 
 // What helps: a calculation for the first three causes, other inputs for the last.
@@ -36,7 +38,16 @@ bool blank(const std::u32string &text)
     return std::all_of(text.begin(), text.end(), [](char32_t c) { return c == U' ' || c == U'\t'; });
 }
 
-std::optional<Cause> causeOf(const CarriedResult &result)
+bool aboveZero(const std::u32string &text, char32_t separator)
+{
+    try {
+        return ParseFieldNumber(text, separator) > 0;
+    } catch (...) {
+        return true;  // not a number: the ring's calculation says so itself
+    }
+}
+
+std::optional<Cause> causeOf(const CarriedResult &result, char32_t separator)
 {
     if (result.state == ResultState::TypedOver)
         return Cause::TypedOver;
@@ -46,12 +57,14 @@ std::optional<Cause> causeOf(const CarriedResult &result)
         return Cause::Stale;
     if (result.invalid)
         return Cause::Invalid;
+    if (!aboveZero(result.text, separator))
+        return Cause::NotAboveZero;
     return std::nullopt;
 }
 
 }  // namespace
 
-CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &results)
+CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &results, char32_t separator)
 {
     std::u32string reason;
     bool calculate = false;
@@ -59,7 +72,7 @@ CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &
     for (const CauseWords &words : kCauseWords) {
         std::vector<const char *> symbols;
         for (std::size_t i = 0; i < results.size(); ++i)
-            if (causeOf(results[i]) == words.cause)
+            if (causeOf(results[i], separator) == words.cause)
                 symbols.push_back(symbolOf(kCarried[i].from));
         if (symbols.empty())
             continue;
@@ -70,7 +83,7 @@ CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &
         if (!reason.empty())
             reason += U'\n';
         reason += fromUtf8(line);
-        (words.cause == Cause::Invalid ? change : calculate) = true;
+        (words.cause == Cause::Invalid || words.cause == Cause::NotAboveZero ? change : calculate) = true;
     }
     if (reason.empty())
         return {true, {}};

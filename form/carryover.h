@@ -44,7 +44,9 @@ struct CarryOverState {
     bool operator!=(const CarryOverState &other) const { return !(*this == other); }
 };
 
-// The state for the converter's results, in kCarried's order.
-CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &results);
+// The state for the converter's results, in kCarried's order, their texts
+// written with `separator`. Besides a result that does not hold, a value
+// not above zero is not carried: no ring is wound for it.
+CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &results, char32_t separator);
 
 }  // namespace voltrane::form

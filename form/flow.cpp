@@ -37,6 +37,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     // write no longer does. Each result is told once, not stale first and
     // then current again.
     std::array<bool, kQuantityCount> written{};
+    writtenWith_ = separator;
     const auto markUnwritten = [&] {
         for (Quantity result : results)
             if (!written[static_cast<std::size_t>(result)])
@@ -175,7 +176,7 @@ void MainFormFlow::updateCarryOver() noexcept
             const Control field = fieldOf(kCarried[i].from);
             results[i] = {fields_.fieldText(field), resultState(field), notes(field).invalid};
         }
-        CarryOverState state = form::carryOverState(results);
+        CarryOverState state = form::carryOverState(results, writtenWith_);
         if (state == carryOver_)
             return;
         carryOver_ = std::move(state);

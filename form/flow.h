@@ -127,7 +127,8 @@ private:
     ErrorReporter &reporter_;
     std::array<bool, kQuantityCount> stale_ = allStale();
     std::array<ResultNotes, kQuantityCount> notes_{};
-    CarryOverState carryOver_ = form::carryOverState({});
+    char32_t writtenWith_ = U'.';  // the separator of the last calculation's texts
+    CarryOverState carryOver_ = form::carryOverState({}, U'.');
 
     static std::array<bool, kQuantityCount> allStale()
     {

@@ -58,6 +58,8 @@ public:
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
     void showStale(form::Control field, bool stale) override;
     void showNotes(form::Control field, const form::ResultNotes &notes) override;
+    void setInputText(form::Control field, const std::u32string &text) override;
+    void showCarryOver(const form::CarryOverState &state) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -100,6 +102,17 @@ private:
     // A result's staleness or notes changed: fitted, described and drawn anew.
     void redrawResult(form::Control field);
     void updateToolTip(form::Control field);
+    // The carry-over button's tooltip: a tool of the window over the
+    // button's rectangle, since a disabled button gets no mouse messages.
+    void addCarryOverTool();
+    void placeCarryOverTool();
+    // An edit field's context menu (the edit control's own cannot take an
+    // item more): its editing items, enabled as the control's own would be,
+    // then «Копировать расчёт». `at` is WM_CONTEXTMENU's point.
+    void showFieldContextMenu(HWND field, LPARAM at);
+    // The design as text on the clipboard.
+    void copyDesign();
+    bool isCopyDesignKey(const MSG &message) const;
     HFONT resultFont(int pixelSizeAt96);
     void onCommand(int id, int code);
     void FormShow();
@@ -125,6 +138,7 @@ private:
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
     bool settingResult_ = false;  // showResult is writing a result field
+    std::wstring carryOverReason_;  // why the carry-over button is disabled; empty while enabled
     std::array<form::ResultFit, form::kControlSlots> fits_{};  // how each result field shows its text
     std::array<int, form::kControlSlots> textRooms_{};  // the room each result field's text leaves the mark
 };
