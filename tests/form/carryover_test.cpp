@@ -20,13 +20,21 @@ namespace {
 TEST(CarryOverRule, EnabledOnlyWhileBothResultsHoldAndSayWhyOtherwise)
 {
     using S = ResultState;
-    const CarriedResult good{U"222,222", S::Current, false};
-    const CarriedResult goodIpeak{U"6,900", S::Current, false};
+    // A result as plain values (a table of std::strings trips GCC's
+    // uninitialised-use warning).
+    struct R {
+        const char32_t *text;
+        ResultState state;
+        bool invalid;
+        CarriedResult carried() const { return {text, state, invalid}; }
+    };
+    const R good{U"222,222", S::Current, false};
+    const R goodIpeak{U"6,900", S::Current, false};
     const std::string calculate = "\nНажмите «Рассчитать» в расчете преобразователя";
     const std::string change = "\nИсправьте данные преобразователя";
     struct Case {
         const char *name;
-        CarriedResult inductance, ipeak;
+        R inductance, ipeak;
         const char *reason;  // empty: enabled
     };
     const Case cases[] = {
@@ -49,7 +57,7 @@ TEST(CarryOverRule, EnabledOnlyWhileBothResultsHoldAndSayWhyOtherwise)
          "Результат L недействителен: преобразователь с такими данными не работает"},
     };
     for (const Case &c : cases) {
-        const CarryOverState state = carryOverState({c.inductance, c.ipeak}, U',');
+        const CarryOverState state = carryOverState({c.inductance.carried(), c.ipeak.carried()}, U',');
         const std::string reason(c.reason);
         EXPECT_EQ(state.enabled, reason.empty()) << c.name;
         if (reason.empty()) {

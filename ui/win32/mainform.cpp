@@ -337,7 +337,7 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.get(), state(start != 0 || end != length), kSelectAll, L"Выделить &все");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu.get(), state(true), kCopyDesign, L"Копировать &расчёт");
+    AppendMenuW(menu.get(), state(true), kCopyDesign, L"Копировать расчё&т");
 
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                                          where.x, where.y, 0, window_, nullptr));
