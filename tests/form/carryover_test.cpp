@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +91,50 @@ TEST(CarryOverRule, ReadsTheValueWithTheSeparatorItWasWrittenWith)
     const CarriedResult ipeak{U"6.900", ResultState::Current, false};
     EXPECT_FALSE(carryOverState({CarriedResult{U"-0.5", ResultState::Current, false}, ipeak}, U'.').enabled);
     EXPECT_TRUE(carryOverState({CarriedResult{U"0.5", ResultState::Current, false}, ipeak}, U'.').enabled);
+}
+
+// ---- The button in the window's table -------------------------------------
+
+// A control's rectangle in the window's client area.
+Rect inWindow(const ControlRow &row)
+{
+    Rect rect = row.rect;
+    if (row.parent != Control::MainForm) {
+        rect.left += controlRow(row.parent).rect.left;
+        rect.top += controlRow(row.parent).rect.top;
+    }
+    return rect;
+}
+
+bool overlap(const Rect &a, const Rect &b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+TEST(CarryOverButton, LiesInTheFreeAreaBelowTheRingLeftOfAboutAndIsTabbedBetweenThem)
+{
+    const ControlRow &carry = controlRow(Control::BtnCarryOver);
+    const Rect rect = inWindow(carry);
+    EXPECT_EQ(carry.handler, Handler::CarryOver);
+    EXPECT_EQ(carry.kind, ControlKind::Button);
+    EXPECT_LE(rect.width, 150);
+    const Rect ring = controlRow(Control::GrBoxInductorCalc).rect;
+    const Rect about = controlRow(Control::BtnAbout).rect;
+    EXPECT_GE(rect.top, ring.top + ring.height) << "below the inductance group";
+    EXPECT_GE(rect.left, ring.left) << "under it";
+    EXPECT_LT(rect.left + rect.width, about.left) << "left of «О программе»";
+    EXPECT_LE(rect.top + rect.height, kMainClientSize.height);
+    for (const ControlRow &row : mainFormControls()) {
+        if (row.id != carry.id && row.parent == Control::MainForm) {
+            EXPECT_FALSE(overlap(rect, inWindow(row))) << row.name;
+        }
+    }
+    const std::vector<Control> order = tabOrder();
+    const auto at = std::find(order.begin(), order.end(), Control::BtnCarryOver);
+    ASSERT_NE(at, order.end());
+    EXPECT_EQ(controlRow(*(at - 1)).parent, Control::GrBoxInductorCalc) << "after the inductance group";
+    EXPECT_EQ(*(at + 1), Control::BtnAbout);
 }
 
 // ---- The design as text -----------------------------------------------------

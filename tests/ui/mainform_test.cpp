@@ -252,6 +252,9 @@ private slots:
     void keyFilterLeavesEditingKeysAndPasting();
     void tabOrderFollowsTheGroups();
     void clickRunsTheCalculation();
+    void carryOverFillsTheRingAndCalculatesIt();
+    void carryOverIsDisabledWhileTheConverterDoesNotHold_data();
+    void carryOverIsDisabledWhileTheConverterDoesNotHold();
     void localeChangeRereadsTheSeparator();
     void everyFieldIsNamedByItsLabel();
     void enterAndEscapePressNoButton();
@@ -266,6 +269,8 @@ private slots:
     void enterPressesAFocusedButton_data();
     void enterPressesAFocusedButton();
     void inputMenuShowsNoShortcutHints();
+    void everyFieldsMenuCopiesTheDesign();
+    void ctrlShiftCCopiesTheDesignAnywhere();
     void staleResultsAreMarked();
     void resultDescriptionFollowsItsText();
     void warningsAreMarkedAndTold();
@@ -473,6 +478,81 @@ void MainFormTest::clickRunsTheCalculation()
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "75,000", "6,900", "1,800", "0,500"}));
+}
+
+void MainFormTest::carryOverFillsTheRingAndCalculatesIt()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *carry = button(form, "BtnCarryOver");
+    QVERIFY(carry);
+    QCOMPARE(carry->text(), QString::fromUtf8(form::controlRow(form::Control::BtnCarryOver).text));
+    QCOMPARE(carry->font(), button(form, "BtnAbout")->font());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(carry);  // owned by Qt
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), carry->text());
+    QVERIFY(carry->isEnabled());
+    QVERIFY(carry->toolTip().isEmpty());
+
+    QTest::mouseClick(carry, Qt::LeftButton);
+    QVERIFY(catcher.seen.isEmpty());
+    QCOMPARE(field(form, Quantity::WantedInductance)->text(), QStringLiteral("222,222"));
+    QCOMPARE(field(form, Quantity::Current)->text(), QStringLiteral("6,900"));
+    QCOMPARE(texts(form, kToroidOutputs), (QStringList{"8,898", "2,228"}));
+    for (const Quantity q : kToroidOutputs)
+        QVERIFY(!field(form, q)->toolTip().contains(QString::fromUtf8(form::kStaleNote)));
+    QVERIFY2(carry->isEnabled(), "the ring's calculation leaves the button as it is");
+}
+
+void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold_data()
+{
+    QTest::addColumn<Quantity>("typedInto");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("calculate");  // «Рассчитать» of the converter after typing
+
+    QTest::newRow("Vout above Vin, calculated") << Quantity::Vout << "30" << true;
+    QTest::newRow("L typed over") << Quantity::Inductance << "100" << false;
+    QTest::newRow("Ipeak typed over") << Quantity::Ipeak << "7" << false;
+    QTest::newRow("an input changed") << Quantity::IoutMax << "7" << false;
+}
+
+void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold()
+{
+    QFETCH(Quantity, typedInto);
+    QFETCH(QString, typed);
+    QFETCH(bool, calculate);
+
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *carry = button(form, "BtnCarryOver");
+    QVERIFY(carry->isEnabled());
+    retypeField(form, typedInto, qPrintable(typed));
+    if (calculate)
+        QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
+    QVERIFY(!carry->isEnabled());
+    // Why, then what helps, each on a line; shown on hover although disabled.
+    const QStringList lines = carry->toolTip().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2 && lines.front().startsWith(QString::fromUtf8("Результат")), qPrintable(carry->toolTip()));
+    QVERIFY(carry->accessibleDescription().endsWith(carry->toolTip()));
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), carry->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(carry, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), carry->toolTip());
+    QToolTip::hideText();
+    // Clicked anyway (by the program, say), it carries nothing.
+    carry->click();
+    QCOMPARE(field(form, Quantity::WantedInductance)->text(), QStringLiteral("220"));
+
+    // The converter calculated for the defaults again: enabled, nothing to say.
+    retypeField(form, Quantity::Vout, "12");
+    retypeField(form, Quantity::IoutMax, "6");
+    QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
+    QVERIFY(carry->isEnabled());
+    QVERIFY(carry->toolTip().isEmpty());
 }
 
 void MainFormTest::localeChangeRereadsTheSeparator()
@@ -837,7 +917,7 @@ void MainFormTest::enterPressesAFocusedButton_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("clicks");
 
-    for (const char *name : {"BtnCalcConverter", "BtnCalcToroid", "BtnAbout"}) {
+    for (const char *name : {"BtnCalcConverter", "BtnCalcToroid", "BtnCarryOver", "BtnAbout"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 Return").arg(name))) << name << int(Qt::Key_Return) << 0 << 1;
         QTest::newRow(qPrintable(QStringLiteral("%1 keypad Enter").arg(name)))
             << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
@@ -948,6 +1028,65 @@ void MainFormTest::inputMenuShowsNoShortcutHints()
         e->setCursorPosition(e->text().size());
         choose(paste);
         QCOMPARE(e->text(), text + text);
+    }
+}
+
+void MainFormTest::everyFieldsMenuCopiesTheDesign()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    retypeField(form, Quantity::CoreHeight, "10");  // the ring's results no longer hold
+    const QString item = QString::fromUtf8("Копировать расчёт");
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
+            continue;
+        QLineEdit *e = edit(form, row.name);
+        e->setFocus(Qt::MouseFocusReason);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(e, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY2(menu, row.name);
+        QAction *copy = menu->actions().isEmpty() ? nullptr : menu->actions().back();
+        QVERIFY2(copy && copy->text() == item, row.name);
+        QVERIFY(menu->actions().size() > 5);  // the standard items first
+        QApplication::clipboard()->clear();
+        copy->trigger();
+        menu->close();
+        const QString design = QApplication::clipboard()->text();
+        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\nМаксимальное входное напряжение: 24\n")),
+                 qPrintable(design));
+        // Each of L's notes, as its tooltip tells them (after the text), indented below it.
+        QStringList notes = field(form, Quantity::Inductance)->toolTip().split(QLatin1Char('\n'));
+        notes.removeFirst();
+        QVERIFY(!notes.isEmpty());
+        QVERIFY2(design.contains(QString::fromUtf8("\nИндуктивность дросселя - L, мкГн: 222,222\n  ") +
+                                 notes.join(QStringLiteral("\n  ")) + QLatin1Char('\n')),
+                 qPrintable(design));
+        QVERIFY2(design.contains(QString::fromUtf8("\n\nРасчет индуктивности\nD1, мм: 29,5\nD2, мм: 19\nh, мм: 10\n")),
+                 qPrintable(design));
+        QVERIFY2(design.contains(QString::fromUtf8("\nN: 8,853 (устарело)\nB, Тл: 2,570 (устарело)\n")), qPrintable(design));
+        QCOMPARE(edit(form, row.name)->text(), e->text());
+    }
+}
+
+void MainFormTest::ctrlShiftCCopiesTheDesignAnywhere()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    for (const char *name : {"Edit4", "Edit5", "BtnCalcToroid", "BtnCarryOver"}) {
+        QWidget *w = form.findChild<QWidget *>(QString::fromLatin1(name));
+        w->setFocus(Qt::TabFocusReason);
+        const QString before = field(form, Quantity::VinMax)->text();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString design = QApplication::clipboard()->text();
+        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\n")), name);
+        QVERIFY2(design.contains(QString::fromUtf8("\nN: 8,853\n  ")), qPrintable(design));
+        QCOMPARE(field(form, Quantity::VinMax)->text(), before);
     }
 }
 
