@@ -7,6 +7,8 @@
 #   DIR/screenshot-cut-stale.png    a result too long for its field, cut with
 #                                   its mark, and the converter's results
 #                                   stale after Vin was edited
+#   DIR/screenshot-carry-over.png   the converter's L and Ipeak carried into
+#                                   the ring and the ring calculated
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-docs}")
@@ -74,6 +76,13 @@ cut_and_stale() {
     type_text '36'
 }
 
+# Tab to the carry-over button (after every stop of both groups), Space.
+carry_over() {
+    tabs 21
+    keys space
+}
+
 shot "$dir/screenshot.png"
 shot "$dir/screenshot-long-result.png" long_result
 shot "$dir/screenshot-cut-stale.png" cut_and_stale
+shot "$dir/screenshot-carry-over.png" carry_over

@@ -229,7 +229,9 @@ void TMainForm::showNotes(Control field, const form::ResultNotes &notes)
 void TMainForm::setInputText(Control field, const std::u32string &text)
 {
     // As typed: the change makes the group's results stale (textChanged).
+    // A text longer than the field shows its start, the leading digits.
     edit(field)->setText(qtText(text));
+    edit(field)->setCursorPosition(0);
 }
 
 void TMainForm::showCarryOver(const form::CarryOverState &state)

@@ -275,8 +275,11 @@ void TMainForm::showCarryOver(const form::CarryOverState &state)
 
 void TMainForm::setInputText(Control field, const std::u32string &text)
 {
-    // As typed: EN_CHANGE makes the group's results stale.
+    // As typed: EN_CHANGE makes the group's results stale. A text longer
+    // than the field shows its start, the leading digits.
     SetWindowTextW(control(field), utf16(text).c_str());
+    SendMessageW(control(field), EM_SETSEL, 0, 0);
+    SendMessageW(control(field), EM_SCROLLCARET, 0, 0);
 }
 
 void TMainForm::copyDesign()
