@@ -34,20 +34,17 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
                        ReportTiming timing) noexcept
 {
     // What this run writes belongs to the inputs; whatever it does not
-    // write no longer does. Each result is told once, not stale first and
-    // then current again.
+    // write no longer does (a result typed over stays the user's). The
+    // fields are told once, when the run ends: a result's text, state and
+    // notes come to its window in one view.
     std::array<bool, kQuantityCount> written{};
+    std::array<std::u32string, kQuantityCount> texts{};
     writtenWith_ = separator;
-    const auto markUnwritten = [&] {
-        for (Quantity result : results)
-            if (!written[static_cast<std::size_t>(result)])
-                setStale(result, true);
-    };
     // The exact values behind the texts, for the design checks: every input
     // read, and the results whose texts were written (a result's value is
     // told just before its text, which may still fail to format).
     DesignValues told{};
-    const auto tellNotes = [&] {
+    const auto finish = [&] {
         DesignValues checked = told;
         for (Quantity result : results)
             if (!written[static_cast<std::size_t>(result)])
@@ -59,14 +56,24 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
             findings.clear();  // out of memory: the results stand without notes
         }
         for (Quantity result : results) {
-            if (!written[static_cast<std::size_t>(result)])
-                continue;
-            try {
-                setNotes(result, notesFor(result, findings, separator));
-            } catch (...) {
-                setNotes(result, {});
+            const std::size_t i = static_cast<std::size_t>(result);
+            ResultSlot &slot = results_[i];
+            if (written[i]) {
+                slot.text = std::move(texts[i]);
+                slot.state = ResultState::Current;
+                try {
+                    slot.notes = notesFor(result, findings, separator);
+                } catch (...) {
+                    slot.notes = {};
+                }
+            } else {
+                if (slot.state == ResultState::Current)
+                    slot.state = ResultState::Stale;
+                slot.notes = {};
             }
+            update(result, written[i]);
         }
+        updateCarryOver();
     };
     // The one place where a failed calculation is caught: the error box
     // shows it and the fields keep what the calculation wrote before.
@@ -74,14 +81,11 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     try {
         calculation([this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
                     [&](Quantity result, const std::u32string &text) {
-                        fields_.showResult(fieldOf(result), text);
+                        texts[static_cast<std::size_t>(result)] = text;
                         written[static_cast<std::size_t>(result)] = true;
-                        setStale(result, false);
                     },
                     [&](Quantity quantity, double value) { told[static_cast<std::size_t>(quantity)] = value; });
-        markUnwritten();
-        tellNotes();
-        updateCarryOver();
+        finish();
         return true;
     } catch (const CalcError &e) {
         try {
@@ -99,9 +103,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     } catch (...) {
         boxText = U"Unknown error.";
     }
-    markUnwritten();
-    tellNotes();
-    updateCarryOver();
+    finish();
     reporter_.reportError(boxText, timing);
     return false;
 }
@@ -145,6 +147,92 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     }
 }
 
+MainFormFlow::ResultSlot *MainFormFlow::slotOf(Control field) noexcept
+{
+    const std::optional<Quantity> result = resultShownBy(field);
+    return result ? &results_[static_cast<std::size_t>(*result)] : nullptr;
+}
+
+void MainFormFlow::update(Quantity result, bool written) noexcept
+{
+    ResultSlot &slot = results_[static_cast<std::size_t>(result)];
+    const Control field = fieldOf(result);
+    try {
+        // The one text the flow gives a field is a calculation's; otherwise
+        // the view shows what the field holds, however it came there.
+        if (!written)
+            slot.text = fields_.fieldText(field);
+        ResultView view = makeResultView(slot.text, slot.state, slot.focused, slot.notes, controlRow(field).align,
+                                         fields_.resultMetrics(field));
+        if (slot.handed && view == slot.view)
+            return;
+        slot.view = std::move(view);
+        slot.handed = true;
+    } catch (...) {
+        return;  // out of memory, or a measure that failed: the field keeps what it shows
+    }
+    fields_.showView(field, slot.view);
+}
+
+void MainFormFlow::inputEdited(Control field) noexcept
+{
+    if (field == Control::MainForm || field == Control::None)
+        return;
+    const std::optional<Quantity> input = quantityOf(field);
+    if (!input || !isInput(*input))
+        return;
+    const auto makeStale = [this](const auto &group) {
+        for (Quantity result : group) {
+            ResultSlot &slot = results_[static_cast<std::size_t>(result)];
+            if (slot.state == ResultState::Current)
+                slot.state = ResultState::Stale;
+            slot.notes = {};
+            update(result);
+        }
+    };
+    const auto inGroup = [&](const auto &inputs) {
+        return std::find(inputs.begin(), inputs.end(), *input) != inputs.end();
+    };
+    if (inGroup(kConverterInputs)) {
+        makeStale(kConverterResults);
+        updateCarryOver();
+    } else if (inGroup(kToroidInputs))
+        makeStale(kToroidResults);
+}
+
+void MainFormFlow::resultEdited(Control field) noexcept
+{
+    ResultSlot *slot = slotOf(field);
+    if (!slot)
+        return;
+    slot->state = ResultState::TypedOver;
+    slot->notes = {};
+    update(*quantityOf(field));
+    updateCarryOver();
+}
+
+void MainFormFlow::resultFocusChanged(Control field, bool focused) noexcept
+{
+    ResultSlot *slot = slotOf(field);
+    if (!slot)
+        return;
+    slot->focused = focused;
+    update(*quantityOf(field));
+}
+
+void MainFormFlow::refit(Control field) noexcept
+{
+    if (slotOf(field))
+        update(*quantityOf(field));
+}
+
+void MainFormFlow::refitAll() noexcept
+{
+    for (std::size_t i = 0; i < kQuantityCount; ++i)
+        if (!isInput(static_cast<Quantity>(i)))
+            update(static_cast<Quantity>(i));
+}
+
 bool MainFormFlow::carryOver(char32_t separator) noexcept
 {
     if (!carryOver_.enabled)
@@ -152,7 +240,7 @@ bool MainFormFlow::carryOver(char32_t separator) noexcept
     try {
         std::array<std::u32string, kCarried.size()> texts;
         for (std::size_t i = 0; i < kCarried.size(); ++i)
-            texts[i] = fields_.fieldText(fieldOf(kCarried[i].from));
+            texts[i] = results_[static_cast<std::size_t>(kCarried[i].from)].text;
         for (std::size_t i = 0; i < kCarried.size(); ++i) {
             fields_.setInputText(fieldOf(kCarried[i].to), texts[i]);
             inputEdited(fieldOf(kCarried[i].to));  // whether or not the window tells it too
@@ -163,20 +251,15 @@ bool MainFormFlow::carryOver(char32_t separator) noexcept
     return calculateToroid(separator);
 }
 
-ResultState MainFormFlow::resultState(Control field) const noexcept
-{
-    return isStale(field) ? ResultState::Stale : ResultState::Current;
-}
-
 void MainFormFlow::updateCarryOver() noexcept
 {
     try {
-        std::array<CarriedResult, kCarried.size()> results;
+        std::array<CarriedResult, kCarried.size()> carried;
         for (std::size_t i = 0; i < kCarried.size(); ++i) {
-            const Control field = fieldOf(kCarried[i].from);
-            results[i] = {fields_.fieldText(field), resultState(field), notes(field).invalid};
+            const ResultSlot &slot = results_[static_cast<std::size_t>(kCarried[i].from)];
+            carried[i] = {slot.text, slot.state, slot.notes.invalid};
         }
-        CarryOverState state = form::carryOverState(results, writtenWith_);
+        CarryOverState state = form::carryOverState(carried, writtenWith_);
         if (state == carryOver_)
             return;
         carryOver_ = std::move(state);
@@ -190,76 +273,16 @@ std::u32string MainFormFlow::designSummary() const
 {
     return form::designSummary([this](Control field) { return fields_.fieldText(field); },
                                [this](Control field) {
-                                   return SummaryResult{fields_.fieldText(field), resultState(field), notes(field)};
+                                   const ResultView &shown = view(field);
+                                   return SummaryResult{shown.text, shown.state, shown.notes};
                                });
 }
 
-void MainFormFlow::setStale(Quantity result, bool stale) noexcept
+const ResultView &MainFormFlow::view(Control field) const noexcept
 {
-    bool &current = stale_[static_cast<std::size_t>(result)];
-    if (current == stale)
-        return;
-    current = stale;
-    fields_.showStale(fieldOf(result), stale);
-    if (stale)
-        setNotes(result, {});
-}
-
-void MainFormFlow::setNotes(Quantity result, ResultNotes notes) noexcept
-{
-    ResultNotes &current = notes_[static_cast<std::size_t>(result)];
-    if (current == notes)
-        return;
-    current = std::move(notes);
-    fields_.showNotes(fieldOf(result), current);
-}
-
-void MainFormFlow::resultEdited(Control field) noexcept
-{
-    if (const std::optional<Quantity> result = resultShownBy(field))
-        setStale(*result, true);
-    updateCarryOver();
-}
-
-const ResultNotes &MainFormFlow::notes(Control field) const noexcept
-{
-    static const ResultNotes kNone;
+    static const ResultView kNone;
     const std::optional<Quantity> result = resultShownBy(field);
-    return result ? notes_[static_cast<std::size_t>(*result)] : kNone;
-}
-
-void MainFormFlow::inputEdited(Control field) noexcept
-{
-    if (field == Control::MainForm || field == Control::None)
-        return;
-    const std::optional<Quantity> input = quantityOf(field);
-    if (!input || !isInput(*input))
-        return;
-    const auto inGroup = [&](const auto &inputs) {
-        return std::find(inputs.begin(), inputs.end(), *input) != inputs.end();
-    };
-    if (inGroup(kConverterInputs)) {
-        for (Quantity result : kConverterResults)
-            setStale(result, true);
-        updateCarryOver();
-    } else if (inGroup(kToroidInputs)) {
-        for (Quantity result : kToroidResults)
-            setStale(result, true);
-    }
-}
-
-bool MainFormFlow::isStale(Control field) const noexcept
-{
-    const std::optional<Quantity> result = resultShownBy(field);
-    return result && stale_[static_cast<std::size_t>(*result)];
-}
-
-std::u32string resultToolTip(const std::u32string &text, bool stale)
-{
-    if (!stale)
-        return text;
-    const std::u32string note = fromUtf8(kStaleNote);
-    return text.empty() ? note : text + U'\n' + note;
+    return result ? results_[static_cast<std::size_t>(*result)].view : kNone;
 }
 
 std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit)

@@ -2,7 +2,6 @@
 
 #include "form/carryover.h"
 #include "form/mainformtable.h"
-#include "form/resultnotes.h"
 #include "form/resultview.h"
 
 #include <array>
@@ -23,27 +22,16 @@ namespace voltrane::form {
 class FieldAccess {
 public:
     virtual ~FieldAccess() = default;
+    // What a field holds (an input's text; a result field's, typed over or not).
     virtual std::u32string fieldText(Control field) const = 0;
-    // Shows a result the program computed (the front-end keeps it readable
-    // whole; see resultfit.h).
-    virtual void showResult(Control field, const std::u32string &text) = 0;
-    // Marks a result field as stale (it does not belong to its group's
-    // current inputs: drawn in the disabled-text colour, with kStaleNote in
-    // its tooltip and accessible description) or as current again.
-    virtual void showStale(Control field, bool stale) = 0;
-    // A result field's notes changed (resultnotes.h): the design checks'
-    // warnings and derived values for its current result, empty for a stale
-    // field or one with nothing to say. Called once per change, after the
-    // calculation that brings it has written its results (and before its
-    // error box, if it failed), or right after showStale(field, true). The
-    // front-end redraws the field (its warning mark), its tooltip and its
-    // accessible description. The default does nothing, for a front-end
-    // that shows no notes.
-    virtual void showNotes(Control field, const ResultNotes &notes)
-    {
-        static_cast<void>(field);
-        static_cast<void>(notes);
-    }
+    // How a result field measures now (resultview.h): its ink area's width,
+    // the control font's size and a text's ink width at a size.
+    virtual ResultMetrics resultMetrics(Control field) const = 0;
+    // A result field's whole state, handed once per change: after a
+    // calculation's run (before its error box, if it failed), after an edit
+    // that changes it, a focus change or a refit. The front-end only draws
+    // it (resultview.h).
+    virtual void showView(Control field, const ResultView &view) = 0;
     // Writes an input field's text, as the carry-over does; the window tells
     // the flow of the change as of the user's own (inputEdited).
     virtual void setInputText(Control field, const std::u32string &text) = 0;
@@ -51,10 +39,6 @@ public:
     // disabled with the reason for its tooltip. Called once per change.
     virtual void showCarryOver(const CarryOverState &state) { static_cast<void>(state); }
 };
-
-// A result field's tooltip: its whole text, and kStaleNote on a line of its
-// own when the result is stale.
-std::u32string resultToolTip(const std::u32string &text, bool stale);
 
 // When the error box may appear: right away (a click), or once the window is
 // on screen (the run at the first showing, which happens while the window is
@@ -74,8 +58,10 @@ public:
     MainFormFlow(FieldAccess &fields, ErrorReporter &reporter) : fields_(fields), reporter_(reporter) {}
 
     // The converter's and the toroid's Calculate buttons. Each reads its
-    // inputs, writes each result the moment it is computed and, at the first
-    // failing step, stops and reports it; results written before stay.
+    // inputs, takes each result the moment it is computed and, at the first
+    // failing step, stops and reports it; results written before stay. When
+    // it ends, before any error box, each result field whose view changed is
+    // handed it once, in the order of the results.
     // Returns whether the calculation ran to its end.
     bool calculateConverter(char32_t separator) noexcept;
     bool calculateToroid(char32_t separator) noexcept;
@@ -101,41 +87,54 @@ public:
     void click(Control control, char32_t separator, const std::function<void()> &openAbout);
 
     // The user changed the text of an input field: every result of its group
-    // no longer belongs to the inputs shown, until a calculation writes it.
+    // no longer belongs to the inputs shown (stale), until a calculation
+    // writes it.
     void inputEdited(Control field) noexcept;
     // The user typed into a result field (their own edit, not the program's
-    // write): from the first such edit it no longer holds a computed result
-    // and is stale, without notes, until a calculation writes it again.
+    // write): from the first such edit it holds their number, typed over,
+    // without notes, until a calculation writes it again. Its view takes the
+    // field's text as it stands.
     void resultEdited(Control field) noexcept;
-    // Whether a result field is stale. Before the first calculation every
-    // result is.
-    bool isStale(Control field) const noexcept;
-    // A result field's notes as last told (empty for any other control).
-    const ResultNotes &notes(Control field) const noexcept;
+    // A result field got or lost the keyboard focus: a typed-over result
+    // turns grey once the focus leaves it.
+    void resultFocusChanged(Control field, bool focused) noexcept;
+    // A result field's measure changed (a new density, font or size): its
+    // text is fitted again. The view is handed when it differs from the one
+    // last handed, and always the first time (a window calls refitAll once
+    // its fields exist, so every field starts from its view).
+    void refit(Control field) noexcept;
+    void refitAll() noexcept;
+
+    // A result field's view as last handed (an empty stale view for any
+    // other control). Before the first calculation every result is stale.
+    const ResultView &view(Control field) const noexcept;
 
 private:
+    // What the flow knows of one result field.
+    struct ResultSlot {
+        std::u32string text;
+        ResultState state = ResultState::Stale;
+        bool focused = false;
+        ResultNotes notes;   // a current result's
+        ResultView view;     // as last handed
+        bool handed = false; // whether a view was ever handed
+    };
+
     template <typename Calculation, typename Checks, typename Results>
     bool run(Calculation calculation, Checks checks, const Results &results, char32_t separator,
              ReportTiming timing) noexcept;
-    void setStale(Quantity result, bool stale) noexcept;
-    void setNotes(Quantity result, ResultNotes notes) noexcept;
-    ResultState resultState(Control field) const noexcept;
+    ResultSlot *slotOf(Control field) noexcept;
+    // Makes the result's view from its slot and hands it if it changed;
+    // `written`: its text is the one a calculation just wrote.
+    void update(Quantity result, bool written = false) noexcept;
     // Tells the window the carry-over button's state if it changed.
     void updateCarryOver() noexcept;
 
     FieldAccess &fields_;
     ErrorReporter &reporter_;
-    std::array<bool, kQuantityCount> stale_ = allStale();
-    std::array<ResultNotes, kQuantityCount> notes_{};
+    std::array<ResultSlot, kQuantityCount> results_{};
     char32_t writtenWith_ = U'.';  // the separator of the last calculation's texts
     CarryOverState carryOver_ = form::carryOverState({}, U'.');
-
-    static std::array<bool, kQuantityCount> allStale()
-    {
-        std::array<bool, kQuantityCount> stale{};
-        stale.fill(true);
-        return stale;
-    }
 };
 
 // Field texts longer than this are shortened in the error box's echo: the

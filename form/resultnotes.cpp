@@ -2,8 +2,6 @@
 
 #include "calc/fieldnumber.h"
 #include "calc/text.h"
-#include "form/flow.h"
-#include "form/resultfit.h"
 
 #include <charconv>
 #include <cmath>
@@ -191,17 +189,6 @@ std::u32string derivedText(Quantity result, const Finding &f, char32_t sep)
     }
 }
 
-std::u32string joined(const std::u32string &head, const std::vector<std::u32string> &lines)
-{
-    std::u32string out = head;
-    for (const std::u32string &line : lines) {
-        if (!out.empty())
-            out += U'\n';
-        out += line;
-    }
-    return out;
-}
-
 }  // namespace
 
 ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char32_t sep)
@@ -225,46 +212,6 @@ ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char
                                    "работающую схему"));
     }
     return notes;
-}
-
-std::u32string resultToolTip(const std::u32string &text, bool stale, const ResultNotes &notes)
-{
-    if (stale)
-        return resultToolTip(text, true);
-    return joined(joined(text, notes.warnings), notes.derived);
-}
-
-std::u32string resultDescription(bool stale, const ResultNotes &notes)
-{
-    if (stale)
-        return u(kStaleNote);
-    return joined(joined({}, notes.warnings), notes.derived);
-}
-
-bool showsWarningMark(bool stale, const ResultNotes &notes) { return !stale && notes.warned(); }
-
-WarningMark warningMark(int fieldHeight, int dpi)
-{
-    const int width = 2 * scaled(kWarningMarkHalfWidth, dpi);
-    const int height = scaled(kWarningMarkHeight, dpi);
-    const int left = scaled(kWarningMarkLeft, dpi);
-    const int top = (fieldHeight - height) / 2;
-    // The exclamation: a stroke and a square dot as wide as it, centred.
-    const int stroke = 2 * scaled(1, dpi);
-    const int strokeLeft = left + width / 2 - stroke / 2;
-    WarningMark mark;
-    mark.bounds = {left, top, width, height};
-    mark.triangle = {Point{left + width / 2, top}, Point{left + width, top + height}, Point{left, top + height}};
-    mark.bar = {strokeLeft, top + scaled(3, dpi), stroke, scaled(4, dpi)};
-    mark.dot = {strokeLeft, top + scaled(8, dpi), stroke, stroke};
-    return mark;
-}
-
-int warningMarkRoom(int inkLeft, int dpi)
-{
-    const WarningMark mark = warningMark(0, dpi);
-    const int room = mark.bounds.right() + scaled(kResultInkMargin, dpi) - inkLeft;
-    return room > 0 ? room : 0;
 }
 
 }  // namespace voltrane::form

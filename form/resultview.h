@@ -5,6 +5,7 @@
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 
+#include <array>
 #include <string>
 
 // One result field, whole: everything a window draws and says of it, decided
@@ -22,10 +23,14 @@
 //    `inkLeft` in the ink area, in the ink `ink` names, with the warning mark
 //    beside the field when `mark`, and sets its tooltip and accessible
 //    description.
+//  - When a field whose view has `toolTipOnFocus` gets the keyboard focus,
+//    the window shows its tooltip next to it, as a hover does, and hides it
+//    when the focus leaves, on Escape or on the next key.
 //  - The window tells the flow what changes the view: the user's own edits
 //    of a result field (MainFormFlow::resultEdited), a result field's
 //    keyboard focus (MainFormFlow::resultFocusChanged) and anything that
-//    changes its measure (a new density or font: MainFormFlow::refit).
+//    changes its measure (a new density, font or size: MainFormFlow::refit,
+//    refitAll; refitAll once its fields exist gives each its first view).
 namespace voltrane::form {
 
 // What a stale result's tooltip and accessible description say: it does not
@@ -86,10 +91,33 @@ ResultView makeResultView(const std::u32string &text, ResultState state, bool fo
 
 // ---- The warning mark, beside the field --------------------------------------
 
+struct Point {
+    int x;
+    int y;
+};
+
+// A warning sign: a triangle with an exclamation mark cut out of it, in the
+// pixels of the field's parent (see warningMarkBeside). The triangle is
+// filled in the system's text colour, the bar and dot of the exclamation in
+// its base (window) colour, so it stays readable in any colour scheme, high
+// contrast included.
+struct WarningMark {
+    Rect bounds;                    // the box the sign takes
+    std::array<Point, 3> triangle;  // apex, bottom right, bottom left: filled in the text colour
+    Rect bar;                       // the exclamation's stroke: filled in the base colour
+    Rect dot;                       // its dot: filled in the base colour
+};
+
+// The sign's size at 96 dpi.
+constexpr int kWarningMarkHalfWidth = 6;  // the width is twice this, so the apex is centred
+constexpr int kWarningMarkHeight = 11;
+
 // Where the mark goes at a density: right of a label's text and left of its
 // field, outside the field, vertically centred on it. `field` is the field's
 // rectangle in its parent's pixels at that density; the result is in the
-// same pixels. The gap it keeps from the field, at 96 dpi:
+// same pixels. The gap it keeps from the field, at 96 dpi (the narrowest
+// room between a result's label text and its field is Ipeak's, 24 px, which
+// holds the gap, the 12-px sign and a margin before the text):
 constexpr int kWarningMarkGap = 4;
 WarningMark warningMarkBeside(const Rect &field, int dpi);
 

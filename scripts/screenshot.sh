@@ -7,6 +7,9 @@
 #   DIR/screenshot-cut-stale.png    a result too long for its field, cut with
 #                                   its mark, and the converter's results
 #                                   stale after Vin was edited
+#   DIR/screenshot-warned.png       Vout 30: D and L warned, their marks beside
+#                                   the fields, L «-277,778» at full size
+#   DIR/screenshot-focus-notes.png  B reached by Tab: its notes next to it
 #   DIR/screenshot-carry-over.png   the converter's L and Ipeak carried into
 #                                   the ring and the ring calculated
 set -euo pipefail
@@ -31,11 +34,12 @@ for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
-# shot OUT [STEPS]: starts the program, runs the shell function STEPS to
-# work the window with the keyboard (the focus starts in Vin), takes the
-# window and closes it.
+# shot OUT [STEPS] [MORE]: starts the program, runs the shell function
+# STEPS to work the window with the keyboard (the focus starts in Vin), takes
+# the window (and MORE pixels right of it and under it, where a tooltip may
+# reach) and closes it.
 shot() {
-    local out=$1 steps=${2:-}
+    local out=$1 steps=${2:-} more=${3:-0}
     LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= build/release/app/voltrane >/dev/null 2>&1 &
     app=$!
     local id
@@ -46,7 +50,16 @@ shot() {
     sleep 0.5
     local frame
     frame=$(xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    import -window "$frame" "$out"
+    if [ "$more" -gt 0 ]; then
+        # A tooltip is a window of its own: the screen's pixels around the frame.
+        local x y w h
+        eval "$(xwininfo -id "$frame" | sed -n 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/x=\1/p;
+            s/^ *Absolute upper-left Y: *\(-*[0-9]*\)/y=\1/p; s/^ *Width: *\([0-9]*\)/w=\1/p;
+            s/^ *Height: *\([0-9]*\)/h=\1/p')"
+        import -window root -crop "$((w + more))x$((h + more))+${x}+${y}" +repage "$out"
+    else
+        import -window "$frame" "$out"
+    fi
     kill "$app"
     wait "$app" 2>/dev/null || true
     app=
@@ -76,6 +89,20 @@ cut_and_stale() {
     type_text '36'
 }
 
+# Vout 30, then Calculate: the output above the input warns on D and L.
+warned() {
+    keys Tab
+    type_text '30'
+    tabs 5
+    keys Return
+}
+
+# Tab to B as the window opens: its warning and H next to it.
+focus_notes() {
+    tabs 18
+    sleep 1
+}
+
 # Tab to the carry-over button (after every stop of both groups), Space.
 carry_over() {
     tabs 21
@@ -85,4 +112,6 @@ carry_over() {
 shot "$dir/screenshot.png"
 shot "$dir/screenshot-long-result.png" long_result
 shot "$dir/screenshot-cut-stale.png" cut_and_stale
+shot "$dir/screenshot-warned.png" warned
+shot "$dir/screenshot-focus-notes.png" focus_notes 200
 shot "$dir/screenshot-carry-over.png" carry_over

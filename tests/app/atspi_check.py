@@ -5,10 +5,10 @@ Run by atspi_test.sh inside a private X and D-Bus session, with the program
 already started. Checks that every field is named by its label, that the two
 Calculate buttons are told apart, that the design checks' warnings reach
 the results' accessible descriptions (B's as the window opens; D's and L's
-for an output above the input; none on a result typed over), that the
-carry-over button fills the ring from the converter and is disabled, saying
-why, while the converter's results do not hold, that Ctrl+Shift+C puts the
-design on the clipboard as text, that a long
+for an output above the input; none on a result typed over, which says it
+was typed by hand), that the carry-over button fills the ring from the
+converter and is disabled, saying why, while the converter's results do not
+hold, that Ctrl+Shift+C puts the design on the clipboard as text, that a long
 result is laid out whole inside its field (the extents of its first and last
 characters, as Qt reports what it draws), and that the About window's link
 is a link with a press action.
@@ -204,12 +204,36 @@ def main():
     press("преобразователь")
     got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)
     check(got == {"B", "D", "L"}, f"Vout 30: D and L carry a warning too, got {warned()}")
-    # B typed over on the keyboard: no computed result, no warning.
+    # The mark is beside the field: a warned «-277,778» is drawn whole inside
+    # its field, at the size the same text has in a field of the same width
+    # without a mark (typed over C).
+    inductance = field(results["L"])
+    check(text_of(inductance) == "-277,778", f"Vout 30: L is -277,778, got {text_of(inductance)!r}")
+    box = inductance.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    text = inductance.queryText()
+    first = text.getCharacterExtents(0, pyatspi.DESKTOP_COORDS)
+    last = text.getCharacterExtents(text.characterCount - 1, pyatspi.DESKTOP_COORDS)
+    check(box.x <= first[0] and last[0] + last[2] <= box.x + box.width,
+          f"warned L drawn whole: characters {first[0]}..{last[0] + last[2]} in field {box.x}..{box.x + box.width}")
+    capacitance = field(results["C"])
+    capacitance.queryComponent().grabFocus()
+    subprocess.run(["xdotool", "key", "--delay", "50", "ctrl+a"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "50", "--", "-277,778"], check=True)
+    typed = wait_for(lambda: text_of(capacitance) == "-277,778" or None)
+    check(typed is True, f"C typed over with -277,778, got {text_of(capacitance)!r}")
+    unwarned = capacitance.queryText()
+    widths = [text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[2] for i in range(text.characterCount)]
+    unwarned_widths = [unwarned.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[2]
+                       for i in range(unwarned.characterCount)]
+    check(widths == unwarned_widths,
+          f"warned L at the size of the same text unwarned: widths {widths} against {unwarned_widths}")
+    # B typed over on the keyboard: the user's number, no computed result,
+    # no warning.
     field(results["B"]).queryComponent().grabFocus()
     subprocess.run(["xdotool", "key", "--delay", "50", "1"], check=True)
-    stale_note = "Не пересчитано для текущих данных"
-    got = wait_for(lambda: field(results["B"]).description == stale_note or None)
-    check(got is True, f"B typed over says it is stale, got {field(results['B']).description!r}")
+    typed_note = "Введено вручную, не рассчитано"
+    got = wait_for(lambda: field(results["B"]).description == typed_note or None)
+    check(got is True, f"B typed over says it was typed by hand, got {field(results['B']).description!r}")
     check(warned() == {"D", "L"}, f"B typed over carries no warning, got {warned()}")
     press("кольцевой")
     got = wait_for(lambda: warned() if warned() == {"B", "D", "L"} else None)

@@ -192,8 +192,12 @@ public:
                 texts[c.id] = defaultText(c.id, separator);
     }
     std::u32string fieldText(Control field) const override { return texts.at(field); }
-    void showResult(Control field, const std::u32string &text) override { texts[field] = text; }
-    void showStale(Control, bool) override {}
+    ResultMetrics resultMetrics(Control) const override
+    {
+        // Every text fits: how it is drawn is not what these tests see.
+        return {1000, kControlFont.pixelSize, [](const std::u32string &t, int) { return static_cast<int>(t.size()); }};
+    }
+    void showView(Control field, const ResultView &view) override { texts[field] = view.text; }
     void setInputText(Control field, const std::u32string &text) override
     {
         EXPECT_TRUE(isInputField(field)) << controlName(field);
@@ -229,8 +233,8 @@ TEST(CarryOverFlow, CarriesLAndIpeakWholeThenCalculatesTheRing)
         EXPECT_EQ(window.text(Control::Edit16), "6" + s + "900");
         EXPECT_EQ(window.text(Control::Edit19), "8" + s + "898");
         EXPECT_EQ(window.text(Control::Edit17), "2" + s + "228");
-        EXPECT_FALSE(flow.isStale(Control::Edit19));
-        EXPECT_FALSE(flow.isStale(Control::Edit17));
+        EXPECT_EQ(flow.view(Control::Edit19).state, ResultState::Current);
+        EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::Current);
         EXPECT_TRUE(window.reports.empty());
         EXPECT_EQ(window.told.size(), 1u) << "the ring's calculation leaves the button as it is";
     }
@@ -311,7 +315,7 @@ TEST(CarryOverFlow, TheRingFailsAsItsOwnButtonWouldWithTheCarriedInputsInPlace)
     EXPECT_EQ(carried.reports, byHand.reports);
     EXPECT_EQ(carried.texts, byHand.texts);
     for (Control result : {Control::Edit19, Control::Edit17})
-        EXPECT_EQ(carriedFlow.isStale(result), byHandFlow.isStale(result)) << controlName(result);
+        EXPECT_EQ(carriedFlow.view(result), byHandFlow.view(result)) << controlName(result);
 }
 
 TEST(DesignSummaryFlow, TellsTheWindowsTextsAndTheChecksLines)
@@ -330,12 +334,12 @@ TEST(DesignSummaryFlow, TellsTheWindowsTextsAndTheChecksLines)
         EXPECT_NE(text.find("\nN: 8" + s + "853 (устарело)\n"), std::string::npos) << text;
         // The converter's notes as the flow tells them, each on a line of its own.
         for (Control result : {Control::Edit5, Control::Edit6, Control::Edit13, Control::Edit11}) {
-            const ResultNotes &notes = flow.notes(result);
+            const ResultNotes &notes = flow.view(result).notes;
             for (const auto *lines : {&notes.warnings, &notes.derived})
                 for (const std::u32string &line : *lines)
                     EXPECT_NE(text.find("\n  " + toUtf8(line) + "\n"), std::string::npos) << toUtf8(line);
         }
-        EXPECT_FALSE(flow.notes(Control::Edit5).empty()) << "L has something to say";
+        EXPECT_FALSE(flow.view(Control::Edit5).notes.empty()) << "L has something to say";
         // The ring is stale: its B's notes are gone with it.
         EXPECT_EQ(text.find("Внимание", text.find("Расчет индуктивности")), std::string::npos) << text;
     }

@@ -1,4 +1,5 @@
 #include "calc/calcerror.h"
+#include "calc/calculation.h"
 #include "calc/text.h"
 #include "form/aboutform.h"
 #include "form/flow.h"
@@ -6,6 +7,7 @@
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
+#include "form/resultview.h"
 #include "identity/identity.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace voltrane;
@@ -89,6 +92,70 @@ TEST(MainFormTable, InputsAreReadFromTheirDesignedFields)
         {Quantity::Turns, "Edit19"}, {Quantity::FluxDensity, "Edit17"}};
     for (const auto &[quantity, field] : expected)
         EXPECT_EQ(controlName(fieldOf(quantity)), field);
+}
+
+// A quantity's row says what it is computed from and how words name it; a
+// row missed or misplaced there would silently name the wrong input in a
+// warning or check a result against inputs it does not read.
+TEST(QuantityTable, EachGroupsInputsAreWhatItsCalculationReadsInTheWindowsOrder)
+{
+    // name | what the calculation reads | what it delivers
+    struct Group {
+        const char *name;
+        std::vector<Quantity> reads;
+        std::vector<Quantity> delivers;
+    };
+    const Group groups[] = {
+        {"converter", {voltrane::kConverterInputs.begin(), voltrane::kConverterInputs.end()},
+         {voltrane::kConverterResults.begin(), voltrane::kConverterResults.end()}},
+        {"toroid", {voltrane::kToroidInputs.begin(), voltrane::kToroidInputs.end()},
+         {voltrane::kToroidResults.begin(), voltrane::kToroidResults.end()}},
+    };
+    std::set<Quantity> seen;
+    for (const Group &g : groups) {
+        SCOPED_TRACE(g.name);
+        const std::set<Quantity> reads(g.reads.begin(), g.reads.end());
+        // Every result is computed from some of its own group's inputs, and
+        // together they need every input the calculation reads.
+        std::set<Quantity> needed;
+        for (Quantity result : g.delivers) {
+            EXPECT_FALSE(isInput(result)) << symbolOf(result);
+            EXPECT_NE(quantityRow(result).inputs, 0u) << symbolOf(result) << " is computed from nothing";
+            for (std::size_t i = 0; i < kQuantityCount; ++i) {
+                const Quantity q = static_cast<Quantity>(i);
+                if (!dependsOn(result, q))
+                    continue;
+                EXPECT_TRUE(reads.count(q)) << symbolOf(result) << " depends on " << symbolOf(q)
+                                            << ", which its calculation does not read";
+                needed.insert(q);
+            }
+        }
+        EXPECT_EQ(needed, reads);
+        // The table lists the group's inputs in the order the window shows
+        // their fields, top to bottom, so words that name several follow it.
+        std::vector<Quantity> inTable, onScreen;
+        for (std::size_t i = 0; i < kQuantityCount; ++i)
+            if (reads.count(static_cast<Quantity>(i)))
+                inTable.push_back(static_cast<Quantity>(i));
+        onScreen = inTable;
+        std::stable_sort(onScreen.begin(), onScreen.end(), [](Quantity a, Quantity b) {
+            return controlRow(fieldOf(a)).rect.top < controlRow(fieldOf(b)).rect.top;
+        });
+        EXPECT_EQ(inTable, onScreen);
+        // Each is named, an input has no inputs, and a name says one thing in a group.
+        std::set<std::string> symbols;
+        for (Quantity q : g.reads) {
+            EXPECT_TRUE(isInput(q)) << symbolOf(q);
+            EXPECT_EQ(quantityRow(q).inputs, 0u) << symbolOf(q);
+        }
+        for (const auto *list : {&g.reads, &g.delivers})
+            for (Quantity q : *list) {
+                EXPECT_STRNE(symbolOf(q), "");
+                EXPECT_TRUE(symbols.insert(symbolOf(q)).second) << symbolOf(q) << " names two quantities";
+                EXPECT_TRUE(seen.insert(q).second) << symbolOf(q) << " is in two groups";
+            }
+    }
+    EXPECT_EQ(seen.size(), kQuantityCount) << "a quantity no calculation reads or delivers";
 }
 
 TEST(MainFormTable, InputFieldsAreTheFilteredOnes)
@@ -203,6 +270,9 @@ TEST(KeyFilter, TypedCharacters)
 
 // ---- The calculation flow ---------------------------------------------------
 
+// Every character half the font size wide: «222,222» takes 56 px at 16 px.
+int halfEmWidth(const std::u32string &text, int pixelSize) { return static_cast<int>(text.size()) * pixelSize / 2; }
+
 class FakeWindow : public FieldAccess, public ErrorReporter {
 public:
     explicit FakeWindow(char32_t separator)
@@ -212,28 +282,24 @@ public:
                 texts[c.id] = toUtf8(defaultText(c.id, separator));
     }
     std::u32string fieldText(Control field) const override { return fromUtf8(texts.at(field)); }
-    void showResult(Control field, const std::u32string &text) override
+    ResultMetrics resultMetrics(Control field) const override
+    {
+        EXPECT_TRUE(isResultField(field)) << controlName(field);
+        return {inkWidth, kControlFont.pixelSize, halfEmWidth};
+    }
+    void showView(Control field, const ResultView &view) override
     {
         ASSERT_TRUE(isResultField(field)) << controlName(field);
-        texts[field] = toUtf8(text);
+        texts[field] = toUtf8(view.text);
+        views[field] = view;
+        told.push_back({field, view.state == ResultState::Current ? (view.notes.empty() ? "current" : "notes")
+                               : view.state == ResultState::Stale ? "stale"
+                                                                  : "typed over"});
     }
     void reportError(const std::u32string &boxText, ReportTiming timing) override
     {
         reports.push_back({toUtf8(boxText), timing});
         told.push_back({Control::None, "report"});
-    }
-    void showStale(Control field, bool isStale) override
-    {
-        ASSERT_TRUE(isResultField(field)) << controlName(field);
-        stale[field] = isStale;
-        staleChanges.push_back({field, isStale});
-        told.push_back({field, isStale ? "stale" : "current"});
-    }
-    void showNotes(Control field, const ResultNotes &shown) override
-    {
-        ASSERT_TRUE(isResultField(field)) << controlName(field);
-        notes[field] = shown;
-        told.push_back({field, shown.empty() ? "no notes" : "notes"});
     }
     void setInputText(Control field, const std::u32string &text) override
     {
@@ -242,23 +308,23 @@ public:
         inputWrites.push_back(field);
     }
     void showCarryOver(const CarryOverState &state) override { carryOvers.push_back(state); }
-    // The fields whose notes carry a warning.
+    // The fields whose views carry the warning mark.
     std::set<Control> warned() const
     {
         std::set<Control> out;
-        for (const auto &[field, n] : notes)
-            if (n.warned())
+        for (const auto &[field, v] : views)
+            if (v.mark)
                 out.insert(field);
         return out;
     }
     std::vector<std::string> lines(Control field) const
     {
         std::vector<std::string> out;
-        if (notes.count(field) == 0)
+        if (views.count(field) == 0)
             return out;
-        for (const std::u32string &l : notes.at(field).warnings)
+        for (const std::u32string &l : views.at(field).notes.warnings)
             out.push_back(toUtf8(l));
-        for (const std::u32string &l : notes.at(field).derived)
+        for (const std::u32string &l : views.at(field).notes.derived)
             out.push_back(toUtf8(l));
         return out;
     }
@@ -270,16 +336,21 @@ public:
             out.push_back(texts.at(f));
         return out;
     }
+    // The user types a result field over: the window tells the flow.
+    void typeOver(MainFormFlow &flow, Control field, const char *text)
+    {
+        texts[field] = text;
+        flow.resultEdited(field);
+    }
 
     struct Report {
         std::string text;
         ReportTiming timing;
     };
+    int inkWidth = 66;  // a 70-px field less its frame and margins
     std::map<Control, std::string> texts;
-    std::map<Control, bool> stale;  // as last shown
-    std::vector<std::pair<Control, bool>> staleChanges;  // every showStale, in order
-    std::map<Control, ResultNotes> notes;                // as last shown
-    std::vector<std::pair<Control, std::string>> told;    // every showStale, showNotes and report, in order
+    std::map<Control, ResultView> views;                // as last shown
+    std::vector<std::pair<Control, std::string>> told;  // every view shown and every report, in order
     std::vector<Report> reports;
     std::vector<Control> inputWrites;          // every setInputText, in order
     std::vector<CarryOverState> carryOvers;    // every showCarryOver, in order
@@ -363,45 +434,104 @@ TEST(Flow, ResultsNotWrittenForTheCurrentInputsAreStale)
         step.act();
         for (Control result : kConverterResults) {
             const bool expected = step.staleConverter.count(result) > 0;
-            EXPECT_EQ(flow.isStale(result), expected) << step.name << ": " << controlName(result);
-            EXPECT_EQ(window.stale[result], expected) << step.name << ": " << controlName(result) << " as shown";
+            EXPECT_EQ(flow.view(result).state == ResultState::Stale, expected)
+                << step.name << ": " << controlName(result);
+            EXPECT_EQ(window.views[result], flow.view(result)) << step.name << ": " << controlName(result)
+                                                               << " as shown";
         }
         for (Control result : kToroidResults) {
-            EXPECT_EQ(flow.isStale(result), step.staleToroid) << step.name << ": " << controlName(result);
-            EXPECT_EQ(window.stale[result], step.staleToroid) << step.name << ": " << controlName(result);
+            EXPECT_EQ(flow.view(result).state == ResultState::Stale, step.staleToroid)
+                << step.name << ": " << controlName(result);
+            EXPECT_EQ(window.views[result], flow.view(result)) << step.name << ": " << controlName(result);
         }
     }
-    EXPECT_FALSE(flow.isStale(Control::Edit4));  // inputs are never stale
 }
 
-TEST(Flow, ARunTellsEachResultOfAChangeOnlyOnce)
+TEST(Flow, ARunHandsEachChangedFieldItsViewOnceInTheResultsOrder)
 {
-    // Results that stay current are not marked stale and current again on
-    // the way (every mark is a repaint, a tooltip and a screen-reader note);
-    // those a failed run leaves behind are marked once.
+    // A field whose view did not change is not handed it again (every view
+    // is a repaint, a tooltip and a screen-reader note); one that changed
+    // is handed it once, when the run ends, before the error box.
     FakeWindow window(U',');
     MainFormFlow flow(window, window);
     flow.firstShow(U',');
-    window.staleChanges.clear();
+    window.told.clear();
     flow.calculateConverter(U',');
     flow.calculateToroid(U',');
-    EXPECT_TRUE(window.staleChanges.empty());
+    EXPECT_TRUE(window.told.empty());
 
-    window.texts[Control::Edit4] = "0";
-    flow.calculateConverter(U',');
-    std::vector<std::pair<Control, bool>> told = window.staleChanges;
-    std::vector<std::pair<Control, bool>> expected{{Control::Edit11, true}, {Control::Edit5, true},
-                                                   {Control::Edit6, true}};  // D, L, C
-    std::sort(told.begin(), told.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(told, expected);
+    // step | the input changed (text) | the fields the run must at least hand a view
+    struct Step {
+        const char *name;
+        Control input;
+        const char *text;
+        std::set<Control> atLeast;
+    };
+    const Step steps[] = {
+        {"Vin 0 fails at D: D, L, C go stale", Control::Edit4, "0", {Control::Edit11, Control::Edit5, Control::Edit6}},
+        {"Vin 24 again: D, L, C are current", Control::Edit4, "24", {Control::Edit11, Control::Edit5, Control::Edit6}},
+        {"Vout 5: D and L change", Control::Edit7, "5", {Control::Edit11, Control::Edit5}},
+        {"Iout 3: all but D change", Control::Edit2, "3",
+         {Control::Edit13, Control::Edit10, Control::Edit5, Control::Edit6}},
+    };
+    for (const Step &step : steps) {
+        std::map<Control, ResultView> before;
+        for (Control f : kConverterResults)
+            before[f] = flow.view(f);
+        window.texts[step.input] = step.text;
+        window.told.clear();
+        flow.calculateConverter(U',');
+
+        std::vector<Control> handed, changed;
+        for (const auto &[field, what] : window.told)
+            if (what != "report")
+                handed.push_back(field);
+        for (Quantity result : voltrane::kConverterResults)
+            if (flow.view(fieldOf(result)) != before[fieldOf(result)])
+                changed.push_back(fieldOf(result));
+        EXPECT_EQ(names(handed), names(changed)) << step.name << ": once each, in the results' order";
+        for (Control f : step.atLeast)
+            EXPECT_NE(std::find(handed.begin(), handed.end(), f), handed.end()) << step.name << ": "
+                                                                                << controlName(f);
+        if (!window.reports.empty()) {
+            EXPECT_EQ(window.told.back().second, "report") << step.name << ": the box comes last";
+        }
+        window.reports.clear();
+    }
 }
 
-TEST(Flow, AStaleResultSaysSoInItsToolTip)
+TEST(Flow, RefitHandsAViewOnlyWhenTheMeasureChangesIt)
 {
-    EXPECT_EQ(toUtf8(resultToolTip(U"222,222", false)), "222,222");
-    EXPECT_EQ(toUtf8(resultToolTip(U"222,222", true)), std::string("222,222\n") + kStaleNote);
-    EXPECT_EQ(toUtf8(resultToolTip(U"", true)), kStaleNote);
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    // A new window's fields each get their first view: stale, empty.
+    flow.refitAll();
+    ASSERT_EQ(window.told.size(), 7u);
+    for (const auto &[field, what] : window.told) {
+        EXPECT_EQ(what, "stale") << controlName(field);
+        EXPECT_EQ(toUtf8(window.views[field].toolTip), kStaleNote) << controlName(field);
+    }
+    window.told.clear();
+    flow.refitAll();
+    EXPECT_TRUE(window.told.empty());
+
+    flow.firstShow(U',');
+    // L «222,222» takes 56 px at 16 px: a 40-px field fits it at 11 px
+    // (38 px), a 30-px one cuts it.
+    for (const auto &[ink, size, whole] : {std::tuple{40, 11, true}, std::tuple{30, 11, false}}) {
+        window.inkWidth = ink;
+        window.told.clear();
+        flow.refit(Control::Edit5);
+        ASSERT_EQ(window.told.size(), 1u) << ink;
+        EXPECT_EQ(window.told[0].first, Control::Edit5);
+        EXPECT_EQ(window.views[Control::Edit5].fit.pixelSize, size) << ink;
+        EXPECT_EQ(window.views[Control::Edit5].fit.whole, whole) << ink;
+    }
+    window.told.clear();
+    flow.refit(Control::Edit5);  // the same measure: nothing new
+    flow.refit(Control::Edit4);  // not a result field
+    flow.refit(Control::BtnAbout);
+    EXPECT_TRUE(window.told.empty());
 }
 
 TEST(Flow, FirstShowStopsAtAFailedConverter)
@@ -453,11 +583,12 @@ TEST(Flow, AFailedStepLeavesEarlierResultsAndReportsOnce)
     };
     for (const StepCase &c : cases) {
         FakeWindow window(U',');
+        MainFormFlow flow(window, window);
         for (Control f : kConverterResults)
-            window.texts[f] = "x";
-        window.texts[Control::Edit19] = "y";
+            window.typeOver(flow, f, "x");
+        window.typeOver(flow, Control::Edit19, "y");
         window.texts[c.field] = c.text;
-        const bool completed = MainFormFlow(window, window).calculateConverter(U',');
+        const bool completed = flow.calculateConverter(U',');
 
         EXPECT_EQ(completed, *c.message == '\0') << c.name;
         ASSERT_EQ(window.reports.size(), *c.message ? 1u : 0u) << c.name;
@@ -505,8 +636,8 @@ TEST(DesignNotes, TheDefaultWindowWarnsOnBAlone)
               (std::vector<std::string>{kSaturation, "Напряжённость поля H = N·I/lₑ: 929,7 А/м (11,68 Э)"}));
     // What the window was told is what the flow keeps.
     for (Control field : {Control::Edit5, Control::Edit17, Control::Edit10})
-        EXPECT_EQ(flow.notes(field), window.notes[field]) << controlName(field);
-    EXPECT_TRUE(flow.notes(Control::Edit4).empty());
+        EXPECT_EQ(flow.view(field), window.views[field]) << controlName(field);
+    EXPECT_TRUE(flow.view(Control::Edit4).notes.empty());
 }
 
 TEST(DesignNotes, WordsOfEachResult)
@@ -608,25 +739,6 @@ TEST(DesignNotes, NumbersTakeTheSeparatorAndAPrefixAfterRounding)
     EXPECT_TRUE(notesFor(Q::Turns, {cases[0].finding}, U',').empty());
 }
 
-TEST(DesignNotes, ToolTipAndDescription)
-{
-    const ResultNotes notes{{U"Внимание: a", U"Внимание: b"}, {U"c"}};
-    const std::string note = kStaleNote;
-    EXPECT_EQ(toUtf8(resultToolTip(U"2,570", false, notes)), "2,570\nВнимание: a\nВнимание: b\nc");
-    EXPECT_EQ(toUtf8(resultDescription(false, notes)), "Внимание: a\nВнимание: b\nc");
-    EXPECT_TRUE(showsWarningMark(false, notes));
-    // Stale: the stale note instead, whatever notes are at hand.
-    EXPECT_EQ(toUtf8(resultToolTip(U"2,570", true, notes)), "2,570\n" + note);
-    EXPECT_EQ(toUtf8(resultDescription(true, notes)), note);
-    EXPECT_FALSE(showsWarningMark(true, notes));
-    // Nothing to say.
-    EXPECT_EQ(toUtf8(resultToolTip(U"6,900", false, {})), "6,900");
-    EXPECT_EQ(toUtf8(resultDescription(false, {})), "");
-    const ResultNotes derivedOnly{{}, {U"c"}};
-    EXPECT_FALSE(showsWarningMark(false, derivedOnly));
-    EXPECT_EQ(toUtf8(resultToolTip(U"x", false, derivedOnly)), "x\nc");
-}
-
 TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
 {
     FakeWindow window(U',');
@@ -636,11 +748,11 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
         return std::count_if(window.told.begin(), window.told.end(),
                              [&](const auto &t) { return t.second == what; });
     };
-    // Each result is current once, and told its notes once if it has any:
-    // all but Ipeak.
-    EXPECT_EQ(count("current"), 7);
+    // Each result is handed one view, with its notes if it has any: all but
+    // Ipeak.
+    EXPECT_EQ(window.told.size(), 7u);
     EXPECT_EQ(count("notes"), 6);
-    EXPECT_EQ(count("no notes"), 0);
+    EXPECT_EQ(count("current"), 1);
 
     // The same results again: nothing changes, nothing is told.
     window.told.clear();
@@ -648,13 +760,13 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
     flow.calculateToroid(U',');
     EXPECT_TRUE(window.told.empty());
 
-    // An input edited: its group's results are stale and lose their notes,
-    // in that order.
+    // An input edited: its group's results are stale and lose their notes
+    // and mark, in the results' order (N, then B).
     flow.inputEdited(Control::Edit3);
-    EXPECT_EQ(window.told, (std::vector<std::pair<Control, std::string>>{
-                               {Control::Edit19, "stale"}, {Control::Edit19, "no notes"},
-                               {Control::Edit17, "stale"}, {Control::Edit17, "no notes"}}));
-    EXPECT_TRUE(flow.notes(Control::Edit17).empty());
+    EXPECT_EQ(window.told,
+              (std::vector<std::pair<Control, std::string>>{{Control::Edit19, "stale"}, {Control::Edit17, "stale"}}));
+    EXPECT_TRUE(flow.view(Control::Edit17).notes.empty());
+    EXPECT_FALSE(flow.view(Control::Edit17).mark);
     window.told.clear();
     flow.calculateToroid(U',');
     EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
@@ -670,48 +782,147 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
     window.texts[Control::Edit7] = "24";
     window.told.clear();
     flow.calculateConverter(U',');
-    EXPECT_TRUE(flow.isStale(Control::Edit6));
-    EXPECT_TRUE(window.notes[Control::Edit6].empty());
+    EXPECT_EQ(flow.view(Control::Edit6).state, ResultState::Stale);
+    EXPECT_TRUE(window.views[Control::Edit6].notes.empty());
     EXPECT_EQ(window.warned(), (std::set<Control>{Control::Edit11, Control::Edit5, Control::Edit17}));
     ASSERT_FALSE(window.told.empty());
     EXPECT_EQ(window.told.back().second, "report");
-    EXPECT_EQ(std::count(window.told.begin(), window.told.end(), std::make_pair(Control::None, std::string("report"))),
-              1);
-    const std::pair<Control, std::string> silenced{Control::Edit6, "no notes"};
+    EXPECT_EQ(count("report"), 1);
+    const std::pair<Control, std::string> silenced{Control::Edit6, "stale"};
     EXPECT_NE(std::find(window.told.begin(), window.told.end(), silenced), window.told.end());
 }
 
-TEST(DesignNotes, AResultTypedOverIsStaleUntilTheNextCalculation)
+TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
 {
     FakeWindow window(U',');
     MainFormFlow flow(window, window);
     flow.firstShow(U',');
-    window.texts[Control::Edit17] = "1";
-    flow.resultEdited(Control::Edit17);
-    EXPECT_TRUE(flow.isStale(Control::Edit17));
-    EXPECT_TRUE(window.stale[Control::Edit17]);
-    EXPECT_TRUE(window.notes[Control::Edit17].empty());
-    EXPECT_FALSE(flow.isStale(Control::Edit19));  // the rest of the group stays current
-    EXPECT_FALSE(window.notes[Control::Edit19].empty());
+    flow.resultFocusChanged(Control::Edit17, true);
+    window.told.clear();
+    window.typeOver(flow, Control::Edit17, "1");
+    ASSERT_EQ(window.told.size(), 1u);
+    const ResultView typed = flow.view(Control::Edit17);
+    EXPECT_EQ(typed, window.views[Control::Edit17]);
+    EXPECT_EQ(typed.state, ResultState::TypedOver);
+    EXPECT_EQ(toUtf8(typed.text), "1");
+    EXPECT_TRUE(typed.notes.empty());
+    EXPECT_FALSE(typed.mark);
+    EXPECT_EQ(typed.ink, ResultInk::Normal);  // while typed: not greyed as if disabled
+    EXPECT_EQ(toUtf8(typed.description), kTypedOverNote);
+    EXPECT_EQ(flow.view(Control::Edit19).state, ResultState::Current);  // the rest of the group stays
+    EXPECT_FALSE(flow.view(Control::Edit19).notes.empty());
 
-    // Further edits tell nothing new.
+    // The same text again tells nothing new; another text is told once.
     window.told.clear();
     flow.resultEdited(Control::Edit17);
     EXPECT_TRUE(window.told.empty());
-    // The other group's calculation does not make it current.
+    window.typeOver(flow, Control::Edit17, "12");
+    EXPECT_EQ(window.told.size(), 1u);
+    // Grey once the focus leaves it; an input edited keeps it the user's.
+    flow.resultFocusChanged(Control::Edit17, false);
+    EXPECT_EQ(flow.view(Control::Edit17).ink, ResultInk::Grey);
+    flow.inputEdited(Control::Edit3);
+    EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::TypedOver);
+    // The other group's calculation does not make it current; its own does.
     flow.calculateConverter(U',');
-    EXPECT_TRUE(flow.isStale(Control::Edit17));
+    EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::TypedOver);
     flow.calculateToroid(U',');
-    EXPECT_FALSE(flow.isStale(Control::Edit17));
+    EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::Current);
     EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
     EXPECT_EQ(window.texts[Control::Edit17], "2,570");
     // Inputs and other controls are not results.
+    window.told.clear();
     flow.resultEdited(Control::Edit4);
     flow.resultEdited(Control::BtnAbout);
-    EXPECT_FALSE(flow.isStale(Control::Edit13));
+    flow.resultFocusChanged(Control::Edit4, true);
+    EXPECT_TRUE(window.told.empty());
 }
 
-TEST(WarningMark, InsideTheFieldItsExclamationInsideItsTriangle)
+// ---- The result view --------------------------------------------------------
+
+TEST(ResultView, EachStateGivesItsPlacementMarkToolTipAndInk)
+{
+    const ResultNotes warnedNotes{{U"Внимание: a", U"Внимание: b"}, {U"c"}};
+    const ResultNotes derivedOnly{{}, {U"c"}};
+    const std::string stale = kStaleNote;
+    const std::string typed = kTypedOverNote;
+    // Half an em a character, in a 66-px ink area: 8 characters fit whole
+    // at 16 px, «-1234567,890» at 11 px (66 px), «-12345678,9012» is cut.
+    // name | text | state | focused | notes | designed align | size | whole | shown | align | inkLeft | mark |
+    // ink | tooltip | description | tooltip on focus
+    struct Case {
+        const char *name;
+        std::u32string text;
+        ResultState state;
+        bool focused;
+        ResultNotes notes;
+        Align designed;
+        int size;
+        bool whole;
+        const char *shown;
+        Align align;
+        int inkLeft;
+        bool mark;
+        ResultInk ink;
+        std::string toolTip;
+        std::string description;
+        bool toolTipOnFocus;
+    };
+    using S = ResultState;
+    const Case cases[] = {
+        {"current, centred whole", U"6,900", S::Current, false, {}, Align::Center, 16, true, "6,900", Align::Center,
+         13, false, ResultInk::Normal, "6,900", "", false},
+        {"current, left whole", U"8,853", S::Current, false, {}, Align::Left, 16, true, "8,853", Align::Left, 0,
+         false, ResultInk::Normal, "8,853", "", false},
+        {"current, shrunk, centred", U"-1234567,890", S::Current, false, {}, Align::Center, 11, true,
+         "-1234567,890", Align::Center, 0, false, ResultInk::Normal, "-1234567,890", "", false},
+        {"current, cut: from the left", U"-12345678,9012", S::Current, false, {}, Align::Center, 11, false,
+         "-12345678,9…", Align::Left, 0, false, ResultInk::Normal, "-12345678,9012", "", false},
+        {"warned: marked, the full size kept", U"-277,778", S::Current, false, warnedNotes, Align::Center, 16, true,
+         "-277,778", Align::Center, 1, true, ResultInk::Normal, "-277,778\nВнимание: a\nВнимание: b\nc",
+         "Внимание: a\nВнимание: b\nc", true},
+        {"derived values only: no mark", U"2,570", S::Current, true, derivedOnly, Align::Left, 16, true, "2,570",
+         Align::Left, 0, false, ResultInk::Normal, "2,570\nc", "c", true},
+        {"stale: grey, its note, no notes", U"2,570", S::Stale, false, warnedNotes, Align::Left, 16, true, "2,570",
+         Align::Left, 0, false, ResultInk::Grey, "2,570\n" + stale, stale, false},
+        {"stale and empty", U"", S::Stale, false, {}, Align::Center, 16, true, "", Align::Center, 0, false,
+         ResultInk::Grey, stale, stale, false},
+        {"typed over, focused: ordinary ink", U"12", S::TypedOver, true, warnedNotes, Align::Center, 16, true, "12",
+         Align::Center, 25, false, ResultInk::Normal, "12\n" + typed, typed, false},
+        {"typed over, left: grey", U"12", S::TypedOver, false, {}, Align::Center, 16, true, "12", Align::Center, 25,
+         false, ResultInk::Grey, "12\n" + typed, typed, false},
+    };
+    const ResultMetrics metrics{66, 16, halfEmWidth};
+    for (const Case &c : cases) {
+        const ResultView v = makeResultView(c.text, c.state, c.focused, c.notes, c.designed, metrics);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(v.text, c.text);
+        EXPECT_EQ(v.state, c.state);
+        EXPECT_EQ(v.focused, c.focused);
+        EXPECT_EQ(v.fit.pixelSize, c.size);
+        EXPECT_EQ(v.fit.whole, c.whole);
+        EXPECT_EQ(toUtf8(v.fit.shown), c.shown);
+        EXPECT_EQ(v.align, c.align);
+        EXPECT_EQ(v.inkLeft, c.inkLeft);
+        EXPECT_EQ(v.mark, c.mark);
+        EXPECT_EQ(v.ink, c.ink);
+        EXPECT_EQ(toUtf8(v.toolTip), c.toolTip);
+        EXPECT_EQ(toUtf8(v.description), c.description);
+        EXPECT_EQ(v.toolTipOnFocus, c.toolTipOnFocus);
+        EXPECT_EQ(v.notes, c.state == S::Current ? c.notes : ResultNotes{});
+        // The shown text lies inside the ink area.
+        EXPECT_LE(v.inkLeft + halfEmWidth(v.fit.shown, v.fit.pixelSize), metrics.available);
+    }
+    // Views differ where anything drawn or said differs.
+    const ResultView base = makeResultView(U"2,570", S::Current, false, warnedNotes, Align::Left, metrics);
+    EXPECT_EQ(base, makeResultView(U"2,570", S::Current, false, warnedNotes, Align::Left, metrics));
+    EXPECT_NE(base, makeResultView(U"2,571", S::Current, false, warnedNotes, Align::Left, metrics));
+    EXPECT_NE(base, makeResultView(U"2,570", S::Current, true, warnedNotes, Align::Left, metrics));
+    EXPECT_NE(base, makeResultView(U"2,570", S::Current, false, derivedOnly, Align::Left, metrics));
+    EXPECT_NE(base, makeResultView(U"2,570", S::Current, false, warnedNotes, Align::Left, {30, 16, halfEmWidth}));
+}
+
+TEST(WarningMark, BesideEveryResultFieldBetweenItsLabelAndItAtEveryDensity)
 {
     // Whether a point lies inside the triangle (or on its edge).
     const auto inside = [](const WarningMark &m, double x, double y) {
@@ -725,30 +936,32 @@ TEST(WarningMark, InsideTheFieldItsExclamationInsideItsTriangle)
             {r.left, r.top}, {r.right(), r.top}, {r.left, r.bottom()}, {r.right(), r.bottom()}};
     };
     for (int dpi : {96, 120, 144, 192}) {
-        const int fieldHeight = scaled(26, dpi);
-        const WarningMark m = warningMark(fieldHeight, dpi);
-        SCOPED_TRACE(dpi);
-        // Inside the field's frame and its left part, centred in its height.
-        EXPECT_GE(m.bounds.left, 2 * dpi / 96);
-        EXPECT_GE(m.bounds.top, 2);
-        EXPECT_LE(m.bounds.bottom(), fieldHeight - 2);
-        EXPECT_LE(std::abs(m.bounds.top - (fieldHeight - m.bounds.bottom())), 1);
-        EXPECT_LT(m.bounds.right(), scaled(60, dpi) / 3);
-        // The apex centred over the base; the exclamation centred under it.
-        EXPECT_EQ(m.triangle[0].x * 2, m.triangle[1].x + m.triangle[2].x);
-        EXPECT_EQ((m.bar.left * 2 + m.bar.width), m.triangle[0].x * 2);
-        EXPECT_EQ(m.dot.left, m.bar.left);
-        EXPECT_LT(m.bar.bottom(), m.dot.top);  // a gap between stroke and dot
-        for (const Rect &r : {m.bar, m.dot})
-            for (const auto &[x, y] : corners(r))
-                EXPECT_TRUE(inside(m, x, y)) << x << "," << y;
-        // The ink starts kResultInkMargin right of the mark.
-        const int inkLeft = scaled(4, dpi);
-        EXPECT_EQ(inkLeft + warningMarkRoom(inkLeft, dpi), m.bounds.right() + scaled(kResultInkMargin, dpi));
+        for (const ControlRow &row : mainFormControls()) {
+            if (!isResultField(row.id))
+                continue;
+            const Rect field = scaled(row.rect, dpi);
+            const Rect label = scaled(controlRow(labelOf(row.id)).rect, dpi);
+            const WarningMark m = warningMarkBeside(field, dpi);
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(dpi) + " dpi");
+            // Outside the field, just left of it, centred on its height.
+            EXPECT_EQ(m.bounds.right(), field.left - scaled(kWarningMarkGap, dpi));
+            EXPECT_LE(std::abs((m.bounds.top - field.top) - (field.bottom() - m.bounds.bottom())), 1);
+            // Right of the label's designed box.
+            EXPECT_GT(m.bounds.left, label.right());
+            // The apex centred over the base; the exclamation centred under it.
+            EXPECT_EQ(m.triangle[0].x * 2, m.triangle[1].x + m.triangle[2].x);
+            EXPECT_EQ((m.bar.left * 2 + m.bar.width), m.triangle[0].x * 2);
+            EXPECT_EQ(m.dot.left, m.bar.left);
+            EXPECT_LT(m.bar.bottom(), m.dot.top);  // a gap between stroke and dot
+            for (const Rect &r : {m.bar, m.dot})
+                for (const auto &[x, y] : corners(r))
+                    EXPECT_TRUE(inside(m, x, y)) << x << "," << y;
+        }
     }
-    EXPECT_EQ(warningMark(26, 96).bounds.width, 12);
-    EXPECT_EQ(warningMark(26, 96).bounds.height, 11);
-    EXPECT_EQ(warningMarkRoom(100, 96), 0);  // an ink area already clear of the mark
+    const WarningMark design = warningMarkBeside(Rect{374, 322, 70, 26}, 96);  // Ipeak's field
+    EXPECT_EQ(design.bounds.width, 12);
+    EXPECT_EQ(design.bounds.height, 11);
+    EXPECT_EQ(design.bounds.left, 358);
 }
 
 // ---- The error box's text ---------------------------------------------------

@@ -2,10 +2,12 @@
 
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
+#include "form/resultview.h"
 #include "identity/identity.h"
 
 #include "modalcatcher.h"
 #include "ui/qt/lookandfeel.h"
+#include "ui/qt/resultfield.h"
 
 #include <QMenu>
 #include <QScreen>
@@ -187,25 +189,35 @@ int darkestInk(QLineEdit *e)
     return darkest;
 }
 
-// Whether a field shows the warning mark where the form layer puts it: its
-// triangle in the field's text colour around an exclamation in its base
-// colour, told apart from any glyph by samples on both sides of the stroke,
-// on the stroke and the dot, and along the base.
+// The warning mark beside a result field, where the form layer puts it, in
+// the field's parent's device-independent pixels.
+form::WarningMark markBeside(QLineEdit *e)
+{
+    const QRect g = e->geometry();
+    return form::warningMarkBeside(form::Rect{g.x(), g.y(), g.width(), g.height()}, voltrane::qt::kDesignDpi);
+}
+
+// Whether the warning mark is drawn beside a field, outside it, where the
+// form layer puts it: its triangle in the system's text colour around an
+// exclamation in its window colour, told apart from any glyph by samples on
+// both sides of the stroke, on the stroke and the dot, and along the base,
+// in the pixels of the field's parent as drawn.
 bool markDrawn(QLineEdit *e)
 {
-    const QImage drawn = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const qreal dpr = e->devicePixelRatioF();
-    const QColor text = e->palette().color(QPalette::Text);
-    const QColor base = e->palette().color(QPalette::Base);
+    QWidget *parent = e->parentWidget();
+    const QImage drawn = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = parent->devicePixelRatioF();
+    const QColor text = parent->palette().color(QPalette::WindowText);
+    const QColor base = parent->palette().color(QPalette::Window);
     const auto distance = [](const QColor &a, const QColor &b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
     };
-    // The colour at a point given in the field's device-independent pixels.
+    // The colour at a point given in the parent's device-independent pixels.
     const auto at = [&](qreal x, qreal y) { return QColor(drawn.pixel(int(x * dpr), int(y * dpr))); };
     const auto isText = [&](qreal x, qreal y) { return distance(at(x, y), text) < distance(at(x, y), base) / 4; };
     const auto isBase = [&](qreal x, qreal y) { return distance(at(x, y), base) < distance(at(x, y), text) / 4; };
 
-    const form::WarningMark m = form::warningMark(e->height(), 96);
+    const form::WarningMark m = markBeside(e);
     const qreal apexX = m.triangle[0].x, top = m.triangle[0].y, bottom = m.triangle[1].y;
     // The triangle's left and right edges at a height.
     const auto leftEdge = [&](qreal y) { return apexX - (apexX - m.triangle[2].x) * (y - top) / (bottom - top); };
@@ -217,6 +229,24 @@ bool markDrawn(QLineEdit *e)
            isText((leftEdge(strokeY + 1) + m.bar.left) / 2, strokeY) &&
            isText((m.bar.right() + rightEdge(strokeY + 1)) / 2, strokeY) &&
            isText(leftEdge(baseY) + 2, baseY) && isText(rightEdge(baseY) - 2, baseY) && isText(apexX, top + 2.5);
+}
+
+// The widget that draws a result field's mark beside it.
+QWidget *markOf(QLineEdit *e)
+{
+    auto *result = qobject_cast<voltrane::qt::ResultField *>(e);
+    if (!result)
+        qFatal("%s is no result field", qPrintable(e->objectName()));
+    return result->warningMark();
+}
+
+// Hands a result field a view of its own, as the flow would for this text,
+// state and notes.
+void showAsComputed(TMainForm &form, Quantity quantity, const QString &text, const form::ResultNotes &notes)
+{
+    const form::Control f = form::fieldOf(quantity);
+    form.showView(f, form::makeResultView(text.toStdU32String(), form::ResultState::Current, false, notes,
+                                          form::controlRow(f).align, form.resultMetrics(f)));
 }
 
 // Makes a window active as the window manager would on a click elsewhere.
@@ -274,7 +304,9 @@ private slots:
     void staleResultsAreMarked();
     void resultDescriptionFollowsItsText();
     void warningsAreMarkedAndTold();
-    void warningMarkUsesTheFieldsColours();
+    void warningMarkUsesTheSystemColours();
+    void keyboardFocusShowsTheNotes();
+    void typedOverKeepsItsInkUntilTheFocusLeaves();
     void inputsTellTheirUnit();
 };
 
@@ -645,7 +677,7 @@ void MainFormTest::resultsAreShownWhole_data()
     QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("expected");  // Fit: whether it must be whole or marked, or either
-    QTest::addColumn<bool>("warned");   // drawn with the warning mark, in the room it leaves
+    QTest::addColumn<bool>("warned");   // drawn with the warning mark beside the field
 
     // The converter's fields are 70 px wide, the toroid's 60 px. Short texts
     // fit whole and the longest cannot fit at the smallest size whatever the
@@ -656,10 +688,9 @@ void MainFormTest::resultsAreShownWhole_data()
         const auto row = [&](const char *text, Fit expected) {
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(name, QString::fromUtf8(text))))
                 << q << QString::fromUtf8(text) << int(expected) << false;
-            // With the mark, what fitted whole may not; what was cut still is.
-            const Fit marked = expected == Fit::Whole && std::strlen(text) > 5 ? Fit::Either : expected;
+            // The mark is beside the field: the number keeps the whole field.
             QTest::newRow(qPrintable(QStringLiteral("%1 %2 warned").arg(name, QString::fromUtf8(text))))
-                << q << QString::fromUtf8(text) << int(marked) << true;
+                << q << QString::fromUtf8(text) << int(expected) << true;
         };
         row("222,222", Fit::Whole);
         row("0,333", Fit::Whole);
@@ -690,12 +721,12 @@ void MainFormTest::resultsAreShownWhole()
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QLineEdit *e = field(form, quantity);
-    form.showResult(form::fieldOf(quantity), text.toStdU32String());
     // Notes as the flow would tell them with this text (those of the first
     // calculation belong to its results).
     const form::ResultNotes notes = warned ? form::ResultNotes{{U"Внимание: проверка"}, {}} : form::ResultNotes{};
-    form.showNotes(form::fieldOf(quantity), notes);
+    showAsComputed(form, quantity, text, notes);
     QCOMPARE(markDrawn(e), warned);
+    QVERIFY(!markOf(e)->geometry().intersects(e->geometry()));
 
     QCOMPARE(e->text(), text);
     QCOMPARE(e->toolTip(), warned ? text + QStringLiteral("\nВнимание: проверка") : text);
@@ -705,14 +736,12 @@ void MainFormTest::resultsAreShownWhole()
     const int size = e->font().pixelSize();
     QVERIFY2(size >= form::kMinResultPixelSize && size <= form::kControlFont.pixelSize, qPrintable(QString::number(size)));
     const qreal dpr = e->devicePixelRatioF();
-    // The mark is drawn in the text colour too: the text's ink is what lies
-    // right of it.
-    const int markEnd = warned ? int(std::ceil(form::warningMark(e->height(), 96).bounds.right() * dpr)) : 0;
-    const FieldInk ink = inkOf(e, markEnd);
+    // Warned or not, the text has the whole field, its ink the only ink in it.
+    const FieldInk ink = inkOf(e);
     QVERIFY2(ink.first >= 0, "nothing drawn");
-    // At least two pixels (at 96 dpi) between the ink and the frame, or the mark.
+    // At least two pixels (at 96 dpi) between the ink and the frame.
     const int margin = int(form::kResultInkMargin * dpr);
-    const int leftEdge = warned ? markEnd : ink.innerLeft;
+    const int leftEdge = ink.innerLeft;
     const QString where = QStringLiteral("ink %1..%2 inside %3..%4 at %5 px")
                               .arg(ink.first).arg(ink.last).arg(leftEdge).arg(ink.innerRight).arg(size);
     QVERIFY2(ink.first - leftEdge >= margin && ink.innerRight - ink.last >= margin, qPrintable(where));
@@ -1165,10 +1194,10 @@ void MainFormTest::resultDescriptionFollowsItsText()
     activate(form);
     QLineEdit *inductance = field(form, Quantity::Inductance);
     QVERIFY(inductance->toolTip().startsWith(QStringLiteral("222,222\n")));
-    const QString note = QString::fromUtf8(form::kStaleNote);
+    const QString note = QString::fromUtf8(form::kTypedOverNote);
 
     // Typed over by the user: the tooltip and the value say what it shows,
-    // and that it is no computed result.
+    // and that it is the user's number, not a computed result.
     inductance->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(inductance, "abc");
     QCOMPARE(inductance->text(), QStringLiteral("abc"));
@@ -1195,12 +1224,14 @@ void MainFormTest::warningsAreMarkedAndTold()
     const auto calculate = [&](const char *name) { button(form, name)->click(); };
     const QString warning = QString::fromUtf8(form::kWarningPrefix);
     const QString note = QString::fromUtf8(form::kStaleNote);
+    const QString typedNote = QString::fromUtf8(form::kTypedOverNote);
 
     struct Step {
         const char *what;
         std::function<void()> act;
         QList<Quantity> warned;
         QList<Quantity> stale;
+        QList<Quantity> typedOver = {};
     };
     const QList<Step> steps = {
         {"defaults: B alone", [] {}, {Quantity::FluxDensity}, {}},
@@ -1211,7 +1242,7 @@ void MainFormTest::warningsAreMarkedAndTold()
          },
          {Quantity::DutyCycle, Quantity::Inductance, Quantity::FluxDensity}, {}},
         {"B typed over", [&] { retypeField(form, Quantity::FluxDensity, "1"); },
-         {Quantity::DutyCycle, Quantity::Inductance}, {Quantity::FluxDensity}},
+         {Quantity::DutyCycle, Quantity::Inductance}, {}, {Quantity::FluxDensity}},
         {"N typed over, B calculated again",
          [&] {
              retypeField(form, Quantity::Turns, "9");
@@ -1242,48 +1273,157 @@ void MainFormTest::warningsAreMarkedAndTold()
                      description.isEmpty() ? e->toolTip() : description);
             const QStringList lines = description.split(QLatin1Char('\n'));
             QCOMPARE(markDrawn(e), warned);
+            QCOMPARE(markOf(e)->isVisible(), warned);
+            {
+                // Beside the field, outside it, between its label's text
+                // (as drawn, at this scale) and it, centred on its height:
+                // where it goes for every result, Ipeak's narrowest gap too.
+                const QRect mark = markOf(e)->geometry();
+                auto *label = qobject_cast<QLabel *>(form.control(form::labelOf(form::fieldOf(q))));
+                const int textRight = label->geometry().left() + label->contentsRect().left() +
+                                      label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(!mark.intersects(e->geometry()) && mark.right() < e->geometry().left(), qPrintable(where));
+                QVERIFY2(mark.left() > textRight, qPrintable(where + QStringLiteral(": the label's text ends at %1, "
+                                                                                   "the mark begins at %2")
+                                                                    .arg(textRight).arg(mark.left())));
+                QVERIFY2(std::abs(mark.center().y() - e->geometry().center().y()) <= 1, qPrintable(where));
+            }
             const bool warningLine =
                 std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(warning); });
             QVERIFY2(warningLine == warned, qPrintable(where + ": " + description));
             // The tooltip: the whole text, then the same lines.
             QCOMPARE(e->toolTip(), description.isEmpty() ? e->text() : e->text() + "\n" + description);
             QCOMPARE(description == note, stale);
+            QCOMPARE(description == typedNote, step.typedOver.contains(q));
         }
     }
     QCOMPARE(catcher.seen.size(), 0);
     QCOMPARE(field(form, Quantity::FluxDensity)->text(), QStringLiteral("0,161"));
 }
 
-void MainFormTest::warningMarkUsesTheFieldsColours()
+void MainFormTest::warningMarkUsesTheSystemColours()
 {
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
     showAndSettle(form, catcher);
     QLineEdit *b = field(form, Quantity::FluxDensity);
     QVERIFY(markDrawn(b));
-    // A high-contrast scheme: light text on a black field. The mark follows
-    // the field's colours, so it is still there and still readable.
-    QPalette contrast = b->palette();
+    // A high-contrast scheme: light text on black. The mark follows the
+    // system's colours where it lies, so it is still there and readable.
+    QWidget *group = b->parentWidget();
+    QPalette contrast = group->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        contrast.setColor(group, QPalette::Base, Qt::black);
-        contrast.setColor(group, QPalette::Text, Qt::yellow);
+        contrast.setColor(group, QPalette::Window, Qt::black);
+        contrast.setColor(group, QPalette::WindowText, Qt::yellow);
     }
-    b->setPalette(contrast);
+    group->setPalette(contrast);
     QVERIFY(markDrawn(b));
-    const form::WarningMark m = form::warningMark(b->height(), 96);
-    const QImage drawn = b->grab().toImage();
-    const qreal dpr = b->devicePixelRatioF();
+    const form::WarningMark m = markBeside(b);
+    const QImage drawn = group->grab().toImage();
+    const qreal dpr = group->devicePixelRatioF();
     const QPoint inTriangle(int((m.triangle[2].x + 2.5) * dpr), int((m.bounds.bottom() - 1.5) * dpr));
     QCOMPARE(QColor(drawn.pixel(inTriangle)), QColor(Qt::yellow));
 
-    // A long tooltip line wraps: shown as rich text, the property stays plain.
-    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(b, &help);
-    QTRY_VERIFY(QToolTip::isVisible());
-    QVERIFY2(QToolTip::text().count(QStringLiteral("<p ")) == b->toolTip().count(QLatin1Char('\n')) + 1,
-             qPrintable(QToolTip::text()));
-    QVERIFY(!b->toolTip().contains(QStringLiteral("<p ")));
-    QToolTip::hideText();
+    // A long tooltip line wraps: shown as rich text, the property stays
+    // plain. Hovering the mark shows the field's tooltip as hovering the
+    // field does.
+    for (QWidget *hovered : {static_cast<QWidget *>(b), markOf(b)}) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), hovered->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(hovered, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().count(QStringLiteral("<p ")) == b->toolTip().count(QLatin1Char('\n')) + 1,
+                 qPrintable(QToolTip::text()));
+        QVERIFY(QToolTip::text().contains(b->text()));
+        QVERIFY(!b->toolTip().contains(QStringLiteral("<p ")));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+}
+
+void MainFormTest::keyboardFocusShowsTheNotes()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QLineEdit *b = field(form, Quantity::FluxDensity);
+    QLineEdit *ipeak = field(form, Quantity::Ipeak);
+    QVERIFY(!QToolTip::isVisible());
+    // name | how it goes | the tooltip after it
+    const QString firstWarning = b->toolTip().section(QLatin1Char('\n'), 1, 1).toHtmlEscaped();
+    QVERIFY(firstWarning.startsWith(QString::fromUtf8(form::kWarningPrefix)));
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool shown;
+    };
+    const QList<Step> steps = {
+        {"Tab to B: its notes", [&] { b->setFocus(Qt::TabFocusReason); }, true},
+        {"Escape hides them", [&] { QTest::keyClick(b, Qt::Key_Escape); }, false},
+        {"back to B", [&] { ipeak->setFocus(Qt::TabFocusReason); b->setFocus(Qt::BacktabFocusReason); }, true},
+        {"the next key hides them", [&] { QTest::keyClick(b, Qt::Key_End); }, false},
+        {"again", [&] { ipeak->setFocus(Qt::TabFocusReason); b->setFocus(Qt::TabFocusReason); }, true},
+        {"the focus leaving hides them", [&] { ipeak->setFocus(Qt::TabFocusReason); }, false},
+        {"Ipeak has nothing to tell", [&] { ipeak->setFocus(Qt::TabFocusReason); }, false},
+        {"a click into B: the pointer is there to hover",
+         [&] { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5)); }, false},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        if (step.shown) {
+            QTRY_VERIFY2(QToolTip::isVisible(), step.what);
+            QVERIFY2(QToolTip::text().contains(firstWarning), qPrintable(QToolTip::text()));
+            // Next to the field: just below its left edge (right of it, or
+            // left of it where the screen's edge makes room).
+            const QPoint corner = b->mapToGlobal(QPoint(0, b->height()));
+            QWidget *tip = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            QVERIFY2(tip, step.what);
+            const QRect at = tip->geometry();
+            const int screenRight = tip->screen()->geometry().right();
+            QVERIFY2(at.top() >= corner.y() && at.top() <= corner.y() + 40 && at.left() <= corner.x() + 40 &&
+                         at.right() >= std::min(corner.x(), screenRight) - 8,
+                     qPrintable(QStringLiteral("%1: the tooltip at %2,%3..%6, the field's corner at %4,%5 (screen %7)")
+                                    .arg(step.what).arg(at.left()).arg(at.top()).arg(corner.x()).arg(corner.y())
+                                    .arg(at.right()).arg(b->screen()->geometry().width())));
+        } else {
+            QTRY_VERIFY2(!QToolTip::isVisible(), step.what);
+        }
+    }
+    // A screen reader hears the same notes as the field's description.
+    QCOMPARE(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Description),
+             b->toolTip().section(QLatin1Char('\n'), 1));
+}
+
+void MainFormTest::typedOverKeepsItsInkUntilTheFocusLeaves()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    const QColor disabled = form.palette().color(QPalette::Disabled, QPalette::Text);
+    QLineEdit *b = field(form, Quantity::FluxDensity);
+    retypeField(form, Quantity::FluxDensity, "12");
+    QCOMPARE(b->text(), QStringLiteral("12"));
+    // While typed: the ordinary ink, not the look of a disabled field.
+    QVERIFY2(darkestInk(b) <= 16, qPrintable(QString::number(darkestInk(b))));
+    QVERIFY(!markDrawn(b));
+    const QString note = QString::fromUtf8(form::kTypedOverNote);
+    QCOMPARE(b->toolTip(), QStringLiteral("12\n") + note);
+    QCOMPARE(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Description), note);
+    // Grey once the focus has left it, still the user's.
+    field(form, Quantity::Turns)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QVERIFY2(std::abs(darkestInk(b) - disabled.value()) <= 8, qPrintable(QString::number(darkestInk(b))));
+    QCOMPARE(b->text(), QStringLiteral("12"));
+    QCOMPARE(b->toolTip(), QStringLiteral("12\n") + note);
+    // Calculated again: current, black, warned.
+    button(form, "BtnCalcToroid")->click();
+    QCOMPARE(b->text(), QStringLiteral("2,570"));
+    QVERIFY2(darkestInk(b) <= 16, qPrintable(QString::number(darkestInk(b))));
+    QVERIFY(markDrawn(b));
 }
 
 void MainFormTest::inputsTellTheirUnit()

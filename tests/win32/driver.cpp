@@ -18,6 +18,7 @@
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
+#include "form/resultview.h"
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
@@ -1043,22 +1044,22 @@ bool endsWithCutMark(const Pixels &pixels, COLORREF background, int inkTop, int 
     return dots == 3;
 }
 
-// The design checks' warning mark as the form layer places it in a field of
-// the program's window, at the window's density.
+// The design checks' warning mark as the form layer places it beside a
+// field of the program's window, at the window's density, from the field's
+// outer corner (outside the field: left of it).
 form::WarningMark warningMarkOf(HWND field)
 {
     RECT outer{};
     GetWindowRect(field, &outer);
-    return form::warningMark(outer.bottom - outer.top, dpiOf(GetAncestor(field, GA_ROOT)));
+    return form::warningMarkBeside(form::Rect{0, 0, outer.right - outer.left, outer.bottom - outer.top},
+                                   dpiOf(GetAncestor(field, GA_ROOT)));
 }
 
-// The first client column right of the warning mark where a warned field's
-// text may go: the mark's room, from the form layer.
+// The first client column where a warned field's text may go: the mark is
+// beside the field, so the text has the whole field.
 int textLeftOfMark(HWND field)
 {
-    const int margin = MulDiv(form::kResultInkMargin, dpiOf(GetAncestor(field, GA_ROOT)), 96);
-    const int frame = win32::clientOrigin(field).x;
-    return margin + form::warningMarkRoom(frame + margin, dpiOf(GetAncestor(field, GA_ROOT)));
+    return MulDiv(form::kResultInkMargin, dpiOf(GetAncestor(field, GA_ROOT)), 96);
 }
 
 // Whether a field shows the warning mark where the form layer puts it: its
@@ -1552,8 +1553,8 @@ TEST_F(MainWindow, AResultsTooltipAndAccessibleValueFollowWhatTheFieldHolds)
     ASSERT_EQ(linesOf(toolTip(program_, window_, inductance)).front(), "222,222");
     setText(inductance, L"");
     type(inductance, L"abc");
-    // Typed over: no computed result any more.
-    EXPECT_EQ(toolTip(program_, window_, inductance), std::string("abc\n") + form::kStaleNote);
+    // Typed over: no computed result any more, the user's own number.
+    EXPECT_EQ(toolTip(program_, window_, inductance), std::string("abc\n") + form::kTypedOverNote);
     const Accessible accessible(inductance);
     EXPECT_EQ(utf8(accessible.value()), "abc");
 }
@@ -1612,7 +1613,7 @@ TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
         const std::string tip = toolTip(program_, window_, f);
         EXPECT_EQ(linesOf(tip).front(), shown(f));
         if (stale) {
-            EXPECT_EQ(tip, utf8(utf16(form::resultToolTip(win32::utf32(text(f)), true))));
+            EXPECT_EQ(tip, (text(f).empty() ? std::string() : utf8(text(f)) + "\n") + note);
         }
         EXPECT_EQ(linesOf(tip).back() == note, stale);
         if (descriptions) {

@@ -84,9 +84,9 @@ TAboutForm::TAboutForm(QWidget *parent, UrlOpener openUrl)
     setTextColor(LblProgSite, qtColor(form::kLinkColour));
 
     // All three lines of the text and the whole link stay visible, whatever
-    // the fonts in use (Qt's pixels are the design's 96-dpi ones).
+    // the fonts in use (Qt's pixels are the design's: kDesignDpi).
     const QSize linkText = LblProgSite->sizeHint();
-    const form::AboutLayout layout = form::layOutAboutForm(96, MemoLicense->fontMetrics().lineSpacing(),
+    const form::AboutLayout layout = form::layOutAboutForm(kDesignDpi, MemoLicense->fontMetrics().lineSpacing(),
                                                            linkText.width(), linkText.height());
     MemoLicense->setGeometry(qtRect(layout.memo));
     LblProgSite->setGeometry(qtRect(layout.link));

@@ -11,6 +11,10 @@ class QApplication;
 
 namespace voltrane::qt {
 
+// The density the form layer designs at: Qt's device-independent pixels are
+// its pixels, whatever the screen's scale.
+constexpr int kDesignDpi = 96;
+
 // The windows are white with black text whatever the desktop theme: a dark
 // theme's light text on our white background would be unreadable, so the
 // windows carry a complete light palette of their own.

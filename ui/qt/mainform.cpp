@@ -80,11 +80,9 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     const std::vector<Control> order = form::tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(control(order[i - 1]), control(order[i]));
-    // No result belongs to any input yet.
-    for (const ControlRow &row : form::mainFormControls()) {
-        if (form::isResultField(row.id))
-            showStale(row.id, flow_.isStale(row.id));
-    }
+    // No result belongs to any input yet: every result field starts from
+    // its view.
+    flow_.refitAll();
     showCarryOver(flow_.carryOverState());
     auto *copy = new QShortcut(kCopyDesignKeys, this);
     copy->setContext(Qt::WindowShortcut);
@@ -109,11 +107,12 @@ QWidget *TMainForm::createControl(const ControlRow &row)
     case ControlKind::Edit: {
         QLineEdit *field = nullptr;
         if (form::isResultField(row.id)) {
-            field = new ResultField(parentWidget);
-            field->setText(qtText(form::defaultText(row.id, separator_)));
+            auto *result = new ResultField(parentWidget);
             // The user's own typing (not the program's writes): from then on
             // it holds no computed result.
-            connect(field, &QLineEdit::textEdited, this, [this, id = row.id] { flow_.resultEdited(id); });
+            connect(result, &QLineEdit::textEdited, this, [this, id = row.id] { flow_.resultEdited(id); });
+            connect(result, &ResultField::measureChanged, this, [this, id = row.id] { flow_.refit(id); });
+            field = result;
         } else {
             field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
             const QString hint = QString::fromUtf8(form::inputHint(row.id));
@@ -210,20 +209,14 @@ std::u32string TMainForm::fieldText(Control field) const
     return edit(field)->text().toStdU32String();
 }
 
-void TMainForm::showResult(Control field, const std::u32string &text)
+form::ResultMetrics TMainForm::resultMetrics(Control field) const
 {
-    // The field fits it, marks a cut and describes it (resultfield.h).
-    resultField(field)->showResult(qtText(text));
+    return resultField(field)->metrics();
 }
 
-void TMainForm::showStale(Control field, bool stale)
+void TMainForm::showView(Control field, const form::ResultView &view)
 {
-    resultField(field)->setStale(stale);
-}
-
-void TMainForm::showNotes(Control field, const form::ResultNotes &notes)
-{
-    resultField(field)->setNotes(notes);
+    resultField(field)->showView(view);
 }
 
 void TMainForm::setInputText(Control field, const std::u32string &text)
@@ -290,8 +283,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             return Edit4KeyPress(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
         break;
     case QEvent::FocusIn:
-        if (auto *field = qobject_cast<QLineEdit *>(watched))
+        if (auto *field = qobject_cast<QLineEdit *>(watched)) {
             fieldFocusIn(field, static_cast<QFocusEvent *>(event));
+            flow_.resultFocusChanged(controlOf(watched), true);  // ignored for an input
+        }
+        break;
+    case QEvent::FocusOut:
+        flow_.resultFocusChanged(controlOf(watched), false);
         break;
     case QEvent::ContextMenu:
         if (const Control field = controlOf(watched);

@@ -27,8 +27,10 @@ class ResultField;
 // control table, named by it, and writes the default texts with the current
 // decimal separator. The first show (FormShow) runs the flow's first-show
 // calculations. Each Calculate button runs its calculation again through the
-// flow, which reads the fields, writes each result as it comes and catches a
-// failed step; this window shows the error box it asks for.
+// flow, which reads the fields, catches a failed step and hands each result
+// field its view (resultfield.h draws it); this window shows the error box
+// it asks for. A result field's own edits, focus and size go to the flow,
+// which hands the field its new view.
 class TMainForm : public QWidget, public form::FieldAccess, public form::ErrorReporter {
     Q_OBJECT
 
@@ -52,10 +54,9 @@ public:
 
     // form::FieldAccess and form::ErrorReporter
     std::u32string fieldText(form::Control field) const override;
-    void showResult(form::Control field, const std::u32string &text) override;
+    form::ResultMetrics resultMetrics(form::Control field) const override;
+    void showView(form::Control field, const form::ResultView &view) override;
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
-    void showStale(form::Control field, bool stale) override;
-    void showNotes(form::Control field, const form::ResultNotes &notes) override;
     void setInputText(form::Control field, const std::u32string &text) override;
     void showCarryOver(const form::CarryOverState &state) override;
 

@@ -1,15 +1,16 @@
 #include "ui/qt/resultfield.h"
 
-#include "form/flow.h"
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "ui/qt/lookandfeel.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 #include <QToolTip>
 
 namespace voltrane::qt {
@@ -27,16 +28,84 @@ int inkExtent(const QFontMetrics &metrics, const QString &text, int *inkLeft = n
     return qMax(metrics.horizontalAdvance(text), ink.right() + 1) - left;
 }
 
+// A tooltip of several lines: shown as rich text, it wraps a long note line
+// at a readable width instead of running across the screen, one paragraph a
+// line, a little apart, so that a wrapped line is still told from the next.
+// The tooltip property itself stays the plain text.
+void showToolTipText(const QPoint &globalPos, const QString &text, QWidget *widget)
+{
+    if (!text.contains(QLatin1Char('\n'))) {
+        QToolTip::showText(globalPos, text, widget);
+        return;
+    }
+    QString rich;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        rich += QStringLiteral("<p style=\"margin:0 0 3px 0\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
+    QToolTip::showText(globalPos, rich, widget, QRect(), widget->toolTipDuration());
+}
+
 }  // namespace
+
+// The warning mark, beside its field in the field's parent. Part of the
+// field for the pointer: hovering it shows the field's tooltip.
+class WarningMarkBeside : public QWidget {
+public:
+    explicit WarningMarkBeside(ResultField *field) : QWidget(field->parentWidget()), field_(field)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    // At the form layer's place for a field at this geometry.
+    void placeBeside(const QRect &field)
+    {
+        mark_ = form::warningMarkBeside(form::Rect{field.x(), field.y(), field.width(), field.height()},
+                                        kDesignDpi);
+        setGeometry(qtRect(mark_.bounds));
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            field_->showToolTipAt(static_cast<QHelpEvent *>(event)->globalPos());
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        // The system's colours where the mark lies: the window's text for
+        // the sign, its background for the exclamation cut out of it,
+        // readable in any colour scheme.
+        QPainter painter(this);
+        painter.translate(-mark_.bounds.left, -mark_.bounds.top);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::WindowText));
+        QPolygon triangle;
+        for (const form::Point &p : mark_.triangle)
+            triangle << QPoint(p.x, p.y);
+        painter.drawPolygon(triangle);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(qtRect(mark_.bar), palette().color(QPalette::Window));
+        painter.fillRect(qtRect(mark_.dot), palette().color(QPalette::Window));
+    }
+
+private:
+    ResultField *field_;
+    form::WarningMark mark_{};
+};
 
 ResultField::ResultField(QWidget *parent)
     : QLineEdit(parent),
-      designFont_(fontFor(form::kControlFont))
+      designFont_(fontFor(form::kControlFont)),
+      normalText_(palette().color(QPalette::Active, QPalette::Text)),
+      mark_(new WarningMarkBeside(this))
 {
     setFont(designFont_);
-    connect(this, &QLineEdit::textChanged, this, [this] { fit(); });
-    fit();
 }
+
+QWidget *ResultField::warningMark() const { return mark_; }
 
 QRect ResultField::contentsArea() const
 {
@@ -47,115 +116,72 @@ QRect ResultField::contentsArea() const
 
 QRect ResultField::inkArea() const
 {
-    QRect area = contentsArea().adjusted(form::kResultInkMargin, 0, -form::kResultInkMargin, 0);
-    if (showsWarningMark())
-        area.setLeft(area.left() + markRoom(area.left()));
-    return area;
+    return contentsArea().adjusted(form::kResultInkMargin, 0, -form::kResultInkMargin, 0);
 }
 
-int ResultField::markRoom(int inkLeft)
+form::ResultMetrics ResultField::metrics() const
 {
-    // Qt's geometry is in device-independent pixels, the form layer's 96 dpi.
-    return form::warningMarkRoom(inkLeft, 96);
+    return {inkArea().width(), form::kControlFont.pixelSize,
+            [font = designFont_](const std::u32string &candidate, int pixelSize) {
+                QFont sized = font;
+                sized.setPixelSize(pixelSize);
+                return inkExtent(QFontMetrics(sized), QString::fromStdU32String(candidate));
+            }};
 }
 
-void ResultField::fit()
+void ResultField::showView(const form::ResultView &view)
 {
-    const QString whole = text();
-    if (whole.isEmpty()) {
-        // Nothing to measure (every result field before the first run).
-        setFont(designFont_);
-        shown_.clear();
-        describe();
-        update();
-        return;
+    const QString text = QString::fromStdU32String(view.text);
+    // The user's own typing is what the field holds already.
+    if (view.state != form::ResultState::TypedOver && this->text() != text) {
+        setText(text);
+        // Should the user come to edit it, the field starts from the sign
+        // and the leading digits.
+        setCursorPosition(0);
     }
-    const form::ResultFit fitted = form::fitResult(
-        whole.toStdU32String(), inkArea().width(), form::kControlFont.pixelSize,
-        [this](const std::u32string &candidate, int pixelSize) {
-            QFont font = designFont_;
-            font.setPixelSize(pixelSize);
-            return inkExtent(QFontMetrics(font), QString::fromStdU32String(candidate));
-        });
-    QFont font = designFont_;
-    font.setPixelSize(fitted.pixelSize);
-    setFont(font);
-    shown_ = QString::fromStdU32String(fitted.shown);
-    describe();
-    update();
-}
-
-void ResultField::showResult(const QString &result)
-{
-    setText(result);
-    // Should the user come to edit it, the field starts from the sign and
-    // the leading digits.
-    setCursorPosition(0);
-}
-
-void ResultField::setStale(bool stale)
-{
-    if (stale == stale_)
-        return;
-    const bool marked = showsWarningMark();
-    stale_ = stale;
-    // The palette carries it, so that Qt's own drawing while the field is
-    // edited shows it too: the disabled-text colour, or the one it replaced.
-    QPalette colours = palette();
-    if (stale) {
-        currentText_ = colours.color(QPalette::Active, QPalette::Text);
-        colours.setColor(QPalette::Active, QPalette::Text, colours.color(QPalette::Disabled, QPalette::Text));
-        colours.setColor(QPalette::Inactive, QPalette::Text, colours.color(QPalette::Disabled, QPalette::Text));
-    } else {
-        colours.setColor(QPalette::Active, QPalette::Text, currentText_);
-        colours.setColor(QPalette::Inactive, QPalette::Text, currentText_);
+    if (view.fit.pixelSize != font().pixelSize()) {
+        QFont fitted = designFont_;
+        fitted.setPixelSize(view.fit.pixelSize);
+        setFont(fitted);
     }
-    setPalette(colours);
-    if (showsWarningMark() != marked)
-        markChanged();
-    describe();
+    // The palette carries the ink, so that Qt's own drawing while the field
+    // is edited shows it too: the disabled-text colour, or the ordinary one.
+    const QColor ink =
+        view.ink == form::ResultInk::Grey ? palette().color(QPalette::Disabled, QPalette::Text) : normalText_;
+    if (palette().color(QPalette::Active, QPalette::Text) != ink) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Active, QPalette::Text, ink);
+        colours.setColor(QPalette::Inactive, QPalette::Text, ink);
+        setPalette(colours);
+    }
+    const QString toolTip = QString::fromStdU32String(view.toolTip);
+    if (this->toolTip() != toolTip)
+        setToolTip(toolTip);
+    const QString description = QString::fromStdU32String(view.description);
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
+    view_ = view;
+    placeWarningMark();
+    mark_->setVisible(view.mark);
     update();
 }
 
-void ResultField::setNotes(const form::ResultNotes &notes)
+void ResultField::placeWarningMark()
 {
-    const bool marked = showsWarningMark();
-    notes_ = notes;
-    if (showsWarningMark() != marked)
-        markChanged();
-    describe();
-    update();
+    if (mark_->objectName().isEmpty() && !objectName().isEmpty())
+        mark_->setObjectName(objectName() + QStringLiteral("Mark"));
+    mark_->placeBeside(geometry());
 }
 
-void ResultField::markChanged()
+void ResultField::showToolTipAt(const QPoint &globalPos)
 {
-    // Qt's own drawing while the field is edited keeps clear of the mark
-    // too: its text starts where the ink area does.
-    setTextMargins(0, 0, 0, 0);
-    if (showsWarningMark())
-        setTextMargins(markRoom(contentsArea().left() + form::kResultInkMargin), 0, 0, 0);
-    fit();
-}
-
-void ResultField::describe()
-{
-    setToolTip(QString::fromStdU32String(form::resultToolTip(text().toStdU32String(), stale_, notes_)));
-    setAccessibleDescription(QString::fromStdU32String(form::resultDescription(stale_, notes_)));
+    showToolTipText(globalPos, toolTip(), this);
 }
 
 bool ResultField::event(QEvent *event)
 {
-    // A note line can be long: shown as rich text, the tooltip wraps at a
-    // readable width instead of running across the screen. The tooltip
-    // property itself stays the plain text.
-    if (event->type() == QEvent::ToolTip && toolTip().contains(QLatin1Char('\n'))) {
-        const auto *help = static_cast<QHelpEvent *>(event);
-        // One paragraph a line, a little apart, so that a wrapped line is
-        // still told from the next.
-        QString rich;
-        for (const QString &line : toolTip().split(QLatin1Char('\n')))
-            rich += QStringLiteral("<p style=\"margin:0 0 3px 0\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
-        QToolTip::showText(help->globalPos(), rich, this, QRect(), toolTipDuration());
+    if (event->type() == QEvent::ToolTip) {
+        showToolTipAt(static_cast<QHelpEvent *>(event)->globalPos());
         return true;
     }
     return QLineEdit::event(event);
@@ -164,7 +190,50 @@ bool ResultField::event(QEvent *event)
 void ResultField::resizeEvent(QResizeEvent *event)
 {
     QLineEdit::resizeEvent(event);
-    fit();
+    placeWarningMark();
+    emit measureChanged();
+}
+
+void ResultField::moveEvent(QMoveEvent *event)
+{
+    QLineEdit::moveEvent(event);
+    placeWarningMark();
+}
+
+void ResultField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // The notes reach a keyboard user as they reach the pointer: next to
+    // the field, below it, until the focus leaves or a key is pressed.
+    // Shown once the focus has settled: a tooltip goes at any later focus
+    // change, and this one is still being delivered.
+    if (view_.toolTipOnFocus && event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason) {
+        QTimer::singleShot(0, this, [this] {
+            if (!hasFocus() || !view_.toolTipOnFocus)
+                return;
+            showToolTipAt(mapToGlobal(QPoint(0, height())));
+            focusToolTip_ = true;
+        });
+    }
+}
+
+void ResultField::hideFocusToolTip()
+{
+    if (focusToolTip_)
+        QToolTip::hideText();
+    focusToolTip_ = false;
+}
+
+void ResultField::focusOutEvent(QFocusEvent *event)
+{
+    hideFocusToolTip();
+    QLineEdit::focusOutEvent(event);
+}
+
+void ResultField::keyPressEvent(QKeyEvent *event)
+{
+    hideFocusToolTip();
+    QLineEdit::keyPressEvent(event);
 }
 
 bool ResultField::editing() const
@@ -179,25 +248,22 @@ void ResultField::paintEvent(QPaintEvent *event)
 {
     if (editing()) {
         QLineEdit::paintEvent(event);
-        QPainter painter(this);
-        paintWarningMark(painter);
         return;
     }
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    paintWarningMark(painter);
-    if (shown_.isEmpty())
+    const QString shown = QString::fromStdU32String(view_.fit.shown);
+    if (shown.isEmpty())
         return;
 
+    // Where the view places it: from the ink area's left.
     const QRect area = inkArea();
     const QFontMetrics metrics(font());
     int inkLeft = 0;
-    const int width = inkExtent(metrics, shown_, &inkLeft);
-    const int left = (alignment() & Qt::AlignHCenter) && width < area.width()
-                         ? area.left() + (area.width() - width) / 2
-                         : area.left();
+    const int width = inkExtent(metrics, shown, &inkLeft);
+    const int left = area.left() + view_.inkLeft;
     const int height = metrics.ascent() + metrics.descent();
     const int top = area.top() + (area.height() - height) / 2;
 
@@ -208,28 +274,7 @@ void ResultField::paintEvent(QPaintEvent *event)
     }
     painter.setFont(font());
     painter.setPen(colour);
-    painter.drawText(QPoint(left - inkLeft, top + metrics.ascent()), shown_);
-}
-
-void ResultField::paintWarningMark(QPainter &painter) const
-{
-    if (!showsWarningMark())
-        return;
-    // The field's own colours: its text colour for the sign, its base for
-    // the exclamation cut out of it, readable in any colour scheme.
-    const form::WarningMark mark = form::warningMark(height(), 96);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette().color(QPalette::Text));
-    QPolygon triangle;
-    for (const form::Point &p : mark.triangle)
-        triangle << QPoint(p.x, p.y);
-    painter.drawPolygon(triangle);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(qtRect(mark.bar), palette().color(QPalette::Base));
-    painter.fillRect(qtRect(mark.dot), palette().color(QPalette::Base));
-    painter.restore();
+    painter.drawText(QPoint(left - inkLeft, top + metrics.ascent()), shown);
 }
 
 }  // namespace voltrane::qt

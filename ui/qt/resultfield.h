@@ -1,60 +1,69 @@
 #pragma once
 
-#include "form/resultnotes.h"
+#include "form/resultview.h"
 
 #include <QLineEdit>
 
-class QPainter;
-
 namespace voltrane::qt {
 
-// A field the program writes a result into. Its text is always the whole
-// result: what the tooltip, assistive technology and a copy take. While it
-// is not being edited it draws that text itself, at the largest size up to
-// the design size that fits whole with its margins from the frame; a text
-// too wide even at the smallest size shows its start and a cut mark. A
-// result that no longer belongs to its group's inputs is drawn stale, in the
-// disabled-text colour, and says so. A current result the design checks
-// warn about carries the warning mark in its left part and is fitted in the
-// room left; its tooltip and accessible description carry the checks' notes
-// (form/resultnotes.h).
+class WarningMarkBeside;
+
+// A field the program writes a result into. It draws its view
+// (form/resultview.h) and keeps no state of its own about the result: the
+// flow decides the text, whether it is current, stale or typed over, its
+// fitted size and placement, its tooltip and description, and hands it here
+// once per change. Its text is always the whole result: what the tooltip,
+// assistive technology and a copy take. While it is not being edited it
+// draws the fitted text itself; edited, Qt's own drawing shows it in the
+// fitted font. The warning mark is drawn beside the field, outside it, by a
+// small neighbour widget; hovering it shows the field's tooltip, and the
+// keyboard focus shows it too when the field has notes.
 class ResultField : public QLineEdit {
     Q_OBJECT
 
 public:
     explicit ResultField(QWidget *parent = nullptr);
 
-    // Writes a result: fitted and described as the text changes.
-    void showResult(const QString &result);
-    void setStale(bool stale);
-    void setNotes(const form::ResultNotes &notes);
-    // Whether the warning mark is drawn: warned and current.
-    bool showsWarningMark() const { return form::showsWarningMark(stale_, notes_); }
+    // Draws a new view: its text (unless it is the user's own typing), its
+    // fitted font and ink, the mark beside the field, its tooltip and
+    // accessible description.
+    void showView(const form::ResultView &view);
+    const form::ResultView &view() const { return view_; }
+    // How the field measures a text, for the flow's fitting.
+    form::ResultMetrics metrics() const;
+    // The mark beside the field (a child of the field's parent), shown
+    // while the view has it.
+    QWidget *warningMark() const;
+    // Shows the tooltip as a hover does, at a point on the screen.
+    void showToolTipAt(const QPoint &globalPos);
+
+signals:
+    // The field's size changed: its text is to be fitted again.
+    void measureChanged();
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void fit();
-    void describe();
     // Inside the frame, as the style lays out a line edit's text.
     QRect contentsArea() const;
-    // Where the ink may go: inside the frame, less the margin kept from it
-    // and the room of the warning mark while it is drawn.
+    // Where the ink may go: inside the frame, less the margin kept from it.
     QRect inkArea() const;
-    static int markRoom(int inkLeft);
-    // The mark appeared or went: the room for the text changes.
-    void markChanged();
     bool editing() const;
-    void paintWarningMark(QPainter &painter) const;
+    void placeWarningMark();
+    void hideFocusToolTip();
 
+    form::ResultView view_;
     QFont designFont_;
-    QString shown_;
-    bool stale_ = false;
-    form::ResultNotes notes_;
-    QColor currentText_;
+    QColor normalText_;
+    WarningMarkBeside *mark_;
+    bool focusToolTip_ = false;  // the tooltip the focus showed is up
 };
 
 }  // namespace voltrane::qt

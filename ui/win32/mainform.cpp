@@ -100,22 +100,6 @@ form::Rect placeInWindow(const form::ControlRow &row)
     return rect;
 }
 
-// A group box draws its frame and caption only; the window's background
-// must show inside it, which the window itself does not paint (it clips its
-// children).
-LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
-{
-    if (message == WM_ERASEBKGND) {
-        RECT client{};
-        GetClientRect(box, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
-        return TRUE;
-    }
-    if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(box, groupBoxProc, kGroupBoxSubclass);
-    return DefSubclassProc(box, message, wParam, lParam);
-}
-
 std::size_t slot(Control control)
 {
     return static_cast<std::size_t>(control);
@@ -193,9 +177,8 @@ void TMainForm::createControls()
     for (const form::ControlRow &row : form::mainFormControls())
         create(row.id);
 
-    for (const form::ControlRow &row : form::mainFormControls())
-        if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            fitResult(row.id);
+    // Every result field starts from its view (stale, empty).
+    flow_.refitAll();
     showCarryOver(flow_.carryOverState());
 }
 
@@ -374,7 +357,7 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
 std::wstring TMainForm::toolTipText(Control field) const
 {
     if (form::isResultField(field))
-        return utf16(form::resultToolTip(fieldText(field), flow_.isStale(field), flow_.notes(field)));
+        return utf16(flow_.view(field).toolTip);
     return utf16FromUtf8(form::inputHint(field));
 }
 
@@ -417,7 +400,7 @@ void TMainForm::describeResult(Control field)
     if (!accessibility_.get())
         return;
     HWND child = control(field);
-    const std::wstring description = utf16(form::resultDescription(flow_.isStale(field), flow_.notes(field)));
+    const std::wstring description = utf16(flow_.view(field).description);
     if (!description.empty()) {
         if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
                                                      description.c_str()))
@@ -485,7 +468,7 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (row.kind == ControlKind::Edit && form::isResultField(row.id))
         SetWindowSubclass(child, resultFieldProc, kResultFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (row.kind == ControlKind::GroupBox)
-        SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
+        SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, reinterpret_cast<DWORD_PTR>(this));
 }
 
 RECT TMainForm::designFrame() const
@@ -538,16 +521,19 @@ void TMainForm::layOut(UINT dpi)
         if (row.kind == ControlKind::Picture)
             picture_ = loadPicture(width, height);
     }
+    // The fonts are new: every result field takes its view again, fitted
+    // anew where the density changes it.
+    flow_.refitAll();
     for (const form::ControlRow &row : form::mainFormControls())
-        if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            fitResult(row.id);
+        if (form::isResultField(row.id))
+            applyView(row.id);
     if (tooltip_)
         SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
     placeCarryOverTool();
     InvalidateRect(window_, nullptr, TRUE);
 }
 
-HFONT TMainForm::resultFont(int pixelSizeAt96)
+HFONT TMainForm::resultFont(int pixelSizeAt96) const
 {
     if (pixelSizeAt96 == form::kControlFont.pixelSize)
         return controlFont_.get();
@@ -557,31 +543,49 @@ HFONT TMainForm::resultFont(int pixelSizeAt96)
     return font.get();
 }
 
-void TMainForm::fitResult(Control field)
+form::ResultMetrics TMainForm::resultMetrics(Control field) const
 {
-    HWND edit = control(field);
-    const std::wstring text = windowText(edit);
     // The ink keeps its margin from the frame on both sides; the client area
     // is what lies inside the frame.
     RECT client{};
-    GetClientRect(edit, &client);
-    const int margin = scaled(form::kResultInkMargin, dpi_);
-    const int available = client.right - 2 * margin - warningMarkRoom(field);
-    form::ResultFit &fit = fits_[slot(field)];
-    fit = form::fitResult(utf32(text), available, form::kControlFont.pixelSize, [&](const std::u32string &t, int size) {
-        return inkExtent(resultFont(size), utf16(t)).width;
-    });
-    updateToolTip(field);
-    // While the user edits the field, it keeps the font it has; the text is
-    // fitted again when the focus leaves. Only the mark's going (the user's
-    // first keystroke makes the result stale) moves the text meanwhile.
-    if (GetFocus() == edit) {
-        if (textRooms_[slot(field)] != warningMarkRoom(field))
-            placeResultText(field);
-        return;
+    GetClientRect(control(field), &client);
+    const int available = client.right - 2 * scaled(form::kResultInkMargin, dpi_);
+    return {available, form::kControlFont.pixelSize,
+            [this](const std::u32string &t, int size) { return inkExtent(resultFont(size), utf16(t)).width; }};
+}
+
+void TMainForm::showView(Control field, const form::ResultView &view)
+{
+    HWND edit = control(field);
+    if (view.state != form::ResultState::TypedOver && windowText(edit) != utf16(view.text)) {
+        // The program's write, not the user's edit.
+        settingResult_ = true;
+        SetWindowTextW(edit, utf16(view.text).c_str());
+        settingResult_ = false;
+        // The start (sign and leading digits) is what shows of a long text
+        // when the field is edited.
+        SendMessageW(edit, EM_SETSEL, 0, 0);
+        SendMessageW(edit, EM_SCROLLCARET, 0, 0);
     }
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(fit.pixelSize)), FALSE);
+    applyView(field);
+}
+
+void TMainForm::applyView(Control field)
+{
+    HWND edit = control(field);
+    const form::ResultView &view = flow_.view(field);
+    updateToolTip(field);
+    describeResult(field);
+    // While the user edits the field, it keeps the font it has; the text is
+    // fitted again when the focus leaves.
+    if (GetFocus() != edit)
+        SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(resultFont(view.fit.pixelSize)), FALSE);
     placeResultText(field);
+    // The mark beside the field is drawn on its group box.
+    const Control group = form::controlRow(field).parent;
+    const form::Rect mark = warningMarkIn(group, field).bounds;
+    const RECT area{mark.left, mark.top, mark.right(), mark.bottom()};
+    InvalidateRect(control(group), &area, TRUE);
 }
 
 void TMainForm::placeResultText(Control field)
@@ -590,52 +594,45 @@ void TMainForm::placeResultText(Control field)
     RECT client{};
     GetClientRect(edit, &client);
     const int margin = scaled(form::kResultInkMargin, dpi_);
-    const int room = warningMarkRoom(field);
-    textRooms_[slot(field)] = room;
     // A new font resets the margins to the font's own, so they come after it.
-    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin + room, margin));
-    // The line centred in the field, as the field draws it while edited,
-    // right of the mark while the mark is drawn.
+    SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+    // The line centred in the field, as the field draws it while edited.
     const int line = lineHeight(reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
-    RECT area{margin + room, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
+    RECT area{margin, std::max<LONG>(0, (client.bottom - line) / 2), client.right - margin, 0};
     area.bottom = std::min<LONG>(client.bottom, area.top + line);
     SendMessageW(edit, EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
     InvalidateRect(edit, nullptr, TRUE);
 }
 
-bool TMainForm::showsWarningMark(Control field) const
+form::WarningMark TMainForm::warningMarkIn(Control groupBox, Control field) const
 {
-    return form::showsWarningMark(flow_.isStale(field), flow_.notes(field));
+    // Both are the window's children: the field's place, from the group's.
+    const form::Rect fieldRect = placed(form::controlRow(field));
+    const form::Rect groupRect = placed(form::controlRow(groupBox));
+    const form::Rect inGroup{fieldRect.left - groupRect.left, fieldRect.top - groupRect.top, fieldRect.width,
+                             fieldRect.height};
+    return form::warningMarkBeside(inGroup, static_cast<int>(dpi_));
 }
 
-int TMainForm::warningMarkRoom(Control field) const
+void TMainForm::paintWarningMarks(HWND groupBox, HDC dc)
 {
-    if (!showsWarningMark(field))
-        return 0;
-    // The form layer measures from the field's outer edge: its frame, then
-    // the ink's margin.
-    return form::warningMarkRoom(clientOrigin(control(field)).x + scaled(form::kResultInkMargin, dpi_),
-                                 static_cast<int>(dpi_));
-}
-
-void TMainForm::paintWarningMark(Control field, HDC dc)
-{
-    if (!showsWarningMark(field))
+    const std::optional<Control> group = tableControl(window_, groupBox);
+    if (!group)
         return;
-    HWND edit = control(field);
-    RECT outer{};
-    GetWindowRect(edit, &outer);
-    const form::WarningMark mark = form::warningMark(outer.bottom - outer.top, static_cast<int>(dpi_));
-    const POINT inside = clientOrigin(edit);
-    drawWarningMark(dc, mark, POINT{-inside.x, -inside.y}, GetTextColor(dc), GetBkColor(dc));
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.parent != *group || !form::isResultField(row.id) || !flow_.view(row.id).mark)
+            continue;
+        drawWarningMark(dc, warningMarkIn(*group, row.id), POINT{0, 0}, GetSysColor(COLOR_WINDOWTEXT),
+                        GetSysColor(COLOR_WINDOW));
+    }
 }
 
 void TMainForm::paintResult(Control field)
 {
     // Unfocused, a result field is drawn here: its fitted text (the whole
-    // text, or its start and the cut mark) at the fitted size, its ink kept
-    // off the frame and the line centred, in the colours the field would
-    // use. The field itself holds the whole text throughout.
+    // text, or its start and the cut mark) at the fitted size, placed as its
+    // view says, in the colours the field would use. The field itself holds
+    // the whole text throughout.
     HWND edit = control(field);
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(edit, &paint);
@@ -646,17 +643,12 @@ void TMainForm::paintResult(Control field)
     auto brush = reinterpret_cast<HBRUSH>(
         SendMessageW(window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit)));
     FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
-    paintWarningMark(field, dc);
-    const form::ResultFit &fit = fits_[slot(field)];
-    const std::wstring shown = utf16(fit.shown);
+    const form::ResultView &view = flow_.view(field);
+    const std::wstring shown = utf16(view.fit.shown);
     if (!shown.empty()) {
-        HGDIOBJ previous = SelectObject(dc, resultFont(fit.pixelSize));
+        HGDIOBJ previous = SelectObject(dc, resultFont(view.fit.pixelSize));
         const Ink ink = inkExtent(dc, shown);
-        // The ink area: the margins off the frame, and the mark's room.
-        const int areaLeft = scaled(form::kResultInkMargin, dpi_) + warningMarkRoom(field);
-        const int areaRight = client.right - scaled(form::kResultInkMargin, dpi_);
-        const bool centred = fit.whole && form::controlRow(field).align == form::Align::Center;
-        const int inkLeft = centred ? areaLeft + (areaRight - areaLeft - ink.width) / 2 : areaLeft;
+        const int inkLeft = scaled(form::kResultInkMargin, dpi_) + view.inkLeft;
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         SetBkMode(dc, TRANSPARENT);
@@ -670,20 +662,6 @@ void TMainForm::paintResult(Control field)
 std::u32string TMainForm::fieldText(Control field) const
 {
     return utf32(windowText(control(field)));
-}
-
-void TMainForm::showResult(Control field, const std::u32string &text)
-{
-    HWND edit = control(field);
-    // Fitted once, here, not again for the change the new text reports.
-    settingResult_ = true;
-    SetWindowTextW(edit, utf16(text).c_str());
-    settingResult_ = false;
-    fitResult(field);
-    // The start (sign and leading digits) is what shows of a long text when
-    // the field is edited.
-    SendMessageW(edit, EM_SETSEL, 0, 0);
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
@@ -721,31 +699,9 @@ void TMainForm::onCommand(int id, int code)
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
         flow_.inputEdited(control);
     else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isResultField(control) && !settingResult_) {
-        // The user's own edit, not showResult's: no computed result any more.
+        // The user's own edit, not showView's: no computed result any more.
         flow_.resultEdited(control);
-        fitResult(control);  // the tooltip and the drawing follow what the field holds
     }
-}
-
-void TMainForm::showStale(Control field, bool)
-{
-    // The mark goes with a stale result, and the text takes its room.
-    redrawResult(field);
-}
-
-void TMainForm::showNotes(Control field, const form::ResultNotes &)
-{
-    // The flow keeps them (flow_.notes).
-    redrawResult(field);
-}
-
-void TMainForm::redrawResult(Control field)
-{
-    // What the flow says of a result decides its mark, the room the text
-    // has, its tooltip and its description.
-    fitResult(field);
-    describeResult(field);
-    InvalidateRect(control(field), nullptr, TRUE);
 }
 
 void TMainForm::updateToolTip(Control field)
@@ -873,11 +829,11 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         // A second copy's; it brings this window forward itself.
         return 0;
     case WM_CTLCOLOREDIT: {
-        // A stale result in the disabled-text colour.
+        // A result that does not hold, in the disabled-text colour.
         const LRESULT brush = DefWindowProcW(window_, message, wParam, lParam);
         const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         if (id > kFirstControlId && id < kFirstControlId + static_cast<int>(form::kControlSlots)
-            && flow_.isStale(static_cast<Control>(id - kFirstControlId)))
+            && flow_.view(static_cast<Control>(id - kFirstControlId)).ink == form::ResultInk::Grey)
             SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_GRAYTEXT));
         return brush;
     }
@@ -965,6 +921,36 @@ LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wPar
     return DefSubclassProc(field, message, wParam, lParam);
 }
 
+// A group box draws its frame and caption only; the window's background
+// must show inside it, which the window itself does not paint (it clips its
+// children). The warning marks beside its result fields go on it too.
+LRESULT CALLBACK TMainForm::groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR data)
+{
+    auto *self = reinterpret_cast<TMainForm *>(data);
+    try {
+        if (message == WM_ERASEBKGND) {
+            RECT client{};
+            GetClientRect(box, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
+            return TRUE;
+        }
+        if (message == WM_PAINT) {
+            const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+            if (HDC dc = GetDC(box)) {
+                self->paintWarningMarks(box, dc);
+                ReleaseDC(box, dc);
+            }
+            return result;
+        }
+        if (message == WM_NCDESTROY)
+            RemoveWindowSubclass(box, groupBoxProc, kGroupBoxSubclass);
+    } catch (...) {
+        return 0;
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
 LRESULT CALLBACK TMainForm::resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                              DWORD_PTR data)
 {
@@ -977,29 +963,21 @@ LRESULT CALLBACK TMainForm::resultFieldProc(HWND field, UINT message, WPARAM wPa
                 self->paintResult(*id);
                 return 0;
             }
-            if (id && self->showsWarningMark(*id)) {
-                // Edited, the field draws itself, its text in the room the
-                // mark leaves; the mark goes over it, in the field's colours.
-                const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
-                if (HDC dc = GetDC(field)) {
-                    SendMessageW(self->window_, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
-                                 reinterpret_cast<LPARAM>(field));
-                    self->paintWarningMark(*id, dc);
-                    ReleaseDC(field, dc);
-                }
-                return result;
-            }
             break;
         case WM_KILLFOCUS: {
             const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
-            if (id)
-                self->fitResult(*id);
+            if (id) {
+                self->flow_.resultFocusChanged(*id, false);
+                self->applyView(*id);  // its fitted font again
+            }
             return result;
         }
         case WM_CONTEXTMENU:
             self->showFieldContextMenu(field, lParam);
             return 0;
         case WM_SETFOCUS:
+            if (id)
+                self->flow_.resultFocusChanged(*id, true);
             // The field draws itself while edited: the whole text, from its start.
             InvalidateRect(field, nullptr, TRUE);
             break;

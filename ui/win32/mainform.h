@@ -26,15 +26,15 @@
 // every failure and hands its box text to reportError. The input fields
 // are subclassed for the keystroke filter. The result fields are subclassed
 // too: each holds its whole result, and while it does not have the focus the
-// window draws it as form::fitResult decides (the whole text at the size that
-// fits, or its start and the cut mark); with the focus the edit control draws
-// it itself. Stale results are drawn in the disabled-text colour; a current
-// result the design checks warn about carries the warning mark in its left
-// part, focused or not, and its text keeps to the room left. The user's own
-// edits of a result field (any change but showResult's) make it stale until
-// the next calculation. Tooltips and accessible descriptions carry the
-// results' whole texts, the checks' notes and the stale note, and the inputs'
-// units; both are made once the window has been painted.
+// window draws it as its view (form/resultview.h) says (the whole text at the
+// size that fits, or its start and the cut mark); with the focus the edit
+// control draws it itself. Results that do not hold are drawn in the
+// disabled-text colour; a current result the design checks warn about
+// carries the warning mark beside the field, drawn on its group box. The
+// user's own edits of a result field (any change but showView's) make it
+// typed over until the next calculation. Tooltips and accessible
+// descriptions carry what the views say, and the inputs' units; both are
+// made once the window has been painted.
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
@@ -53,11 +53,10 @@ public:
 
     // form::FieldAccess
     std::u32string fieldText(form::Control field) const override;
-    void showResult(form::Control field, const std::u32string &text) override;
+    form::ResultMetrics resultMetrics(form::Control field) const override;
+    void showView(form::Control field, const form::ResultView &view) override;
     // form::ErrorReporter
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
-    void showStale(form::Control field, bool stale) override;
-    void showNotes(form::Control field, const form::ResultNotes &notes) override;
     void setInputText(form::Control field, const std::u32string &text) override;
     void showCarryOver(const form::CarryOverState &state) override;
 
@@ -65,6 +64,8 @@ private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR self);
+    static LRESULT CALLBACK groupBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR self);
     static LRESULT CALLBACK resultFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                             DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -84,23 +85,20 @@ private:
     // The window's size for the designed client area at the current density;
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
-    void fitResult(form::Control field);
+    // Puts a result field's view to its control: its font, its text's
+    // margins and line, its tooltip and description, a repaint.
+    void applyView(form::Control field);
     // Where a result field's text goes: its margins and its line, centred,
-    // in the font it has, clear of the warning mark while that is drawn.
+    // in the font it has.
     void placeResultText(form::Control field);
-    // Whether a result field draws the warning mark: warned and current.
-    bool showsWarningMark(form::Control field) const;
-    // How far the warning mark pushes a result field's text from its left
-    // margin: 0 while the mark is not drawn.
-    int warningMarkRoom(form::Control field) const;
     void paintResult(form::Control field);
-    // Draws the mark on a warned, current result field, in the colours the
-    // device context has from WM_CTLCOLOREDIT.
-    void paintWarningMark(form::Control field, HDC dc);
-    // A result's accessible description: the checks' notes, or the stale note.
+    // Draws the warning marks of a group's result fields beside them, on
+    // the group box (the fields' neighbour under them).
+    void paintWarningMarks(HWND groupBox, HDC dc);
+    // Where a result field's warning mark lies in the group box's client area.
+    form::WarningMark warningMarkIn(form::Control groupBox, form::Control field) const;
+    // A result's accessible description, from its view.
     void describeResult(form::Control field);
-    // A result's staleness or notes changed: fitted, described and drawn anew.
-    void redrawResult(form::Control field);
     void updateToolTip(form::Control field);
     // The carry-over button's tooltip: a tool of the window over the
     // button's rectangle, since a disabled button gets no mouse messages.
@@ -113,7 +111,7 @@ private:
     // The design as text on the clipboard.
     void copyDesign();
     bool isCopyDesignKey(const MSG &message) const;
-    HFONT resultFont(int pixelSizeAt96);
+    HFONT resultFont(int pixelSizeAt96) const;
     void onCommand(int id, int code);
     void FormShow();
     void showPendingErrors();
@@ -129,7 +127,7 @@ private:
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     FontHandle windowFont_;
     FontHandle controlFont_;
-    std::map<int, FontHandle> resultFonts_;  // by pixel size at 96 dpi, for the current density
+    mutable std::map<int, FontHandle> resultFonts_;  // by pixel size at 96 dpi, for the current density
     BitmapHandle picture_;
     ComPtr<IAccPropServices> accessibility_;
     std::vector<HWND> described_;
@@ -137,10 +135,8 @@ private:
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
-    bool settingResult_ = false;  // showResult is writing a result field
+    bool settingResult_ = false;  // showView is writing a result field
     std::wstring carryOverReason_;  // why the carry-over button is disabled; empty while enabled
-    std::array<form::ResultFit, form::kControlSlots> fits_{};  // how each result field shows its text
-    std::array<int, form::kControlSlots> textRooms_{};  // the room each result field's text leaves the mark
 };
 
 }  // namespace voltrane::win32

@@ -1,0 +1,100 @@
+#include "form/resultview.h"
+
+#include "calc/text.h"
+
+namespace voltrane::form {
+
+namespace {
+
+std::u32string joined(const std::u32string &head, const std::vector<std::u32string> &lines)
+{
+    std::u32string out = head;
+    for (const std::u32string &line : lines) {
+        if (!out.empty())
+            out += U'\n';
+        out += line;
+    }
+    return out;
+}
+
+// What a result that does not hold says instead of notes.
+std::u32string stateNote(ResultState state)
+{
+    return fromUtf8(state == ResultState::TypedOver ? kTypedOverNote : kStaleNote);
+}
+
+bool operator==(const ResultFit &a, const ResultFit &b)
+{
+    return a.pixelSize == b.pixelSize && a.whole == b.whole && a.shown == b.shown;
+}
+
+}  // namespace
+
+bool ResultView::operator==(const ResultView &other) const
+{
+    return text == other.text && state == other.state && ink == other.ink && focused == other.focused &&
+           fit == other.fit && align == other.align && inkLeft == other.inkLeft && mark == other.mark &&
+           notes == other.notes && toolTip == other.toolTip && description == other.description &&
+           toolTipOnFocus == other.toolTipOnFocus;
+}
+
+ResultView makeResultView(const std::u32string &text, ResultState state, bool focused, const ResultNotes &notes,
+                          Align align, const ResultMetrics &metrics)
+{
+    ResultView view;
+    view.text = text;
+    view.state = state;
+    view.focused = focused;
+    const bool current = state == ResultState::Current;
+    // A result typed over keeps the ordinary ink while it is being typed:
+    // grey there would look disabled.
+    view.ink = state == ResultState::Stale || (state == ResultState::TypedOver && !focused) ? ResultInk::Grey
+                                                                                             : ResultInk::Normal;
+
+    if (text.empty() || !metrics.measure) {
+        // Nothing to measure (every result field before the first run).
+        view.fit = {metrics.designPixelSize, true, text};
+        view.align = align;
+    } else {
+        view.fit = fitResult(text, metrics.available, metrics.designPixelSize, metrics.measure);
+        // A cut text shows its start: the sign and the leading digits.
+        view.align = view.fit.whole ? align : Align::Left;
+        if (view.align == Align::Center) {
+            const int width = metrics.measure(view.fit.shown, view.fit.pixelSize);
+            if (width < metrics.available)
+                view.inkLeft = (metrics.available - width) / 2;
+        }
+    }
+
+    if (current) {
+        view.notes = notes;
+        view.mark = notes.warned();
+        view.toolTip = joined(joined(text, notes.warnings), notes.derived);
+        view.description = joined(joined({}, notes.warnings), notes.derived);
+        view.toolTipOnFocus = !notes.empty();
+    } else {
+        const std::u32string note = stateNote(state);
+        view.toolTip = text.empty() ? note : text + U'\n' + note;
+        view.description = note;
+    }
+    return view;
+}
+
+WarningMark warningMarkBeside(const Rect &field, int dpi)
+{
+    const int width = 2 * scaled(kWarningMarkHalfWidth, dpi);
+    const int height = scaled(kWarningMarkHeight, dpi);
+    const int left = field.left - scaled(kWarningMarkGap, dpi) - width;
+    const int top = field.top + (field.height - height) / 2;
+    // The exclamation: a stroke and a square dot as wide as it, centred.
+    const int stroke = 2 * scaled(1, dpi);
+    const int strokeLeft = left + width / 2 - stroke / 2;
+    WarningMark mark;
+    mark.bounds = {left, top, width, height};
+    mark.triangle = {Point{left + width / 2, top}, Point{left + width, top + height}, Point{left, top + height}};
+    mark.bar = {strokeLeft, top + scaled(3, dpi), stroke, scaled(4, dpi)};
+    mark.dot = {strokeLeft, top + scaled(8, dpi), stroke, stroke};
+    return mark;
+}
+
+}  // namespace voltrane::form
