@@ -345,4 +345,25 @@ TEST(DesignSummaryFlow, TellsTheWindowsTextsAndTheChecksLines)
     }
 }
 
+TEST(DesignSummaryFlow, AResultTypedOverIsTheUsersAndTheButtonSaysSo)
+{
+    Window window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    window.texts[Control::Edit10] = U"7";
+    flow.resultEdited(Control::Edit10);
+    const std::string text = toUtf8(flow.designSummary());
+    EXPECT_NE(text.find("\nПиковый ток через дроссель - Ipeak, А: 7 (введено вручную)\nТок пульсаций"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(toUtf8(flow.carryOverState().reason),
+              "Результат Ipeak введен вручную\nНажмите «Рассчитать» в расчете преобразователя");
+    // An input edited after: still the user's number, and L is stale besides.
+    flow.inputEdited(Control::Edit2);
+    EXPECT_NE(toUtf8(flow.designSummary()).find(": 7 (введено вручную)\n"), std::string::npos);
+    EXPECT_EQ(toUtf8(flow.carryOverState().reason),
+              "Результат L не пересчитан для текущих данных\nРезультат Ipeak введен вручную\n"
+              "Нажмите «Рассчитать» в расчете преобразователя");
+}
+
 }  // namespace

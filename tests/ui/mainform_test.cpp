@@ -543,11 +543,15 @@ void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold_data()
     QTest::addColumn<Quantity>("typedInto");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("calculate");  // «Рассчитать» of the converter after typing
+    QTest::addColumn<QString>("says");    // the tooltip's first line; empty: any reason
 
-    QTest::newRow("Vout above Vin, calculated") << Quantity::Vout << "30" << true;
-    QTest::newRow("L typed over") << Quantity::Inductance << "100" << false;
-    QTest::newRow("Ipeak typed over") << Quantity::Ipeak << "7" << false;
-    QTest::newRow("an input changed") << Quantity::IoutMax << "7" << false;
+    QTest::newRow("Vout above Vin, calculated") << Quantity::Vout << "30" << true << QString();
+    QTest::newRow("L typed over") << Quantity::Inductance << "100" << false
+                                  << QString::fromUtf8("Результат L введен вручную");
+    QTest::newRow("Ipeak typed over") << Quantity::Ipeak << "7" << false
+                                      << QString::fromUtf8("Результат Ipeak введен вручную");
+    QTest::newRow("an input changed") << Quantity::IoutMax << "7" << false
+                                      << QString::fromUtf8("Результаты L и Ipeak не пересчитаны для текущих данных");
 }
 
 void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold()
@@ -555,6 +559,7 @@ void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold()
     QFETCH(Quantity, typedInto);
     QFETCH(QString, typed);
     QFETCH(bool, calculate);
+    QFETCH(QString, says);
 
     ModalCatcher catcher;
     TMainForm form([] { return U','; });
@@ -569,6 +574,8 @@ void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold()
     // Why, then what helps, each on a line; shown on hover although disabled.
     const QStringList lines = carry->toolTip().split(QLatin1Char('\n'));
     QVERIFY2(lines.size() >= 2 && lines.front().startsWith(QString::fromUtf8("Результат")), qPrintable(carry->toolTip()));
+    if (!says.isEmpty())
+        QCOMPARE(lines.front(), says);
     QVERIFY(carry->accessibleDescription().endsWith(carry->toolTip()));
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), carry->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(carry, &help);

@@ -1377,20 +1377,23 @@ TEST_F(MainWindow, TheCarryOverButtonIsDisabledAndSaysWhyWhileTheConvertersResul
 {
     HWND button = control(Control::BtnCarryOver);
     HWND wanted = field(Quantity::WantedInductance);
-    // step | what it does | whether the button is enabled after it
+    // step | what it does | whether the button is enabled after it | what
+    // the tooltip's first line says (any reason: "")
     struct Step {
         const char *name;
         std::function<void()> run;
         bool enabled;
+        const char *says = "";
     };
     const Step steps[] = {
         {"Vout above Vin, calculated", [&] { setText(field(Quantity::Vout), L"30"); calculate(Control::BtnCalcConverter); },
-         false},
+         false, ""},
         {"the defaults again", [&] { setText(field(Quantity::Vout), L"12"); calculate(Control::BtnCalcConverter); }, true},
         {"L typed over", [&] { setText(field(Quantity::Inductance), L""); type(field(Quantity::Inductance), L"100"); },
-         false},
+         false, "Результат L введен вручную"},
         {"calculated", [&] { calculate(Control::BtnCalcConverter); }, true},
-        {"an input changed", [&] { setText(field(Quantity::IoutMax), L"7"); }, false},
+        {"an input changed", [&] { setText(field(Quantity::IoutMax), L"7"); }, false,
+         "Результаты L и Ipeak не пересчитаны для текущих данных"},
     };
     for (const Step &step : steps) {
         step.run();
@@ -1404,6 +1407,9 @@ TEST_F(MainWindow, TheCarryOverButtonIsDisabledAndSaysWhyWhileTheConvertersResul
         const std::vector<std::string> lines = linesOf(tip);
         EXPECT_GE(lines.size(), 2u) << step.name << ": " << tip;
         EXPECT_EQ(lines.front().rfind("Результат", 0), 0u) << step.name << ": " << tip;
+        if (*step.says) {
+            EXPECT_EQ(lines.front(), step.says) << step.name;
+        }
         // A disabled button's click carries nothing.
         send(button, BM_CLICK);
         EXPECT_EQ(shown(wanted), "220") << step.name;
