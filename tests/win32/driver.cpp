@@ -1377,6 +1377,8 @@ TEST_F(MainWindow, TheCarryOverButtonIsDisabledAndSaysWhyWhileTheConvertersResul
 {
     HWND button = control(Control::BtnCarryOver);
     HWND wanted = field(Quantity::WantedInductance);
+    const bool descriptions = descriptionsReachScreenReaders(window_, program_.pid);
+    RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
     // step | what it does | whether the button is enabled after it | what
     // the tooltip's first line says (any reason: "")
     struct Step {
@@ -1409,6 +1411,12 @@ TEST_F(MainWindow, TheCarryOverButtonIsDisabledAndSaysWhyWhileTheConvertersResul
         EXPECT_EQ(lines.front().rfind("Результат", 0), 0u) << step.name << ": " << tip;
         if (*step.says) {
             EXPECT_EQ(lines.front(), step.says) << step.name;
+        }
+        // A screen reader hears it after what the button does.
+        if (descriptions) {
+            EXPECT_EQ(utf8(Accessible(button).description()),
+                      std::string(form::accessibleDescription(Control::BtnCarryOver)) + "\n" + tip)
+                << step.name;
         }
         // A disabled button's click carries nothing.
         send(button, BM_CLICK);

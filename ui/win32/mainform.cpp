@@ -246,6 +246,7 @@ void TMainForm::showCarryOver(const form::CarryOverState &state)
     }
     EnableWindow(button, state.enabled);
     carryOverReason_ = utf16(state.reason);
+    describeCarryOver();
     if (!tooltip_)
         return;
     TTTOOLINFOW tool{};
@@ -390,6 +391,19 @@ void TMainForm::describeForAssistiveTechnology()
     for (const form::ControlRow &row : form::mainFormControls())
         if (form::isResultField(row.id))
             describeResult(row.id);
+    describeCarryOver();
+}
+
+void TMainForm::describeCarryOver()
+{
+    // What the button does, then, while it is disabled, why (its tooltip).
+    if (!accessibility_.get())
+        return;
+    std::wstring description = utf16FromUtf8(form::accessibleDescription(Control::BtnCarryOver));
+    if (!carryOverReason_.empty())
+        description += L'\n' + carryOverReason_;
+    accessibility_->SetHwndPropStr(control(Control::BtnCarryOver), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                   description.c_str());
 }
 
 void TMainForm::describeResult(Control field)

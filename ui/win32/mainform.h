@@ -104,6 +104,8 @@ private:
     // button's rectangle, since a disabled button gets no mouse messages.
     void addCarryOverTool();
     void placeCarryOverTool();
+    // Its accessible description: what it does, and why it is disabled.
+    void describeCarryOver();
     // An edit field's context menu (the edit control's own cannot take an
     // item more): its editing items, enabled as the control's own would be,
     // then «Копировать расчёт». `at` is WM_CONTEXTMENU's point.
