@@ -1062,16 +1062,21 @@ int textLeftOfMark(HWND field)
     return MulDiv(form::kResultInkMargin, dpiOf(GetAncestor(field, GA_ROOT)), 96);
 }
 
-// Whether a field shows the warning mark where the form layer puts it: its
-// triangle in the scheme's text colour around an exclamation in the window
-// colour, told apart from any glyph by samples on both sides of the stroke,
-// on the stroke and the dot, along the base and below the apex.
+// Whether a field shows the warning mark where the form layer puts it, beside
+// the field in the window's pixels: its triangle in the scheme's text colour
+// around an exclamation in the window colour, told apart from any glyph by
+// samples on both sides of the stroke, on the stroke and the dot, along the
+// base and below the apex.
 bool markDrawn(HWND field)
 {
-    const Pixels pixels(field);
+    HWND root = GetAncestor(field, GA_ROOT);
+    const Pixels pixels(root);
     if (pixels.empty())
         return false;
-    const POINT frame = win32::clientOrigin(field);
+    RECT outer{};
+    GetWindowRect(field, &outer);
+    POINT corner{outer.left, outer.top};
+    ScreenToClient(root, &corner);
     const form::WarningMark m = warningMarkOf(field);
     const COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
     const COLORREF base = GetSysColor(COLOR_WINDOW);
@@ -1081,8 +1086,8 @@ bool markDrawn(HWND field)
     };
     // The colour at a point given from the field's outer corner.
     const auto at = [&](double x, double y) -> std::optional<COLORREF> {
-        const int column = static_cast<int>(x) - frame.x;
-        const int row = static_cast<int>(y) - frame.y;
+        const int column = static_cast<int>(std::floor(x)) + corner.x;
+        const int row = static_cast<int>(std::floor(y)) + corner.y;
         if (column < 0 || row < 0 || column >= pixels.width() || row >= pixels.height())
             return std::nullopt;
         return pixels.at(column, row);
@@ -1250,11 +1255,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResultFitCase{"EightCharacters", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::Lir, L"2,5"}, {Quantity::Frequency, L"7,5"}}),
                       Quantity::Inductance, L"5333,333", Fit::Whole, Fit::Whole},
-        // Vout above Vin: L is warned, and the warning mark's room leaves
-        // too little for the whole text.
+        // Vout above Vin: L is warned, its mark beside the field, and the
+        // whole text fits the whole field.
         ResultFitCase{"AMinusSign", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"}}), Quantity::Inductance,
-                      L"-888,889", Fit::Marked, Fit::Marked},
+                      L"-888,889", Fit::Whole, Fit::Whole},
         ResultFitCase{"TwelveCharacters", Control::BtnCalcConverter,
                       with(kConverter, {{Quantity::VinMax, L"12"}, {Quantity::Vout, L"24"},
                                         {Quantity::Frequency, L"0,0015"}}),
@@ -1676,6 +1681,7 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
         std::function<void()> act;
         std::vector<Quantity> warned;
         std::vector<Quantity> stale;
+        std::vector<Quantity> typedOver = {};
     };
     const std::vector<Step> steps = {
         {"defaults: B saturates the core", [] {}, {Quantity::FluxDensity}, {}},
@@ -1688,6 +1694,7 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
          {}},
         {"B typed over", [&] { type(field(Quantity::FluxDensity), L"1"); },
          {Quantity::DutyCycle, Quantity::Inductance},
+         {},
          {Quantity::FluxDensity}},
         {"N typed over, the toroid calculated again",
          [&] {
@@ -1706,6 +1713,7 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
          converter},
     };
     const std::string note = form::kStaleNote;
+    const std::string typedNote = form::kTypedOverNote;
     const auto in = [](const std::vector<Quantity> &list, Quantity q) {
         return std::find(list.begin(), list.end(), q) != list.end();
     };
@@ -1724,6 +1732,10 @@ TEST_F(MainWindow, DesignWarningsAreMarkedAndToldWhereTheChecksWarn)
             if (stale) {
                 EXPECT_EQ(tip, shown(f) + "\n" + note) << "the stale note alone";
                 EXPECT_TRUE(drawnStale(f));
+            }
+            if (in(step.typedOver, q)) {
+                EXPECT_EQ(tip, shown(f) + "\n" + typedNote) << "typed by hand, not computed";
+                EXPECT_EQ(drawnStale(f), focusOf(window_) != f) << "grey once the focus is elsewhere";
             }
         }
     }
@@ -1783,7 +1795,7 @@ TEST_F(MainWindow, AWarnedResultKeepsItsMarkWhileFocusedUntilTypedOver)
     }
     type(flux, L"5");
     EXPECT_FALSE(markDrawn(flux)) << "typed over";
-    EXPECT_EQ(toolTip(program_, window_, flux), shown(flux) + "\n" + form::kStaleNote);
+    EXPECT_EQ(toolTip(program_, window_, flux), shown(flux) + "\n" + form::kTypedOverNote);
 }
 
 TEST_F(MainWindow, AFailedCalculationShowsAModalErrorBox)
