@@ -1,5 +1,7 @@
 #include "form/flow.h"
 
+#include "form/designsummary.h"
+
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
 #include "calc/checks.h"
@@ -37,6 +39,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     // notes come to its window in one view.
     std::array<bool, kQuantityCount> written{};
     std::array<std::u32string, kQuantityCount> texts{};
+    writtenWith_ = separator;
     // The exact values behind the texts, for the design checks: every input
     // read, and the results whose texts were written (a result's value is
     // told just before its text, which may still fail to format).
@@ -70,6 +73,7 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
             }
             update(result, written[i]);
         }
+        updateCarryOver();
     };
     // The one place where a failed calculation is caught: the error box
     // shows it and the fields keep what the calculation wrote before.
@@ -131,6 +135,9 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     case Handler::CalcToroid:
         calculateToroid(separator);
         break;
+    case Handler::CarryOver:
+        carryOver(separator);
+        break;
     case Handler::About:
         openAbout();
         break;
@@ -186,9 +193,10 @@ void MainFormFlow::inputEdited(Control field) noexcept
     const auto inGroup = [&](const auto &inputs) {
         return std::find(inputs.begin(), inputs.end(), *input) != inputs.end();
     };
-    if (inGroup(kConverterInputs))
+    if (inGroup(kConverterInputs)) {
         makeStale(kConverterResults);
-    else if (inGroup(kToroidInputs))
+        updateCarryOver();
+    } else if (inGroup(kToroidInputs))
         makeStale(kToroidResults);
 }
 
@@ -200,6 +208,7 @@ void MainFormFlow::resultEdited(Control field) noexcept
     slot->state = ResultState::TypedOver;
     slot->notes = {};
     update(*quantityOf(field));
+    updateCarryOver();
 }
 
 void MainFormFlow::resultFocusChanged(Control field, bool focused) noexcept
@@ -222,6 +231,51 @@ void MainFormFlow::refitAll() noexcept
     for (std::size_t i = 0; i < kQuantityCount; ++i)
         if (!isInput(static_cast<Quantity>(i)))
             update(static_cast<Quantity>(i));
+}
+
+bool MainFormFlow::carryOver(char32_t separator) noexcept
+{
+    if (!carryOver_.enabled)
+        return false;
+    try {
+        std::array<std::u32string, kCarried.size()> texts;
+        for (std::size_t i = 0; i < kCarried.size(); ++i)
+            texts[i] = results_[static_cast<std::size_t>(kCarried[i].from)].text;
+        for (std::size_t i = 0; i < kCarried.size(); ++i) {
+            fields_.setInputText(fieldOf(kCarried[i].to), texts[i]);
+            inputEdited(fieldOf(kCarried[i].to));  // whether or not the window tells it too
+        }
+    } catch (...) {
+        return false;  // out of memory: the ring keeps its inputs
+    }
+    return calculateToroid(separator);
+}
+
+void MainFormFlow::updateCarryOver() noexcept
+{
+    try {
+        std::array<CarriedResult, kCarried.size()> carried;
+        for (std::size_t i = 0; i < kCarried.size(); ++i) {
+            const ResultSlot &slot = results_[static_cast<std::size_t>(kCarried[i].from)];
+            carried[i] = {slot.text, slot.state, slot.notes.invalid};
+        }
+        CarryOverState state = form::carryOverState(carried, writtenWith_);
+        if (state == carryOver_)
+            return;
+        carryOver_ = std::move(state);
+    } catch (...) {
+        return;  // out of memory: the button keeps its state
+    }
+    fields_.showCarryOver(carryOver_);
+}
+
+std::u32string MainFormFlow::designSummary() const
+{
+    return form::designSummary([this](Control field) { return fields_.fieldText(field); },
+                               [this](Control field) {
+                                   const ResultView &shown = view(field);
+                                   return SummaryResult{shown.text, shown.state, shown.notes};
+                               });
 }
 
 const ResultView &MainFormFlow::view(Control field) const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "form/carryover.h"
 #include "form/mainformtable.h"
 #include "form/resultview.h"
 
@@ -31,6 +32,12 @@ public:
     // that changes it, a focus change or a refit. The front-end only draws
     // it (resultview.h).
     virtual void showView(Control field, const ResultView &view) = 0;
+    // Writes an input field's text, as the carry-over does; the window tells
+    // the flow of the change as of the user's own (inputEdited).
+    virtual void setInputText(Control field, const std::u32string &text) = 0;
+    // The carry-over button's state changed (carryover.h): enabled, or
+    // disabled with the reason for its tooltip. Called once per change.
+    virtual void showCarryOver(const CarryOverState &state) { static_cast<void>(state); }
 };
 
 // When the error box may appear: right away (a click), or once the window is
@@ -58,6 +65,17 @@ public:
     // Returns whether the calculation ran to its end.
     bool calculateConverter(char32_t separator) noexcept;
     bool calculateToroid(char32_t separator) noexcept;
+
+    // The carry-over button: the converter's L and Ipeak texts into the
+    // inductance group's L and I fields, then the ring's calculation as its
+    // button runs it. Does nothing while the button is disabled. Returns
+    // whether the ring's calculation ran to its end.
+    bool carryOver(char32_t separator) noexcept;
+    // The button's state as last told (disabled before the first calculation).
+    const CarryOverState &carryOverState() const noexcept { return carryOver_; }
+
+    // The design as text for the clipboard (designsummary.h).
+    std::u32string designSummary() const;
 
     // The first showing of the window fills both groups: the converter, then
     // the toroid if the converter succeeded.
@@ -109,10 +127,14 @@ private:
     // Makes the result's view from its slot and hands it if it changed;
     // `written`: its text is the one a calculation just wrote.
     void update(Quantity result, bool written = false) noexcept;
+    // Tells the window the carry-over button's state if it changed.
+    void updateCarryOver() noexcept;
 
     FieldAccess &fields_;
     ErrorReporter &reporter_;
     std::array<ResultSlot, kQuantityCount> results_{};
+    char32_t writtenWith_ = U'.';  // the separator of the last calculation's texts
+    CarryOverState carryOver_ = form::carryOverState({}, U'.');
 };
 
 // Field texts longer than this are shortened in the error box's echo: the

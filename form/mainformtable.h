@@ -20,7 +20,9 @@ namespace voltrane::form {
 // Names is the field a label is the caption of.
 //
 // Handler: KeyFilter = the input fields' keystroke filter; CalcConverter,
-// CalcToroid, About = the click of that button; None = nothing.
+// CalcToroid, About = the click of that button; CarryOver = the click that
+// carries the converter's L and Ipeak into the inductance group and
+// calculates the ring (carryover.h); None = nothing.
 //
 // The names are the controls' object names, which tests and accessibility
 // tools see (Edit4, Label17, BtnAbout...): they keep the window's designed
@@ -71,7 +73,8 @@ namespace voltrane::form {
     X(Edit,     Edit17,   GrBoxInductorCalc,           182, 322,  60,  26,  6, "",                                      Left,   None,          FluxDensity,      None)   \
     X(Edit,     Edit18,   GrBoxInductorCalc,            86, 126,  60,  26,  7, "2200",                                  Left,   KeyFilter,     Permeability,     None)   \
     X(Edit,     Edit19,   GrBoxInductorCalc,           182, 285,  60,  26,  8, "",                                      Left,   None,          Turns,            None)   \
-    X(Button,   BtnAbout, MainForm,                    634, 391, 145,  33,  2, "О программе",                           Center, About,         None,             None)
+    X(Button,   BtnCarryOver, MainForm,                471, 391, 150,  33,  2, "В расчет кольца",                       Center, CarryOver,     None,             None)   \
+    X(Button,   BtnAbout, MainForm,                    634, 391, 145,  33,  3, "О программе",                           Center, About,         None,             None)
 
 // Every control by name; MainForm is the window itself (the parent of the
 // groups), None stands for "no control".
@@ -85,7 +88,7 @@ enum class Control {
 constexpr std::size_t kControlSlots = static_cast<std::size_t>(Control::None);  // MainForm and the controls
 
 enum class ControlKind { GroupBox, Label, Edit, Button, Picture };
-enum class Handler { None, KeyFilter, CalcConverter, CalcToroid, About };
+enum class Handler { None, KeyFilter, CalcConverter, CalcToroid, CarryOver, About };
 
 struct ControlRow {
     Control id;

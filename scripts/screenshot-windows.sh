@@ -4,12 +4,20 @@
 # frame, as it opens: the defaults' results, B with its warning mark. Build first: cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64
 # With --high-contrast, in a high-contrast scheme (white text on black) and
 # without visual styles, as Windows shows the program there.
-# Usage: scripts/screenshot-windows.sh [--high-contrast] [OUT.png]   (default docs/screenshot-windows.png)
+# With --carry-over, after the carry-over button has been pressed from the
+# keyboard (Tab past every stop of both groups, Space): the converter's L and
+# Ipeak in the ring, the ring calculated.
+# Usage: scripts/screenshot-windows.sh [--high-contrast] [--carry-over] [OUT.png]   (default docs/screenshot-windows.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 high_contrast=no
+carry_over=no
 if [ "${1:-}" = --high-contrast ]; then
     high_contrast=yes
+    shift
+fi
+if [ "${1:-}" = --carry-over ]; then
+    carry_over=yes
     shift
 fi
 out=$(realpath -m "${1:-docs/screenshot-windows.png}")
@@ -52,6 +60,12 @@ done
 # pointer out of the way, so no tooltip covers it.
 xdotool mousemove 0 0
 sleep 1
+if [ $carry_over = yes ]; then
+    xdotool windowactivate --sync "$id" 2>/dev/null || true
+    for _ in $(seq 21); do xdotool key --delay 40 Tab; done
+    xdotool key space
+    sleep 1
+fi
 frame=$(LC_ALL=C xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
 import -window "$frame" "$out"
 echo "wrote $out"

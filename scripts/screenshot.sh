@@ -10,6 +10,8 @@
 #   DIR/screenshot-warned.png       Vout 30: D and L warned, their marks beside
 #                                   the fields, L «-277,778» at full size
 #   DIR/screenshot-focus-notes.png  B reached by Tab: its notes next to it
+#   DIR/screenshot-carry-over.png   the converter's L and Ipeak carried into
+#                                   the ring and the ring calculated
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-docs}")
@@ -101,8 +103,15 @@ focus_notes() {
     sleep 1
 }
 
+# Tab to the carry-over button (after every stop of both groups), Space.
+carry_over() {
+    tabs 21
+    keys space
+}
+
 shot "$dir/screenshot.png"
 shot "$dir/screenshot-long-result.png" long_result
 shot "$dir/screenshot-cut-stale.png" cut_and_stale
 shot "$dir/screenshot-warned.png" warned
 shot "$dir/screenshot-focus-notes.png" focus_notes 200
+shot "$dir/screenshot-carry-over.png" carry_over

@@ -6,12 +6,16 @@ already started. Checks that every field is named by its label, that the two
 Calculate buttons are told apart, that the design checks' warnings reach
 the results' accessible descriptions (B's as the window opens; D's and L's
 for an output above the input; none on a result typed over, which says it
-was typed by hand), that a long
+was typed by hand), that the carry-over button fills the ring from the
+converter and is disabled, saying why, while the converter's results do not
+hold, that Ctrl+Shift+C puts the design on the clipboard as text, that a long
 result is laid out whole inside its field (the extents of its first and last
 characters, as Qt reports what it draws), and that the About window's link
 is a link with a press action.
 Prints one "N passed, N failed" line; exits 1 on any failure.
 """
+import ctypes
+import ctypes.util
 import subprocess
 import sys
 import time
@@ -62,6 +66,70 @@ def wait_for(predicate, seconds=5):
             return value
         time.sleep(0.1)
     return predicate()
+
+
+class _XSelectionEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xselection", _XSelectionEvent), ("pad", ctypes.c_long * 24)]
+
+
+def clipboard_text(seconds=5):
+    """The X clipboard's text as UTF-8, asked of its owner as any X client
+    asks (no clipboard tool needed); None when nobody owns it."""
+    x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [ctypes.c_uint,
+                                                                                              ctypes.c_ulong,
+                                                                                              ctypes.c_ulong]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+    x.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.POINTER(_XEvent)]
+    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        return None
+    try:
+        window = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        clipboard = x.XInternAtom(display, b"CLIPBOARD", 0)
+        utf8 = x.XInternAtom(display, b"UTF8_STRING", 0)
+        prop = x.XInternAtom(display, b"VOLTRANE_TEST_CLIPBOARD", 0)
+        x.XConvertSelection(display, clipboard, utf8, prop, window, 0)
+        x.XFlush(display)
+        selection_notify = 31
+        event = _XEvent()
+        deadline = time.time() + seconds
+        while not x.XCheckTypedWindowEvent(display, window, selection_notify, ctypes.byref(event)):
+            if time.time() > deadline:
+                return None
+            time.sleep(0.05)
+        if event.xselection.property == 0:
+            return None
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        x.XGetWindowProperty(display, window, prop, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(fmt),
+                             ctypes.byref(count), ctypes.byref(left), ctypes.byref(data))
+        if not data.value:
+            return None
+        text = ctypes.string_at(data.value, count.value).decode("utf-8")
+        x.XFree(data)
+        return text
+    finally:
+        x.XCloseDisplay(display)
 
 
 def text_of(node):
@@ -173,6 +241,48 @@ def main():
     check(got == every - {"C"}, f"B calculated again carries its warning, got {warned()}")
     vout.queryEditableText().setTextContents("12")
     check(warned() == {"B"}, f"Vout edited: the converter's results are stale and silent, got {warned()}")
+
+    # The carry-over button, named by its caption; disabled, its description
+    # says why after what it does.
+    carry = next((b for b in by_role(frame, pyatspi.ROLE_PUSH_BUTTON) if b.name == "В расчет кольца"), None)
+    check(carry is not None, "a button named «В расчет кольца»")
+    if carry is not None:
+        def enabled():
+            return carry.getState().contains(pyatspi.STATE_ENABLED)
+
+        def carry_over():
+            action = carry.queryAction()
+            action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("press", "Press", "click")))
+
+        ring = {"L": "L, мкГн", "I": "I, А"}
+        check(not enabled(), "disabled while the converter's results are stale")
+        check("не пересчитан" in carry.description, f"and says so: {carry.description!r}")
+        press("преобразователь")
+        check(wait_for(enabled) is True, "enabled once the converter is calculated")
+        carry_over()
+        got = wait_for(lambda: [text_of(field(l)) for l in (ring["L"], ring["I"], results["N"], results["B"])]
+                       if text_of(field(results["N"])) == "8,898" else None)
+        check(got == ["222,222", "6,900", "8,898", "2,228"], f"carried: L, I, N, B are {got}")
+        vout.queryEditableText().setTextContents("30")
+        press("преобразователь")
+        check(wait_for(lambda: not enabled()) is True, "disabled after Vout 30 and «Рассчитать»")
+        check(carry.description.count("\n") >= 2, f"the reason is told: {carry.description!r}")
+        vout.queryEditableText().setTextContents("12")
+        press("преобразователь")
+        check(wait_for(enabled) is True, "enabled for Vout 12 again")
+        field(results["L"]).queryComponent().grabFocus()
+        subprocess.run(["xdotool", "key", "--delay", "50", "1"], check=True)
+        check(wait_for(lambda: not enabled()) is True, "disabled once L is typed over")
+        press("преобразователь")
+        check(wait_for(enabled) is True, "enabled once L is calculated again")
+
+    # The design on the clipboard, from the keyboard.
+    field(results["C"]).queryComponent().grabFocus()
+    subprocess.run(["xdotool", "key", "ctrl+shift+c"], check=True)
+    design = wait_for(lambda: (lambda t: t if t and t.startswith("Расчет преобразователя") else None)(clipboard_text()))
+    check(design is not None and "\nИндуктивность дросселя - L, мкГн: 222,222\n" in design
+          and "\n\nРасчет индуктивности\n" in design and "\nN: 8,898\n" in design,
+          f"Ctrl+Shift+C puts the design on the clipboard: {design!r}")
 
     # A design whose inductance does not fit the field at the design font.
 

@@ -43,7 +43,7 @@ TEST(MainFormTable, TabVisitsTheGroupsInOrderAndEachGroupInItsOwn)
         "Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "BtnCalcConverter",
         "Edit5", "Edit6", "Edit10", "Edit13", "Edit11",
         "Edit3", "Edit12", "Edit14", "Edit15", "BtnCalcToroid", "Edit16", "Edit17", "Edit18", "Edit19",
-        "BtnAbout"};
+        "BtnCarryOver", "BtnAbout"};
     EXPECT_EQ(names(tabOrder()), expected);
 }
 
@@ -301,6 +301,13 @@ public:
         reports.push_back({toUtf8(boxText), timing});
         told.push_back({Control::None, "report"});
     }
+    void setInputText(Control field, const std::u32string &text) override
+    {
+        ASSERT_TRUE(isInputField(field)) << controlName(field);
+        texts[field] = toUtf8(text);
+        inputWrites.push_back(field);
+    }
+    void showCarryOver(const CarryOverState &state) override { carryOvers.push_back(state); }
     // The fields whose views carry the warning mark.
     std::set<Control> warned() const
     {
@@ -345,6 +352,8 @@ public:
     std::map<Control, ResultView> views;                // as last shown
     std::vector<std::pair<Control, std::string>> told;  // every view shown and every report, in order
     std::vector<Report> reports;
+    std::vector<Control> inputWrites;          // every setInputText, in order
+    std::vector<CarryOverState> carryOvers;    // every showCarryOver, in order
 };
 
 const std::initializer_list<Control> kConverterResults = {Control::Edit5, Control::Edit6, Control::Edit10,

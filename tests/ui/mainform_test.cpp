@@ -282,6 +282,9 @@ private slots:
     void keyFilterLeavesEditingKeysAndPasting();
     void tabOrderFollowsTheGroups();
     void clickRunsTheCalculation();
+    void carryOverFillsTheRingAndCalculatesIt();
+    void carryOverIsDisabledWhileTheConverterDoesNotHold_data();
+    void carryOverIsDisabledWhileTheConverterDoesNotHold();
     void localeChangeRereadsTheSeparator();
     void everyFieldIsNamedByItsLabel();
     void enterAndEscapePressNoButton();
@@ -296,6 +299,8 @@ private slots:
     void enterPressesAFocusedButton_data();
     void enterPressesAFocusedButton();
     void inputMenuShowsNoShortcutHints();
+    void everyFieldsMenuCopiesTheDesign();
+    void ctrlShiftCCopiesTheDesignAnywhere();
     void staleResultsAreMarked();
     void resultDescriptionFollowsItsText();
     void warningsAreMarkedAndTold();
@@ -468,7 +473,7 @@ void MainFormTest::tabOrderFollowsTheGroups()
     QStringList expected;
     for (const form::Control c : form::tabOrder())
         expected << QString::fromLatin1(form::controlName(c));
-    QCOMPARE(expected.size(), 22);  // every field and button
+    QCOMPARE(expected.size(), 23);  // every field and button
     form.findChild<QWidget *>(expected.front())->setFocus();
     expected << expected.front();
     QStringList visited{QApplication::focusWidget()->objectName()};
@@ -505,6 +510,88 @@ void MainFormTest::clickRunsTheCalculation()
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QCOMPARE(catcher.seen.size(), 1);
     QCOMPARE(texts(form, kConverterOutputs), (QStringList{"222,222", "75,000", "6,900", "1,800", "0,500"}));
+}
+
+void MainFormTest::carryOverFillsTheRingAndCalculatesIt()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *carry = button(form, "BtnCarryOver");
+    QVERIFY(carry);
+    QCOMPARE(carry->text(), QString::fromUtf8(form::controlRow(form::Control::BtnCarryOver).text));
+    QCOMPARE(carry->font(), button(form, "BtnAbout")->font());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(carry);  // owned by Qt
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), carry->text());
+    QVERIFY(carry->isEnabled());
+    QVERIFY(carry->toolTip().isEmpty());
+
+    QTest::mouseClick(carry, Qt::LeftButton);
+    QVERIFY(catcher.seen.isEmpty());
+    QCOMPARE(field(form, Quantity::WantedInductance)->text(), QStringLiteral("222,222"));
+    QCOMPARE(field(form, Quantity::Current)->text(), QStringLiteral("6,900"));
+    QCOMPARE(texts(form, kToroidOutputs), (QStringList{"8,898", "2,228"}));
+    for (const Quantity q : kToroidOutputs)
+        QVERIFY(!field(form, q)->toolTip().contains(QString::fromUtf8(form::kStaleNote)));
+    QVERIFY2(carry->isEnabled(), "the ring's calculation leaves the button as it is");
+}
+
+void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold_data()
+{
+    QTest::addColumn<Quantity>("typedInto");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("calculate");  // «Рассчитать» of the converter after typing
+    QTest::addColumn<QString>("says");    // the tooltip's first line; empty: any reason
+
+    QTest::newRow("Vout above Vin, calculated") << Quantity::Vout << "30" << true << QString();
+    QTest::newRow("L typed over") << Quantity::Inductance << "100" << false
+                                  << QString::fromUtf8("Результат L введен вручную");
+    QTest::newRow("Ipeak typed over") << Quantity::Ipeak << "7" << false
+                                      << QString::fromUtf8("Результат Ipeak введен вручную");
+    QTest::newRow("an input changed") << Quantity::IoutMax << "7" << false
+                                      << QString::fromUtf8("Результаты L и Ipeak не пересчитаны для текущих данных");
+}
+
+void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold()
+{
+    QFETCH(Quantity, typedInto);
+    QFETCH(QString, typed);
+    QFETCH(bool, calculate);
+    QFETCH(QString, says);
+
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *carry = button(form, "BtnCarryOver");
+    QVERIFY(carry->isEnabled());
+    retypeField(form, typedInto, qPrintable(typed));
+    if (calculate)
+        QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
+    QVERIFY(!carry->isEnabled());
+    // Why, then what helps, each on a line; shown on hover although disabled.
+    const QStringList lines = carry->toolTip().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 2 && lines.front().startsWith(QString::fromUtf8("Результат")), qPrintable(carry->toolTip()));
+    if (!says.isEmpty())
+        QCOMPARE(lines.front(), says);
+    QVERIFY(carry->accessibleDescription().endsWith(carry->toolTip()));
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), carry->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(carry, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), carry->toolTip());
+    QToolTip::hideText();
+    // Clicked anyway (by the program, say), it carries nothing.
+    carry->click();
+    QCOMPARE(field(form, Quantity::WantedInductance)->text(), QStringLiteral("220"));
+
+    // The converter calculated for the defaults again: enabled, nothing to say.
+    retypeField(form, Quantity::Vout, "12");
+    retypeField(form, Quantity::IoutMax, "6");
+    QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
+    QVERIFY(carry->isEnabled());
+    QVERIFY(carry->toolTip().isEmpty());
 }
 
 void MainFormTest::localeChangeRereadsTheSeparator()
@@ -760,7 +847,12 @@ void MainFormTest::staysLightUnderADarkTheme()
     widgets << &box << menu.get();
 
     for (QWidget *w : widgets) {
-        const QPalette &p = w->palette();
+        // A disabled control (the carry-over button before a calculation)
+        // draws from the palette's disabled group: its active colours are
+        // what it takes when enabled.
+        const QPalette &palette = w->palette();
+        const QPalette::ColorGroup group = w->isEnabled() ? palette.currentColorGroup() : QPalette::Active;
+        const auto p = [&] { QPalette shown = palette; shown.setCurrentColorGroup(group); return shown; }();
         QCOMPARE(p.color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(p.color(QPalette::WindowText), QColor(Qt::black));
         QCOMPARE(p.color(QPalette::Base), QColor(Qt::white));
@@ -861,7 +953,7 @@ void MainFormTest::enterPressesAFocusedButton_data()
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("clicks");
 
-    for (const char *name : {"BtnCalcConverter", "BtnCalcToroid", "BtnAbout"}) {
+    for (const char *name : {"BtnCalcConverter", "BtnCalcToroid", "BtnCarryOver", "BtnAbout"}) {
         QTest::newRow(qPrintable(QStringLiteral("%1 Return").arg(name))) << name << int(Qt::Key_Return) << 0 << 1;
         QTest::newRow(qPrintable(QStringLiteral("%1 keypad Enter").arg(name)))
             << name << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
@@ -972,6 +1064,65 @@ void MainFormTest::inputMenuShowsNoShortcutHints()
         e->setCursorPosition(e->text().size());
         choose(paste);
         QCOMPARE(e->text(), text + text);
+    }
+}
+
+void MainFormTest::everyFieldsMenuCopiesTheDesign()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    retypeField(form, Quantity::CoreHeight, "10");  // the ring's results no longer hold
+    const QString item = QString::fromUtf8("Копировать расчёт");
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
+            continue;
+        QLineEdit *e = edit(form, row.name);
+        e->setFocus(Qt::MouseFocusReason);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(e, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY2(menu, row.name);
+        QAction *copy = menu->actions().isEmpty() ? nullptr : menu->actions().back();
+        QVERIFY2(copy && copy->text() == item, row.name);
+        QVERIFY(menu->actions().size() > 5);  // the standard items first
+        QApplication::clipboard()->clear();
+        copy->trigger();
+        menu->close();
+        const QString design = QApplication::clipboard()->text();
+        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\nМаксимальное входное напряжение: 24\n")),
+                 qPrintable(design));
+        // Each of L's notes, as its tooltip tells them (after the text), indented below it.
+        QStringList notes = field(form, Quantity::Inductance)->toolTip().split(QLatin1Char('\n'));
+        notes.removeFirst();
+        QVERIFY(!notes.isEmpty());
+        QVERIFY2(design.contains(QString::fromUtf8("\nИндуктивность дросселя - L, мкГн: 222,222\n  ") +
+                                 notes.join(QStringLiteral("\n  ")) + QLatin1Char('\n')),
+                 qPrintable(design));
+        QVERIFY2(design.contains(QString::fromUtf8("\n\nРасчет индуктивности\nD1, мм: 29,5\nD2, мм: 19\nh, мм: 10\n")),
+                 qPrintable(design));
+        QVERIFY2(design.contains(QString::fromUtf8("\nN: 8,853 (устарело)\nB, Тл: 2,570 (устарело)\n")), qPrintable(design));
+        QCOMPARE(edit(form, row.name)->text(), e->text());
+    }
+}
+
+void MainFormTest::ctrlShiftCCopiesTheDesignAnywhere()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    for (const char *name : {"Edit4", "Edit5", "BtnCalcToroid", "BtnCarryOver"}) {
+        QWidget *w = form.findChild<QWidget *>(QString::fromLatin1(name));
+        w->setFocus(Qt::TabFocusReason);
+        const QString before = field(form, Quantity::VinMax)->text();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString design = QApplication::clipboard()->text();
+        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\n")), name);
+        QVERIFY2(design.contains(QString::fromUtf8("\nN: 8,853\n  ")), qPrintable(design));
+        QCOMPARE(field(form, Quantity::VinMax)->text(), before);
     }
 }
 

@@ -1407,6 +1407,212 @@ TEST_F(MainWindow, ACutResultGivesItsWholeTextToTheTooltipScreenReadersAndCopyin
     EXPECT_EQ(clipboardText(window_), whole);
 }
 
+// ---- Carrying the converter into the ring, and copying the design
+
+TEST_F(MainWindow, TheCarryOverButtonFillsTheRingFromTheConverterAndCalculatesIt)
+{
+    HWND button = control(Control::BtnCarryOver);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(shown(button), "В расчет кольца");
+    EXPECT_EQ(Accessible(button).name(), text(button)) << "its accessible name is its caption";
+    ASSERT_TRUE(IsWindowEnabled(button)) << "the defaults' results hold";
+    EXPECT_EQ(toolTip(program_, window_, button), "") << "enabled, it has nothing to explain";
+    send(button, BM_CLICK);
+    EXPECT_EQ(shown(field(Quantity::WantedInductance)), "222,222");
+    EXPECT_EQ(shown(field(Quantity::Current)), "6,900");
+    EXPECT_EQ(shown(field(Quantity::Turns)), "8,898");
+    EXPECT_EQ(shown(field(Quantity::FluxDensity)), "2,228");
+    EXPECT_TRUE(topLevelWindows(L"#32770", kTitle, program_.pid).empty()) << "no error box";
+}
+
+TEST_F(MainWindow, TheCarryOverButtonIsDisabledAndSaysWhyWhileTheConvertersResultsDoNotHold)
+{
+    HWND button = control(Control::BtnCarryOver);
+    HWND wanted = field(Quantity::WantedInductance);
+    const bool descriptions = descriptionsReachScreenReaders(window_, program_.pid);
+    RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
+    // step | what it does | whether the button is enabled after it | what
+    // the tooltip's first line says (any reason: "")
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        bool enabled;
+        const char *says = "";
+    };
+    const Step steps[] = {
+        {"Vout above Vin, calculated", [&] { setText(field(Quantity::Vout), L"30"); calculate(Control::BtnCalcConverter); },
+         false, ""},
+        {"the defaults again", [&] { setText(field(Quantity::Vout), L"12"); calculate(Control::BtnCalcConverter); }, true},
+        {"L typed over", [&] { setText(field(Quantity::Inductance), L""); type(field(Quantity::Inductance), L"100"); },
+         false, "Результат L введен вручную"},
+        {"calculated", [&] { calculate(Control::BtnCalcConverter); }, true},
+        {"an input changed", [&] { setText(field(Quantity::IoutMax), L"7"); }, false,
+         "Результаты L и Ipeak не пересчитаны для текущих данных"},
+    };
+    for (const Step &step : steps) {
+        step.run();
+        EXPECT_EQ(IsWindowEnabled(button) != FALSE, step.enabled) << step.name;
+        const std::string tip = toolTip(program_, window_, button);
+        if (step.enabled) {
+            EXPECT_EQ(tip, "") << step.name;
+            continue;
+        }
+        // What is wrong, then what helps, on lines of their own.
+        const std::vector<std::string> lines = linesOf(tip);
+        EXPECT_GE(lines.size(), 2u) << step.name << ": " << tip;
+        EXPECT_EQ(lines.front().rfind("Результат", 0), 0u) << step.name << ": " << tip;
+        if (*step.says) {
+            EXPECT_EQ(lines.front(), step.says) << step.name;
+        }
+        // A screen reader hears it after what the button does.
+        if (descriptions) {
+            EXPECT_EQ(utf8(Accessible(button).description()),
+                      std::string(form::accessibleDescription(Control::BtnCarryOver)) + "\n" + tip)
+                << step.name;
+        }
+        // A disabled button's click carries nothing.
+        send(button, BM_CLICK);
+        EXPECT_EQ(shown(wanted), "220") << step.name;
+    }
+}
+
+// The visible popup menu of the program, if one is open.
+HWND openMenu(DWORD pid)
+{
+    const std::vector<HWND> menus = topLevelWindows(L"#32768", L"", pid);
+    return menus.empty() ? nullptr : menus.front();
+}
+
+// Opens an edit field's context menu as the keyboard's menu key does.
+HWND openContextMenu(HWND field, DWORD pid)
+{
+    PostMessageW(field, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(field), MAKELPARAM(-1, -1));
+    HWND menu = nullptr;
+    waitFor([&] { return (menu = openMenu(pid)) != nullptr; }, std::chrono::seconds(10));
+    return menu;
+}
+
+// Picks a menu item by its underlined letter, as the keyboard does.
+void pickByMnemonic(HWND menu, wchar_t letter)
+{
+    PostMessageW(menu, WM_CHAR, letter, 1);
+    waitFor([&] { return !IsWindowVisible(menu); }, std::chrono::seconds(10));
+}
+
+void emptyClipboard(HWND owner)
+{
+    if (waitFor([&] { return OpenClipboard(owner) != FALSE; }, std::chrono::seconds(5))) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+TEST_F(MainWindow, AnEditFieldsMenuEditsAsTheControlsOwnThenCopiesTheDesign)
+{
+    // Each item picked by its underlined letter, as the keyboard does (a
+    // menu of another process cannot be read under Wine, only used).
+    HWND vin = field(Quantity::VinMax);
+    // step | the selection before | the letter | the field, its selection and the clipboard after
+    struct Step {
+        const char *name;
+        int from, to;
+        wchar_t letter;
+        const char *text;
+        std::pair<int, int> selected;  // of a field with text
+        const char *clipboard;
+    };
+    const Step steps[] = {
+        {"«Выделить все»", 1, 1, L'в', "24", {0, 2}, "<no text>"},
+        {"«Копировать» the selection", 0, 1, L'к', "24", {0, 1}, "2"},
+        {"«Вырезать» it", 1, 2, L'р', "2", {1, 1}, "4"},
+        {"«Вставить» at the caret", 0, 0, L'а', "42", {1, 1}, "4"},
+        {"«Отменить» the paste", 0, 0, L'о', "2", {0, 0}, "4"},
+        {"«Удалить» the selection", 0, 1, L'у', "", {0, 0}, "4"},
+    };
+    emptyClipboard(window_);
+    for (const Step &step : steps) {
+        send(vin, EM_SETSEL, step.from, step.to);
+        HWND menu = openContextMenu(vin, program_.pid);
+        ASSERT_NE(menu, nullptr) << step.name << ": the menu opens";
+        pickByMnemonic(menu, step.letter);
+        ASSERT_TRUE(waitFor([&] { return openMenu(program_.pid) == nullptr; }, std::chrono::seconds(10)))
+            << step.name << ": the menu closes";
+        EXPECT_EQ(shown(vin), step.text) << step.name;
+        if (*step.text) {
+            EXPECT_EQ(selection(vin), step.selected) << step.name;
+        }
+        EXPECT_EQ(clipboardText(window_), step.clipboard) << step.name;
+    }
+    setText(vin, L"24");
+    calculate(Control::BtnCalcConverter);
+    HWND menu = openContextMenu(vin, program_.pid);
+    ASSERT_NE(menu, nullptr);
+    pickByMnemonic(menu, L'т');
+    const std::string design = clipboardText(window_);
+    // Plain text with the clipboard's line ends, each group's inputs and
+    // results as the window shows them, their notes indented below.
+    EXPECT_EQ(design.rfind("Расчет преобразователя\r\nМаксимальное входное напряжение: 24\r\n", 0), 0u) << design;
+    EXPECT_NE(design.find("\r\nИндуктивность дросселя - L, мкГн: 222,222\r\n  "), std::string::npos) << design;
+    EXPECT_NE(design.find("\r\n\r\nРасчет индуктивности\r\nD1, мм: 29,5\r\n"), std::string::npos) << design;
+    EXPECT_NE(design.find("\r\nB, Тл: 2,570\r\n  Внимание: "), std::string::npos) << design;
+    for (std::size_t at = design.find('\n'); at != std::string::npos; at = design.find('\n', at + 1))
+        ASSERT_TRUE(at > 0 && design[at - 1] == '\r') << "every line ends in CR LF, not the one at " << at;
+}
+
+// Keys as the keyboard sends them, to the foreground window: with Ctrl and
+// Shift held, which a posted message cannot say.
+void sendKeys(std::initializer_list<WORD> held, WORD key)
+{
+    std::vector<INPUT> inputs;
+    const auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    for (WORD k : held)
+        add(k, false);
+    add(key, false);
+    add(key, true);
+    for (auto k = std::rbegin(held); k != std::rend(held); ++k)
+        add(*k, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+TEST_F(MainWindow, CtrlShiftCCopiesTheDesignFromAnyControl)
+{
+    SetForegroundWindow(window_);
+    ASSERT_TRUE(waitFor([&] { return GetForegroundWindow() == window_; }, std::chrono::seconds(5)));
+    // An input field, a button and a result field, in the order Tab reaches them.
+    const std::vector<Control> order = form::tabOrder();
+    for (Control focused : {Control::Edit4, Control::BtnCalcConverter, Control::Edit5}) {
+        emptyClipboard(window_);
+        const std::wstring before = text(control(Control::Edit4));
+        while (focusOf(window_) != control(focused) && focusOf(window_) != control(order.back()))
+            pressTab(window_);
+        ASSERT_EQ(focusOf(window_), control(focused)) << form::controlName(focused);
+        sendKeys({VK_CONTROL, VK_SHIFT}, 'C');
+        waitFor([&] { return clipboardText(window_) != "<no text>"; }, std::chrono::seconds(5));
+        const std::string design = clipboardText(window_);
+        EXPECT_EQ(design.rfind("Расчет преобразователя\r\n", 0), 0u) << form::controlName(focused) << ": " << design;
+        EXPECT_NE(design.find("\r\nN: 8,853\r\n"), std::string::npos) << form::controlName(focused);
+        EXPECT_EQ(text(control(Control::Edit4)), before) << "the key types nothing";
+    }
+}
+
+TEST_F(MainWindow, AResultFieldsMenuCopiesTheDesignWithWhatIsStale)
+{
+    setText(field(Quantity::CoreHeight), L"10");  // the ring's results no longer hold
+    HWND menu = openContextMenu(field(Quantity::Turns), program_.pid);
+    ASSERT_NE(menu, nullptr);
+    pickByMnemonic(menu, L'т');
+    const std::string design = clipboardText(window_);
+    EXPECT_NE(design.find("\r\nh, мм: 10\r\n"), std::string::npos) << design;
+    EXPECT_NE(design.find("\r\nN: 8,853 (устарело)\r\n"), std::string::npos) << design;
+    EXPECT_NE(design.find("\r\nB, Тл: 2,570 (устарело)\r\n"), std::string::npos) << design;
+}
+
 TEST_F(MainWindow, AResultsTooltipAndAccessibleValueFollowWhatTheFieldHolds)
 {
     HWND inductance = field(Quantity::Inductance);

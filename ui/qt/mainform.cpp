@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 
@@ -34,6 +36,10 @@ using form::ControlRow;
 namespace {
 
 QString qtText(const std::u32string &text) { return QString::fromStdU32String(text); }
+
+// The edit fields' menu item and the window's shortcut that copy the design.
+constexpr char kCopyDesignItem[] = "Копировать расчёт";
+const QKeySequence kCopyDesignKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
 
 Qt::Alignment qtAlignment(form::Align align)
 {
@@ -77,6 +83,10 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     // No result belongs to any input yet: every result field starts from
     // its view.
     flow_.refitAll();
+    showCarryOver(flow_.carryOverState());
+    auto *copy = new QShortcut(kCopyDesignKeys, this);
+    copy->setContext(Qt::WindowShortcut);
+    connect(copy, &QShortcut::activated, this, &TMainForm::copyDesign);
 
     loadPicture();
 }
@@ -209,6 +219,32 @@ void TMainForm::showView(Control field, const form::ResultView &view)
     resultField(field)->showView(view);
 }
 
+void TMainForm::setInputText(Control field, const std::u32string &text)
+{
+    // As typed: the change makes the group's results stale (textChanged).
+    // A text longer than the field shows its start, the leading digits.
+    edit(field)->setText(qtText(text));
+    edit(field)->setCursorPosition(0);
+}
+
+void TMainForm::showCarryOver(const form::CarryOverState &state)
+{
+    // Qt shows a disabled button's tooltip, so the reason is there on hover.
+    QWidget *button = control(Control::BtnCarryOver);
+    button->setEnabled(state.enabled);
+    button->setToolTip(qtText(state.reason));
+    // What it does, then why it cannot now.
+    QString description = QString::fromUtf8(form::accessibleDescription(Control::BtnCarryOver));
+    if (!state.reason.empty())
+        description += QLatin1Char('\n') + qtText(state.reason);
+    button->setAccessibleDescription(description);
+}
+
+void TMainForm::copyDesign()
+{
+    QGuiApplication::clipboard()->setText(qtText(flow_.designSummary()));
+}
+
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
 {
     const QString message = qtText(boxText);
@@ -256,8 +292,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         flow_.resultFocusChanged(controlOf(watched), false);
         break;
     case QEvent::ContextMenu:
-        if (isInputField(watched)) {
-            showInputContextMenu(static_cast<QLineEdit *>(watched), static_cast<QContextMenuEvent *>(event)->globalPos());
+        if (const Control field = controlOf(watched);
+            field != Control::None && field != Control::MainForm && form::controlRow(field).kind == ControlKind::Edit) {
+            showFieldContextMenu(static_cast<QLineEdit *>(watched), static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
         }
         break;
@@ -295,13 +332,18 @@ void TMainForm::fieldFocusIn(QLineEdit *field, const QFocusEvent *event)
     }
 }
 
-void TMainForm::showInputContextMenu(QLineEdit *field, const QPoint &globalPos)
+void TMainForm::showFieldContextMenu(QLineEdit *field, const QPoint &globalPos)
 {
     QMenu *menu = field->createStandardContextMenu();
-    for (QAction *action : menu->actions()) {
-        action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
-        action->setShortcutVisibleInContextMenu(false);
+    if (isInputField(field)) {
+        for (QAction *action : menu->actions()) {
+            action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
+            action->setShortcutVisibleInContextMenu(false);
+        }
     }
+    menu->addSeparator();
+    QAction *copy = menu->addAction(QString::fromUtf8(kCopyDesignItem), this, &TMainForm::copyDesign);
+    copy->setObjectName(QStringLiteral("ActCopyDesign"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
 }

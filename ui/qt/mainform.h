@@ -57,6 +57,11 @@ public:
     form::ResultMetrics resultMetrics(form::Control field) const override;
     void showView(form::Control field, const form::ResultView &view) override;
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
+    void setInputText(form::Control field, const std::u32string &text) override;
+    void showCarryOver(const form::CarryOverState &state) override;
+
+    // «Копировать расчёт» and Ctrl+Shift+C: the design as text on the clipboard.
+    void copyDesign();
 
 signals:
     // The window has been painted for the first time: work that the user
@@ -78,9 +83,10 @@ private:
     // A field that gets the focus from the keyboard or from its window
     // becoming active is ready to be typed over.
     void fieldFocusIn(QLineEdit *field, const QFocusEvent *event);
-    // The context menu of an input field: the standard items, without the
-    // shortcut hints the key filter does not honour there.
-    void showInputContextMenu(QLineEdit *field, const QPoint &globalPos);
+    // The context menu of an edit field: the standard items (an input's
+    // without the shortcut hints the key filter does not honour there), then
+    // «Копировать расчёт».
+    void showFieldContextMenu(QLineEdit *field, const QPoint &globalPos);
     form::Control controlOf(const QObject *object) const;
     bool isInputField(const QObject *object) const;
     QWidget *createControl(const form::ControlRow &row);

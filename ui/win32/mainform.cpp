@@ -11,9 +11,14 @@
 
 #include <commctrl.h>
 
+#include <windowsx.h>
+
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace voltrane::win32 {
 
@@ -35,6 +40,28 @@ constexpr UINT_PTR kGroupBoxSubclass = 2;
 // The widest a tooltip grows before it breaks a line, at 96 dpi: a stale
 // result's note goes on a line of its own below the result.
 constexpr int kToolTipWidth = 400;
+
+// The edit fields' context menu: the edit control's own items, then the
+// design's copy. The ids are the menu's, returned by TrackPopupMenu.
+enum FieldMenuItem : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kCopyDesign };
+
+struct MenuDeleter {
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
+
+// The clipboard's plain text ends its lines with CR LF.
+std::wstring withCrLf(const std::wstring &text)
+{
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 16);
+    for (wchar_t c : text) {
+        if (c == L'\n')
+            out += L'\r';
+        out += c;
+    }
+    return out;
+}
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 {
@@ -164,9 +191,11 @@ void TMainForm::createControls()
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
             results_[slot(row.id)] = std::make_unique<ResultField>(
                 control(row.id), row.id, control(row.parent), dpi_,
-                [this, id = row.id](bool focused) { flow_.resultFocusChanged(id, focused); });
+                [this, id = row.id](bool focused) { flow_.resultFocusChanged(id, focused); },
+                [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); });
     // Every result field starts from its view (stale, empty).
     flow_.refitAll();
+    showCarryOver(flow_.carryOverState());
 }
 
 void TMainForm::createToolTips()
@@ -201,6 +230,155 @@ void TMainForm::createToolTips()
         tool.uId = reinterpret_cast<UINT_PTR>(control(row.id));
         tool.lpszText = tip.data();
         SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    addCarryOverTool();
+}
+
+void TMainForm::addCarryOverTool()
+{
+    // The window relays its own mouse messages to the tooltip (TTF_SUBCLASS):
+    // over a disabled button they are the window's. The tool's id is the
+    // button's handle, so it is found as the button's tooltip.
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(Control::BtnCarryOver));
+    const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
+    tool.rect = RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
+    tool.lpszText = carryOverReason_.data();
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainForm::placeCarryOverTool()
+{
+    if (!tooltip_)
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control(Control::BtnCarryOver));
+    const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
+    tool.rect = RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
+    SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainForm::showCarryOver(const form::CarryOverState &state)
+{
+    HWND button = control(Control::BtnCarryOver);
+    if (!state.enabled && GetFocus() == button) {
+        // A disabled window keeps the focus it has: it goes on to the next stop.
+        if (HWND next = GetNextDlgTabItem(window_, button, FALSE); next && next != button)
+            SetFocus(next);
+    }
+    EnableWindow(button, state.enabled);
+    carryOverReason_ = utf16(state.reason);
+    describeCarryOver();
+    if (!tooltip_)
+        return;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = carryOverReason_.data();
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TMainForm::setInputText(Control field, const std::u32string &text)
+{
+    // As typed: EN_CHANGE makes the group's results stale. A text longer
+    // than the field shows its start, the leading digits.
+    SetWindowTextW(control(field), utf16(text).c_str());
+    SendMessageW(control(field), EM_SETSEL, 0, 0);
+    SendMessageW(control(field), EM_SCROLLCARET, 0, 0);
+}
+
+void TMainForm::copyDesign()
+{
+    const std::wstring text = withCrLf(utf16(flow_.designSummary()));
+    if (!OpenClipboard(window_))
+        return;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void *locked = GlobalLock(memory)) {
+            std::memcpy(locked, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            if (!SetClipboardData(CF_UNICODETEXT, memory))
+                GlobalFree(memory);
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+bool TMainForm::isCopyDesignKey(const MSG &message) const
+{
+    const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    return message.message == WM_KEYDOWN && message.wParam == 'C' && down(VK_CONTROL) && down(VK_SHIFT)
+           && !down(VK_MENU) && (message.hwnd == window_ || IsChild(window_, message.hwnd));
+}
+
+void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
+{
+    // As the edit control does: the focus first, then the menu where the
+    // mouse is, or below the field's middle for the keyboard's menu key.
+    if (GetFocus() != field)
+        SetFocus(field);
+    POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {
+        RECT rect{};
+        GetWindowRect(field, &rect);
+        where = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+    DWORD start = 0, end = 0;
+    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const bool selected = start != end;
+    const bool writable = !(GetWindowLongW(field, GWL_STYLE) & ES_READONLY);
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(field));
+    const auto state = [](bool enabled) { return MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED); };
+
+    MenuHandle menu(CreatePopupMenu());
+    if (!menu)
+        return;
+    AppendMenuW(menu.get(), state(writable && SendMessageW(field, EM_CANUNDO, 0, 0)), kUndo, L"&Отменить");
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), state(writable && selected), kCut, L"Вы&резать");
+    AppendMenuW(menu.get(), state(selected), kCopy, L"&Копировать");
+    AppendMenuW(menu.get(), state(writable && IsClipboardFormatAvailable(CF_UNICODETEXT)), kPaste, L"Вст&авить");
+    AppendMenuW(menu.get(), state(writable && selected), kDelete, L"&Удалить");
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), state(start != 0 || end != length), kSelectAll, L"Выделить &все");
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), state(true), kCopyDesign, L"Копировать расчё&т");
+
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                                         where.x, where.y, 0, window_, nullptr));
+    switch (chosen) {
+    case kUndo:
+        SendMessageW(field, EM_UNDO, 0, 0);
+        break;
+    case kCut:
+        SendMessageW(field, WM_CUT, 0, 0);
+        break;
+    case kCopy:
+        SendMessageW(field, WM_COPY, 0, 0);
+        break;
+    case kPaste:
+        SendMessageW(field, WM_PASTE, 0, 0);
+        break;
+    case kDelete:
+        SendMessageW(field, WM_CLEAR, 0, 0);
+        break;
+    case kSelectAll:
+        SendMessageW(field, EM_SETSEL, 0, -1);
+        break;
+    case kCopyDesign:
+        copyDesign();
+        break;
+    default:
+        break;  // dismissed
     }
 }
 
@@ -245,6 +423,19 @@ void TMainForm::describeForAssistiveTechnology()
     for (const form::ControlRow &row : form::mainFormControls())
         if (form::isResultField(row.id))
             describeResult(row.id);
+    describeCarryOver();
+}
+
+void TMainForm::describeCarryOver()
+{
+    // What the button does, then, while it is disabled, why (its tooltip).
+    if (!accessibility_.get())
+        return;
+    std::wstring description = utf16FromUtf8(form::accessibleDescription(Control::BtnCarryOver));
+    if (!carryOverReason_.empty())
+        description += L'\n' + carryOverReason_;
+    accessibility_->SetHwndPropStr(control(Control::BtnCarryOver), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
+                                   description.c_str());
 }
 
 void TMainForm::describeResult(Control field)
@@ -380,6 +571,7 @@ void TMainForm::layOut(UINT dpi)
     for (HWND tips : {tooltip_, focusTooltip_})
         if (tips)
             SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
+    placeCarryOverTool();
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -465,6 +657,10 @@ int TMainForm::run(int showCommand)
     MSG message{};
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+        if (isCopyDesignKey(message)) {
+            copyDesign();
+            continue;
+        }
         if (isDialogKey(message))
             continue;
         TranslateMessage(&message);
@@ -621,6 +817,9 @@ LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wPar
                 return 0;
             }
             }
+        } else if (message == WM_CONTEXTMENU) {
+            reinterpret_cast<TMainForm *>(self)->showFieldContextMenu(field, lParam);
+            return 0;
         } else if (message == WM_NCDESTROY) {
             RemoveWindowSubclass(field, inputFieldProc, kInputFieldSubclass);
         }

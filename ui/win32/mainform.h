@@ -54,6 +54,8 @@ public:
     void showView(form::Control field, const form::ResultView &view) override;
     // form::ErrorReporter
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
+    void setInputText(form::Control field, const std::u32string &text) override;
+    void showCarryOver(const form::CarryOverState &state) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -80,6 +82,19 @@ private:
     ResultField *resultField(form::Control field) const;
     // A result's accessible description, from its view.
     void describeResult(form::Control field);
+    // The carry-over button's tooltip: a tool of the window over the
+    // button's rectangle, since a disabled button gets no mouse messages.
+    void addCarryOverTool();
+    void placeCarryOverTool();
+    // Its accessible description: what it does, and why it is disabled.
+    void describeCarryOver();
+    // An edit field's context menu (the edit control's own cannot take an
+    // item more): its editing items, enabled as the control's own would be,
+    // then «Копировать расчёт». `at` is WM_CONTEXTMENU's point.
+    void showFieldContextMenu(HWND field, LPARAM at);
+    // The design as text on the clipboard.
+    void copyDesign();
+    bool isCopyDesignKey(const MSG &message) const;
     void onCommand(int id, int code);
     void FormShow();
     void showPendingErrors();
@@ -104,6 +119,7 @@ private:
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
     std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
+    std::wstring carryOverReason_;  // why the carry-over button is disabled; empty while enabled
 };
 
 }  // namespace voltrane::win32

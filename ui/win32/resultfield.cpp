@@ -67,8 +67,9 @@ bool movesTheEdit(UINT message)
 }  // namespace
 
 ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi,
-                         std::function<void(bool)> focusChanged)
-    : edit_(edit), id_(id), groupBox_(groupBox), dpi_(dpi), focusChanged_(std::move(focusChanged))
+                         std::function<void(bool)> focusChanged, std::function<void(LPARAM)> contextMenu)
+    : edit_(edit), id_(id), groupBox_(groupBox), dpi_(dpi), focusChanged_(std::move(focusChanged)),
+      contextMenu_(std::move(contextMenu))
 {
     SetWindowSubclass(edit_, editProc, kEditSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (groupBox_)
@@ -441,6 +442,12 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_KILLFOCUS:
         hideFocusToolTip();
+        break;
+    case WM_CONTEXTMENU:
+        if (contextMenu_) {
+            contextMenu_(lParam);
+            return 0;
+        }
         break;
     default:
         break;

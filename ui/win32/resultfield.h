@@ -48,8 +48,10 @@ class ResultField {
 public:
     // `edit`: the field, a child of the main window; `groupBox`: the group
     // box it lies on (the mark is drawn there); `focusChanged` is told when
-    // the field gets (true) or loses the keyboard focus.
-    ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi, std::function<void(bool)> focusChanged);
+    // the field gets (true) or loses the keyboard focus; `contextMenu` opens
+    // the field's context menu at WM_CONTEXTMENU's point.
+    ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi, std::function<void(bool)> focusChanged,
+                std::function<void(LPARAM)> contextMenu);
     ~ResultField();
     ResultField(const ResultField &) = delete;
     ResultField &operator=(const ResultField &) = delete;
@@ -125,6 +127,7 @@ private:
     HWND groupBox_;
     UINT dpi_;
     std::function<void(bool)> focusChanged_;
+    std::function<void(LPARAM)> contextMenu_;
     mutable std::map<int, FontHandle> fonts_;  // by pixel size at 96 dpi, for the current density
     form::ResultView view_;
     bool writing_ = false;

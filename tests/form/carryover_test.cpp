@@ -1,0 +1,369 @@
+#include "calc/text.h"
+#include "form/carryover.h"
+#include "form/designsummary.h"
+#include "form/flow.h"
+#include "form/mainformtable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace voltrane;
+using namespace voltrane::form;
+
+namespace {
+
+// ---- The carry-over button's rule -------------------------------------------
+
+TEST(CarryOverRule, EnabledOnlyWhileBothResultsHoldAndSayWhyOtherwise)
+{
+    using S = ResultState;
+    // A result as plain values (a table of std::strings trips GCC's
+    // uninitialised-use warning).
+    struct R {
+        const char32_t *text;
+        ResultState state;
+        bool invalid;
+        CarriedResult carried() const { return {text, state, invalid}; }
+    };
+    const R good{U"222,222", S::Current, false};
+    const R goodIpeak{U"6,900", S::Current, false};
+    const std::string calculate = "\nНажмите «Рассчитать» в расчете преобразователя";
+    const std::string change = "\nИсправьте данные преобразователя";
+    struct Case {
+        const char *name;
+        R inductance, ipeak;
+        const char *reason;  // empty: enabled
+    };
+    const Case cases[] = {
+        {"both current", good, goodIpeak, ""},
+        {"exponent form still above zero", {U"1,235E+18", S::Current, false}, goodIpeak, ""},
+        {"L stale", {U"222,222", S::Stale, false}, goodIpeak, "Результат L не пересчитан для текущих данных"},
+        {"both stale", {U"222,222", S::Stale, false}, {U"6,900", S::Stale, false},
+         "Результаты L и Ipeak не пересчитаны для текущих данных"},
+        {"Ipeak typed over", good, {U"7", S::TypedOver, false}, "Результат Ipeak введен вручную"},
+        {"typed over to nothing is typed over", {U"", S::TypedOver, false}, goodIpeak, "Результат L введен вручную"},
+        {"never calculated", {U"", S::Stale, false}, {U"", S::Stale, false}, "Результаты L и Ipeak не рассчитаны"},
+        {"blank counts as empty", {U"  ", S::Current, false}, goodIpeak, "Результат L не рассчитан"},
+        {"L invalid", {U"222,222", S::Current, true}, goodIpeak,
+         "Результат L недействителен: преобразователь с такими данными не работает"},
+        {"both invalid", {U"222,222", S::Current, true}, {U"6,900", S::Current, true},
+         "Результаты L и Ipeak недействительны: преобразователь с такими данными не работает"},
+        {"L negative", {U"-277,778", S::Current, false}, goodIpeak, "Результат L не больше нуля"},
+        {"Ipeak zero", good, {U"0,000", S::Current, false}, "Результат Ipeak не больше нуля"},
+        {"invalid comes before its sign", {U"-277,778", S::Current, true}, goodIpeak,
+         "Результат L недействителен: преобразователь с такими данными не работает"},
+    };
+    for (const Case &c : cases) {
+        const CarryOverState state = carryOverState({c.inductance.carried(), c.ipeak.carried()}, U',');
+        const std::string reason(c.reason);
+        EXPECT_EQ(state.enabled, reason.empty()) << c.name;
+        if (reason.empty()) {
+            EXPECT_EQ(toUtf8(state.reason), "") << c.name;
+            continue;
+        }
+        const bool fixInputs = reason.find("недействител") != std::string::npos ||
+                               reason.find("не больше нуля") != std::string::npos;
+        EXPECT_EQ(toUtf8(state.reason), reason + (fixInputs ? change : calculate)) << c.name;
+    }
+}
+
+TEST(CarryOverRule, DifferentCausesGetALineEachAndBothRemedies)
+{
+    const CarryOverState state =
+        carryOverState({CarriedResult{U"222,222", ResultState::TypedOver, false},
+                        CarriedResult{U"-1,000", ResultState::Current, false}},
+                       U',');
+    EXPECT_FALSE(state.enabled);
+    EXPECT_EQ(toUtf8(state.reason),
+              "Результат L введен вручную\nРезультат Ipeak не больше нуля\n"
+              "Нажмите «Рассчитать» в расчете преобразователя\nИсправьте данные преобразователя");
+}
+
+TEST(CarryOverRule, ReadsTheValueWithTheSeparatorItWasWrittenWith)
+{
+    // "-0.5" is not a number where the comma is the separator: the ring's
+    // calculation would say so; only a value read below zero is refused.
+    const CarriedResult ipeak{U"6.900", ResultState::Current, false};
+    EXPECT_FALSE(carryOverState({CarriedResult{U"-0.5", ResultState::Current, false}, ipeak}, U'.').enabled);
+    EXPECT_TRUE(carryOverState({CarriedResult{U"0.5", ResultState::Current, false}, ipeak}, U'.').enabled);
+}
+
+// ---- The button in the window's table -------------------------------------
+
+// A control's rectangle in the window's client area.
+Rect inWindow(const ControlRow &row)
+{
+    Rect rect = row.rect;
+    if (row.parent != Control::MainForm) {
+        rect.left += controlRow(row.parent).rect.left;
+        rect.top += controlRow(row.parent).rect.top;
+    }
+    return rect;
+}
+
+bool overlap(const Rect &a, const Rect &b)
+{
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+TEST(CarryOverButton, LiesInTheFreeAreaBelowTheRingLeftOfAboutAndIsTabbedBetweenThem)
+{
+    const ControlRow &carry = controlRow(Control::BtnCarryOver);
+    const Rect rect = inWindow(carry);
+    EXPECT_EQ(carry.handler, Handler::CarryOver);
+    EXPECT_EQ(carry.kind, ControlKind::Button);
+    EXPECT_LE(rect.width, 150);
+    const Rect ring = controlRow(Control::GrBoxInductorCalc).rect;
+    const Rect about = controlRow(Control::BtnAbout).rect;
+    EXPECT_GE(rect.top, ring.top + ring.height) << "below the inductance group";
+    EXPECT_GE(rect.left, ring.left) << "under it";
+    EXPECT_LT(rect.left + rect.width, about.left) << "left of «О программе»";
+    EXPECT_LE(rect.top + rect.height, kMainClientSize.height);
+    for (const ControlRow &row : mainFormControls()) {
+        if (row.id != carry.id && row.parent == Control::MainForm) {
+            EXPECT_FALSE(overlap(rect, inWindow(row))) << row.name;
+        }
+    }
+    const std::vector<Control> order = tabOrder();
+    const auto at = std::find(order.begin(), order.end(), Control::BtnCarryOver);
+    ASSERT_NE(at, order.end());
+    EXPECT_EQ(controlRow(*(at - 1)).parent, Control::GrBoxInductorCalc) << "after the inductance group";
+    EXPECT_EQ(*(at + 1), Control::BtnAbout);
+}
+
+// ---- The design as text -----------------------------------------------------
+
+TEST(DesignSummary, ListsEachGroupsInputsThenResultsWithStateAndNotes)
+{
+    std::map<Control, SummaryResult> results;
+    for (const ControlRow &row : mainFormControls())
+        if (row.kind == ControlKind::Edit && isResultField(row.id))
+            results[row.id] = {U"1,000", ResultState::Current, {}};
+    results[Control::Edit5] = {U"222,222", ResultState::Current,
+                               {{U"Внимание: первое"}, {U"Ряд E12: 220 мкГн", U"второе"}, false}};
+    results[Control::Edit6] = {U"75,000", ResultState::Stale, {{U"Внимание: не для устаревшего"}, {}, false}};
+    results[Control::Edit10] = {U"7", ResultState::TypedOver, {}};
+    results[Control::Edit19] = {U"", ResultState::Stale, {}};
+    const std::u32string text = designSummary(
+        [](Control field) { return U"<" + fromUtf8(controlName(field)) + U">"; },
+        [&](Control field) { return results.at(field); });
+    EXPECT_EQ(toUtf8(text),
+              "Расчет преобразователя\n"
+              "Максимальное входное напряжение: <Edit4>\n"
+              "Выходное напряжение: <Edit7>\n"
+              "Максимальный выходной ток: <Edit2>\n"
+              "LIR (20-50 % от Iout_max) %: <Edit8>\n"
+              "Частота преобразования: <Edit9>\n"
+              "Пульсации напряжения на выходе: <Edit1>\n"
+              "Индуктивность дросселя - L, мкГн: 222,222\n"
+              "  Внимание: первое\n"
+              "  Ряд E12: 220 мкГн\n"
+              "  второе\n"
+              "Емкость конденсатора - C, мкФ: 75,000 (устарело)\n"
+              "Пиковый ток через дроссель - Ipeak, А: 7 (введено вручную)\n"
+              "Ток пульсаций дросселя - Iripple, A: 1,000\n"
+              "Коэффициент заполнения - D: 1,000\n"
+              "\n"
+              "Расчет индуктивности\n"
+              "D1, мм: <Edit3>\n"
+              "D2, мм: <Edit12>\n"
+              "h, мм: <Edit14>\n"
+              "u: <Edit18>\n"
+              "L, мкГн: <Edit15>\n"
+              "I, А: <Edit16>\n"
+              "N: — (устарело)\n"
+              "B, Тл: 1,000\n");
+}
+
+// ---- Through the flow -------------------------------------------------------
+
+class Window : public FieldAccess, public ErrorReporter {
+public:
+    explicit Window(char32_t separator)
+    {
+        for (const ControlRow &c : mainFormControls())
+            if (c.kind == ControlKind::Edit)
+                texts[c.id] = defaultText(c.id, separator);
+    }
+    std::u32string fieldText(Control field) const override { return texts.at(field); }
+    ResultMetrics resultMetrics(Control) const override
+    {
+        // Every text fits: how it is drawn is not what these tests see.
+        return {1000, kControlFont.pixelSize, [](const std::u32string &t, int) { return static_cast<int>(t.size()); }};
+    }
+    void showView(Control field, const ResultView &view) override { texts[field] = view.text; }
+    void setInputText(Control field, const std::u32string &text) override
+    {
+        EXPECT_TRUE(isInputField(field)) << controlName(field);
+        texts[field] = text;
+        writes.push_back(field);
+    }
+    void showCarryOver(const CarryOverState &state) override { told.push_back(state); }
+    void reportError(const std::u32string &boxText, ReportTiming) override { reports.push_back(toUtf8(boxText)); }
+
+    std::string text(Control field) const { return toUtf8(texts.at(field)); }
+
+    std::map<Control, std::u32string> texts;
+    std::vector<Control> writes;
+    std::vector<CarryOverState> told;
+    std::vector<std::string> reports;
+};
+
+TEST(CarryOverFlow, CarriesLAndIpeakWholeThenCalculatesTheRing)
+{
+    for (char32_t sep : {U',', U'.'}) {
+        const std::string s = toUtf8(std::u32string(1, sep));
+        Window window(sep);
+        MainFormFlow flow(window, window);
+        EXPECT_FALSE(flow.carryOverState().enabled) << "before any calculation";
+        flow.firstShow(sep);
+        ASSERT_EQ(window.told.size(), 1u) << "told once, when it changed";
+        EXPECT_TRUE(window.told.back().enabled);
+        ASSERT_EQ(window.text(Control::Edit19), "8" + s + "853");
+
+        EXPECT_TRUE(flow.carryOver(sep));
+        EXPECT_EQ(window.writes, (std::vector<Control>{Control::Edit15, Control::Edit16}));
+        EXPECT_EQ(window.text(Control::Edit15), "222" + s + "222");
+        EXPECT_EQ(window.text(Control::Edit16), "6" + s + "900");
+        EXPECT_EQ(window.text(Control::Edit19), "8" + s + "898");
+        EXPECT_EQ(window.text(Control::Edit17), "2" + s + "228");
+        EXPECT_EQ(flow.view(Control::Edit19).state, ResultState::Current);
+        EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::Current);
+        EXPECT_TRUE(window.reports.empty());
+        EXPECT_EQ(window.told.size(), 1u) << "the ring's calculation leaves the button as it is";
+    }
+}
+
+TEST(CarryOverFlow, TheButtonFollowsTheConvertersResults)
+{
+    Window window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    // step | enabled after it | how many changes of the state it told (an
+    // input typed makes both results stale; a calculation then says more)
+    struct Step {
+        const char *name;
+        std::function<void()> run;
+        bool enabled;
+        std::size_t told;
+    };
+    const Step steps[] = {
+        {"an input typed", [&] { window.texts[Control::Edit2] = U"7"; flow.inputEdited(Control::Edit2); }, false, 1},
+        {"another input typed", [&] { flow.inputEdited(Control::Edit4); }, false, 0},
+        {"the ring's inputs change nothing", [&] { flow.inputEdited(Control::Edit3); }, false, 0},
+        {"calculated again", [&] { flow.calculateConverter(U','); }, true, 1},
+        {"a ring's input typed", [&] { flow.inputEdited(Control::Edit15); }, true, 0},
+        {"L typed over", [&] { window.texts[Control::Edit5] = U"100"; flow.resultEdited(Control::Edit5); }, false, 1},
+        {"calculated", [&] { flow.calculateConverter(U','); }, true, 1},
+        {"another result typed over", [&] { flow.resultEdited(Control::Edit6); }, true, 0},
+        {"Vout above Vin",
+         [&] { window.texts[Control::Edit7] = U"30"; flow.inputEdited(Control::Edit7); flow.calculateConverter(U','); },
+         false, 2},
+        {"a failed calculation writes neither",
+         [&] { window.texts[Control::Edit7] = U"12"; window.texts[Control::Edit9] = U"x";
+               flow.inputEdited(Control::Edit7); flow.calculateConverter(U','); },
+         false, 1},
+    };
+    for (const Step &step : steps) {
+        const std::size_t before = window.told.size();
+        step.run();
+        EXPECT_EQ(flow.carryOverState().enabled, step.enabled) << step.name;
+        EXPECT_EQ(window.told.size(), before + step.told) << step.name;
+        if (!window.told.empty()) {
+            EXPECT_EQ(window.told.back(), flow.carryOverState()) << step.name;
+        }
+        EXPECT_EQ(flow.carryOverState().reason.empty(), step.enabled) << step.name;
+    }
+}
+
+TEST(CarryOverFlow, DisabledItWritesNothingAndTheClickGoesThroughTheTable)
+{
+    Window window(U',');
+    MainFormFlow flow(window, window);
+    EXPECT_FALSE(flow.carryOver(U','));
+    flow.click(Control::BtnCarryOver, U',', [] { FAIL() << "no About window"; });
+    EXPECT_TRUE(window.writes.empty());
+    EXPECT_EQ(window.text(Control::Edit15), "220");
+
+    flow.firstShow(U',');
+    flow.click(Control::BtnCarryOver, U',', [] { FAIL() << "no About window"; });
+    EXPECT_EQ(window.text(Control::Edit15), "222,222");
+    EXPECT_EQ(window.text(Control::Edit19), "8,898");
+}
+
+TEST(CarryOverFlow, TheRingFailsAsItsOwnButtonWouldWithTheCarriedInputsInPlace)
+{
+    // The carried values stand, and the ring's error box is its button's.
+    Window carried(U','), byHand(U',');
+    MainFormFlow carriedFlow(carried, carried), byHandFlow(byHand, byHand);
+    for (Window *w : {&carried, &byHand})
+        w->texts[Control::Edit12] = U"40";  // D2 above D1
+    carriedFlow.firstShow(U',');
+    byHandFlow.firstShow(U',');
+    ASSERT_EQ(carried.reports, byHand.reports);
+    EXPECT_FALSE(carriedFlow.carryOver(U','));
+    byHand.texts[Control::Edit15] = U"222,222";
+    byHand.texts[Control::Edit16] = U"6,900";
+    byHandFlow.inputEdited(Control::Edit15);
+    EXPECT_FALSE(byHandFlow.calculateToroid(U','));
+    EXPECT_EQ(carried.reports, byHand.reports);
+    EXPECT_EQ(carried.texts, byHand.texts);
+    for (Control result : {Control::Edit19, Control::Edit17})
+        EXPECT_EQ(carriedFlow.view(result), byHandFlow.view(result)) << controlName(result);
+}
+
+TEST(DesignSummaryFlow, TellsTheWindowsTextsAndTheChecksLines)
+{
+    for (char32_t sep : {U',', U'.'}) {
+        const std::string s = toUtf8(std::u32string(1, sep));
+        Window window(sep);
+        MainFormFlow flow(window, window);
+        flow.firstShow(sep);
+        window.texts[Control::Edit3] = U"30";
+        flow.inputEdited(Control::Edit3);
+        const std::string text = toUtf8(flow.designSummary());
+        EXPECT_NE(text.find("\nИндуктивность дросселя - L, мкГн: 222" + s + "222\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nD1, мм: 30\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nh, мм: 14" + s + "5\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nN: 8" + s + "853 (устарело)\n"), std::string::npos) << text;
+        // The converter's notes as the flow tells them, each on a line of its own.
+        for (Control result : {Control::Edit5, Control::Edit6, Control::Edit13, Control::Edit11}) {
+            const ResultNotes &notes = flow.view(result).notes;
+            for (const auto *lines : {&notes.warnings, &notes.derived})
+                for (const std::u32string &line : *lines)
+                    EXPECT_NE(text.find("\n  " + toUtf8(line) + "\n"), std::string::npos) << toUtf8(line);
+        }
+        EXPECT_FALSE(flow.view(Control::Edit5).notes.empty()) << "L has something to say";
+        // The ring is stale: its B's notes are gone with it.
+        EXPECT_EQ(text.find("Внимание", text.find("Расчет индуктивности")), std::string::npos) << text;
+    }
+}
+
+TEST(DesignSummaryFlow, AResultTypedOverIsTheUsersAndTheButtonSaysSo)
+{
+    Window window(U',');
+    MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    window.texts[Control::Edit10] = U"7";
+    flow.resultEdited(Control::Edit10);
+    const std::string text = toUtf8(flow.designSummary());
+    EXPECT_NE(text.find("\nПиковый ток через дроссель - Ipeak, А: 7 (введено вручную)\nТок пульсаций"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(toUtf8(flow.carryOverState().reason),
+              "Результат Ipeak введен вручную\nНажмите «Рассчитать» в расчете преобразователя");
+    // An input edited after: still the user's number, and L is stale besides.
+    flow.inputEdited(Control::Edit2);
+    EXPECT_NE(toUtf8(flow.designSummary()).find(": 7 (введено вручную)\n"), std::string::npos);
+    EXPECT_EQ(toUtf8(flow.carryOverState().reason),
+              "Результат L не пересчитан для текущих данных\nРезультат Ipeak введен вручную\n"
+              "Нажмите «Рассчитать» в расчете преобразователя");
+}
+
+}  // namespace
