@@ -153,7 +153,7 @@ std::u32string warningText(const Finding &f, char32_t sep)
         if (std::isfinite(v[2]))
             text += u("; ") + figure(bare(kFerriteSaturation, sep), "Тл") + u(" этот дроссель даёт уже при токе ") +
                     withUnit(v[2], "А", sep);
-        text += u("; снизить её помогут меньшая ") + sym(Q::Permeability) +
+        text += u("; снизить индукцию помогут меньшая ") + sym(Q::Permeability) +
                 u(", кольцо большего размера или сердечник с зазором");
         if (inPowderRange(v[3])) {
             text += u("; у порошкового сердечника (насыщение ") + figure(range(0.75, 1.5, sep), "Тл") +
