@@ -2,6 +2,7 @@
 // hand-over with the start's platform data, and what the running copy
 // answers and ignores.
 #include "guard/applicationservice.h"
+#include "guard/busconnection.h"
 #include "guard/instanceguard.h"
 #include "identity/identity.h"
 
@@ -143,7 +144,7 @@ void GuardTest::noSessionBus_runsUnguardedSayingWhyInOneLine()
     // libdbus reads the address once per process: first, and then forgotten.
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/voltrane-test-bus");
-    const InstanceProbe probe = FindRunningInstance("Voltrane", kName);
+    const InstanceProbe probe = FindRunningInstance(kName);
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     dbus_shutdown();
     QCOMPARE(probe.state, InstanceProbe::State::Unguarded);
@@ -201,37 +202,37 @@ void GuardTest::objectPath_isTheIdWithSlashes()
 
 void GuardTest::secondStart_handsOverItsStartupData()
 {
-    InstanceProbe first = FindRunningInstance("Voltrane", kName);
+    InstanceProbe first = FindRunningInstance(kName);
     QCOMPARE(first.state, InstanceProbe::State::First);
     QVERIFY(first.bus);
-    QCOMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(first.bus.get())));
+    QCOMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(first.bus->connection)));
     ApplicationService service(first.bus, kName);
     QSignalSpy activations(&service, &ApplicationService::activationRequested);
 
     qputenv("DESKTOP_STARTUP_ID", "launcher-42_TIME1234");
     qputenv("XDG_ACTIVATION_TOKEN", "token \"with\" quotes");
-    const InstanceProbe second = whileServing([] { return FindRunningInstance("Voltrane", kName); });
+    const InstanceProbe second = whileServing([] { return FindRunningInstance(kName); });
     qunsetenv("DESKTOP_STARTUP_ID");
     qunsetenv("XDG_ACTIVATION_TOKEN");
     QCOMPARE(second.state, InstanceProbe::State::HandedOver);
     QVERIFY(!second.bus);
-    QCOMPARE(activations.count(), 1);
+    QTRY_COMPARE(activations.count(), 1);
     QCOMPARE(activations.at(0).at(0).toByteArray(), QByteArray("launcher-42_TIME1234"));
     QCOMPARE(activations.at(0).at(1).toByteArray(), QByteArray("token \"with\" quotes"));
 
     // Without platform data of its own, and an id the bus cannot carry: empty.
     qputenv("DESKTOP_STARTUP_ID", "\xff\xfe");
-    const InstanceProbe third = whileServing([] { return FindRunningInstance("Voltrane", kName); });
+    const InstanceProbe third = whileServing([] { return FindRunningInstance(kName); });
     qunsetenv("DESKTOP_STARTUP_ID");
     QCOMPARE(third.state, InstanceProbe::State::HandedOver);
-    QCOMPARE(activations.count(), 2);
+    QTRY_COMPARE(activations.count(), 2);
     QCOMPARE(activations.at(1).at(0).toByteArray(), QByteArray());
     QCOMPARE(activations.at(1).at(1).toByteArray(), QByteArray());
 }
 
 void GuardTest::activate_fromACallerThatHasLeft_isIgnored()
 {
-    InstanceProbe first = FindRunningInstance("Voltrane", kName);
+    InstanceProbe first = FindRunningInstance(kName);
     QCOMPARE(first.state, InstanceProbe::State::First);
     ApplicationService service(first.bus, kName);
     QSignalSpy activations(&service, &ApplicationService::activationRequested);
@@ -252,16 +253,16 @@ void GuardTest::activate_fromACallerThatHasLeft_isIgnored()
     }
     // One that waits: the bus delivers it after the first.
     qputenv("DESKTOP_STARTUP_ID", "waiting_TIME1");
-    const InstanceProbe waiting = whileServing([] { return FindRunningInstance("Voltrane", kName); });
+    const InstanceProbe waiting = whileServing([] { return FindRunningInstance(kName); });
     qunsetenv("DESKTOP_STARTUP_ID");
     QCOMPARE(waiting.state, InstanceProbe::State::HandedOver);
-    QCOMPARE(activations.count(), 1);
+    QTRY_COMPARE(activations.count(), 1);
     QCOMPARE(activations.at(0).at(0).toByteArray(), QByteArray("waiting_TIME1"));
 }
 
 void GuardTest::openAndActions_areNotSupported()
 {
-    InstanceProbe first = FindRunningInstance("Voltrane", kName);
+    InstanceProbe first = FindRunningInstance(kName);
     QCOMPARE(first.state, InstanceProbe::State::First);
     ApplicationService service(first.bus, kName);
     QSignalSpy activations(&service, &ApplicationService::activationRequested);
@@ -270,7 +271,7 @@ void GuardTest::openAndActions_areNotSupported()
     QCOMPARE(whileServing([] { return callApplication("Quit"); }), std::string(DBUS_ERROR_UNKNOWN_METHOD));
     QCOMPARE(activations.count(), 0);
     QCOMPARE(whileServing([] { return callApplication("Activate"); }), std::string());
-    QCOMPARE(activations.count(), 1);
+    QTRY_COMPARE(activations.count(), 1);
 }
 
 void GuardTest::owner_answeringWithAnError_leavesTheStartQueuedForTheName()
@@ -278,7 +279,7 @@ void GuardTest::owner_answeringWithAnError_leavesTheStartQueuedForTheName()
     // An owner that answers Activate with an error.
     Connection owner = rawConnection();
     QCOMPARE(dbus_bus_request_name(owner.get(), kName, 0, nullptr), DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER);
-    auto start = std::async(std::launch::async, [] { return FindRunningInstance("Voltrane", kName); });
+    auto start = std::async(std::launch::async, [] { return FindRunningInstance(kName); });
     while (start.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         dbus_connection_read_write(owner.get(), 20);
         while (DBusMessage *call = dbus_connection_pop_message(owner.get())) {
@@ -298,7 +299,7 @@ void GuardTest::owner_answeringWithAnError_leavesTheStartQueuedForTheName()
     QCOMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(owner.get())));
     // The owner ends: the start that opened its own window owns the name.
     owner.reset();
-    QTRY_COMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(probe.bus.get())));
+    QTRY_COMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(probe.bus->connection)));
 }
 
 QTEST_GUILESS_MAIN(GuardTest)
