@@ -31,7 +31,8 @@
 // included, which libdbus does without any time limit — runs on a worker
 // thread the start waits for at most kActivateTimeoutMs: a bus daemon that is
 // stopped or a socket that never answers costs a start that long, then it
-// says so and starts on its own.
+// says so and starts on its own, with DBUS_SESSION_BUS_ADDRESS set to an
+// address that fails at once, so that Qt does not wait on that bus either.
 //
 // Either way this happens before anything of the GUI exists, so a second
 // copy hands over without connecting to the display or loading a font.

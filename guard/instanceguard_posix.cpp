@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace voltrane::guard {
 
 namespace {
@@ -51,12 +53,30 @@ int millisecondsLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 1;
 }
 
-std::shared_ptr<BusConnection> connectToSessionBus(std::string &problem)
+// The session bus's address as libdbus finds it (the variable, else the
+// socket in the user's runtime folder), or empty for libdbus's own search.
+std::string sessionBusAddress()
+{
+    if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return address;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat socket {};
+    if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode))
+        return "unix:path=" + std::string(runtime) + "/bus";
+    return {};
+}
+
+std::shared_ptr<BusConnection> connectToSessionBus(Clock::time_point deadline, std::string &problem)
 {
     BusError error;
-    // Connecting, the authentication and Hello: none of it has a time limit
-    // in libdbus, which is why this runs on the start's worker thread.
-    DBusConnection *connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error.error);
+    // Opened and registered (Hello) here rather than by dbus_bus_get_private,
+    // which holds libdbus's lock on every bus connection of the process while
+    // it waits: a connection Qt opens would wait behind this one. Connecting
+    // and authenticating have no time limit in libdbus; this runs on the
+    // start's worker thread, which the start leaves behind when they hang.
+    const std::string address = sessionBusAddress();
+    DBusConnection *connection = address.empty() ? dbus_bus_get_private(DBUS_BUS_SESSION, &error.error)
+                                                 : dbus_connection_open_private(address.c_str(), &error.error);
     if (!connection) {
         problem = "no session bus: " + error.text();
         return nullptr;
@@ -64,7 +84,22 @@ std::shared_ptr<BusConnection> connectToSessionBus(std::string &problem)
     // libdbus ends the process when a bus connection drops; a window the
     // user works in outlives its bus.
     dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    return std::make_shared<BusConnection>(connection);
+    auto bus = std::make_shared<BusConnection>(connection);
+    if (dbus_bus_get_unique_name(connection))
+        return bus;  // registered by libdbus's own search
+    Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
+                  &dbus_message_unref);
+    Message reply(hello ? dbus_connection_send_with_reply_and_block(connection, hello.get(), millisecondsLeft(deadline),
+                                                                    &error.error)
+                        : nullptr,
+                  &dbus_message_unref);
+    const char *name = nullptr;
+    if (!reply || !dbus_message_get_args(reply.get(), &error.error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)
+        || !dbus_bus_set_unique_name(connection, name)) {
+        problem = "no session bus: " + error.text();
+        return nullptr;
+    }
+    return bus;
 }
 
 // Asks for the name with queueing allowed, waiting until deadline at most:
@@ -165,7 +200,7 @@ InstanceProbe probeTheBus(const char *markerName, Clock::time_point deadline)
 {
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
-    probe.bus = connectToSessionBus(probe.errorText);
+    probe.bus = connectToSessionBus(deadline, probe.errorText);
     if (!probe.bus)
         return probe;
     const bool owner = requestName(probe.bus->connection, markerName, deadline, probe.errorText);
@@ -213,7 +248,7 @@ InstanceProbe probeTheBus(const char *markerName, Clock::time_point deadline)
     // this start, which has given up on it.
     probe.state = InstanceProbe::State::Unanswered;
     probe.errorText = problem;
-    probe.bus = connectToSessionBus(problem);
+    probe.bus = connectToSessionBus(deadline, problem);
     std::string ignored;
     if (probe.bus && requestName(probe.bus->connection, markerName, deadline, ignored))
         probe.state = InstanceProbe::State::First;  // the owner has ended meanwhile
@@ -256,6 +291,11 @@ InstanceProbe FindRunningInstance(const char *markerName)
     std::unique_lock<std::mutex> lock(outcome->mutex);
     if (!outcome->finished.wait_until(lock, deadline, [&] { return outcome->done; })) {
         outcome->abandoned = true;
+        // Qt would connect to the same bus for its own use (accessibility,
+        // the desktop's settings) and wait on it without any limit, before
+        // the window shows: from here on this process knows no session bus.
+        // (An address of no kind libdbus knows fails at once.)
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         InstanceProbe probe;
         probe.state = InstanceProbe::State::Unguarded;
         probe.errorText = "the session bus did not answer within " + std::to_string(kActivateTimeoutMs / 1000) + " s";
