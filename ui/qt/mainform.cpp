@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
 
 namespace voltrane::qt {
 
@@ -34,6 +35,16 @@ using form::ControlRow;
 namespace {
 
 QString qtText(const std::u32string &text) { return QString::fromStdU32String(text); }
+
+// The inductor's picture at the size the screen shows: decoded from the PNG,
+// the slowest part of the window to make (QImage and its reader work on any
+// thread).
+QImage decodePicture(bool highDpi)
+{
+    QImageReader reader(highDpi ? QStringLiteral(":/voltrane/inductor@2x.png")
+                                : QStringLiteral(":/voltrane/inductor.png"));
+    return reader.read();
+}
 
 Qt::Alignment qtAlignment(form::Align align)
 {
@@ -55,6 +66,10 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
       separator_(separatorSource_())
 {
     // FormCreate
+    // The picture is decoded on a thread of its own while the controls are
+    // made, and is in its place before the window shows.
+    std::future<QImage> picture =
+        std::async(std::launch::async | std::launch::deferred, decodePicture, qApp->devicePixelRatio() > 1.0);
     setObjectName(QString::fromLatin1(form::controlName(Control::MainForm)));
     setWindowTitle(QString::fromUtf8(identity::kAppTitle));
     setPalette(lightPalette());
@@ -80,7 +95,7 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
             showStale(row.id, flow_.isStale(row.id));
     }
 
-    loadPicture();
+    loadPicture(picture.get());
 }
 
 QWidget *TMainForm::createControl(const ControlRow &row)
@@ -153,13 +168,10 @@ ResultField *TMainForm::resultField(Control field) const
     return static_cast<ResultField *>(control(field));
 }
 
-void TMainForm::loadPicture()
+void TMainForm::loadPicture(const QImage &image)
 {
-    // Decode only the size the screen shows.
     const bool highDpi = qApp->devicePixelRatio() > 1.0;
-    QImageReader reader(highDpi ? QStringLiteral(":/voltrane/inductor@2x.png")
-                                : QStringLiteral(":/voltrane/inductor.png"));
-    QPixmap picture = QPixmap::fromImageReader(&reader);
+    QPixmap picture = QPixmap::fromImage(image);
     picture.setDevicePixelRatio(highDpi ? 2.0 : 1.0);
     static_cast<QLabel *>(control(Control::ImgInductor))->setPixmap(picture);
 }
