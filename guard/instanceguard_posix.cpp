@@ -66,7 +66,8 @@ std::string sessionBusAddress()
     return {};
 }
 
-std::shared_ptr<BusConnection> connectToSessionBus(Clock::time_point deadline, std::string &problem)
+std::shared_ptr<BusConnection> connectToSessionBus(const std::string &address, Clock::time_point deadline,
+                                                   std::string &problem)
 {
     BusError error;
     // Opened and registered (Hello) here rather than by dbus_bus_get_private,
@@ -74,7 +75,6 @@ std::shared_ptr<BusConnection> connectToSessionBus(Clock::time_point deadline, s
     // it waits: a connection Qt opens would wait behind this one. Connecting
     // and authenticating have no time limit in libdbus; this runs on the
     // start's worker thread, which the start leaves behind when they hang.
-    const std::string address = sessionBusAddress();
     DBusConnection *connection = address.empty() ? dbus_bus_get_private(DBUS_BUS_SESSION, &error.error)
                                                  : dbus_connection_open_private(address.c_str(), &error.error);
     if (!connection) {
@@ -196,11 +196,11 @@ bool activate(DBusConnection *connection, const std::string &owner, const std::s
 
 // The start's whole bus side: the name, and the hand-over if another copy
 // owns it, with every call done by deadline.
-InstanceProbe probeTheBus(const char *markerName, Clock::time_point deadline)
+InstanceProbe probeTheBus(const char *markerName, const std::string &address, Clock::time_point deadline)
 {
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
-    probe.bus = connectToSessionBus(deadline, probe.errorText);
+    probe.bus = connectToSessionBus(address, deadline, probe.errorText);
     if (!probe.bus)
         return probe;
     const bool owner = requestName(probe.bus->connection, markerName, deadline, probe.errorText);
@@ -248,7 +248,7 @@ InstanceProbe probeTheBus(const char *markerName, Clock::time_point deadline)
     // this start, which has given up on it.
     probe.state = InstanceProbe::State::Unanswered;
     probe.errorText = problem;
-    probe.bus = connectToSessionBus(deadline, problem);
+    probe.bus = connectToSessionBus(address, deadline, problem);
     std::string ignored;
     if (probe.bus && requestName(probe.bus->connection, markerName, deadline, ignored))
         probe.state = InstanceProbe::State::First;  // the owner has ended meanwhile
@@ -273,8 +273,10 @@ InstanceProbe FindRunningInstance(const char *markerName)
     };
     auto outcome = std::make_shared<Outcome>();
     try {
-        std::thread([outcome, name = std::string(markerName), deadline] {
-            InstanceProbe probe = probeTheBus(name.c_str(), deadline);
+        // The address is read here: this thread may change the environment
+        // while the worker still runs.
+        std::thread([outcome, name = std::string(markerName), address = sessionBusAddress(), deadline] {
+            InstanceProbe probe = probeTheBus(name.c_str(), address, deadline);
             const std::lock_guard<std::mutex> lock(outcome->mutex);
             if (outcome->abandoned)
                 return;  // probe, its connection with it, goes here
