@@ -12,9 +12,15 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#ifdef VOLTRANE_HAS_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -80,6 +86,12 @@ int main(int argc, char *argv[])
     using namespace voltrane::qt;
     using guard::InstanceProbe;
 
+    // The guard first, before anything of the GUI exists, though its bus
+    // round trips delay the first paint: the name is this copy's before its
+    // window can show (a second start must never open a second window), a
+    // second copy hands over without connecting to the display, and a bus
+    // that does not answer is known before Qt connects to it for its own
+    // use, which it would wait on without any limit.
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
     if (!guard::platformShowsNoWindow(argc, argv))
@@ -98,7 +110,24 @@ int main(int argc, char *argv[])
         break;
     }
 
+    // The window's first fonts wait for fontconfig to read its configuration
+    // and caches, a few milliseconds Qt would spend on this thread when the
+    // form asks for its first font: a thread of its own does it meanwhile, as
+    // Qt connects to the display. (fontconfig's start is safe on any thread;
+    // Qt's own call then finds it done.)
+#ifdef VOLTRANE_HAS_FONTCONFIG
+    std::thread fontconfig;
+    try {
+        fontconfig = std::thread([] { FcInit(); });
+    } catch (const std::system_error &) {
+        // no thread to spare: Qt loads it itself when first asked
+    }
+#endif
     QApplication app(argc, argv);
+#ifdef VOLTRANE_HAS_FONTCONFIG
+    if (fontconfig.joinable())
+        fontconfig.join();
+#endif
     const QString title = QString::fromUtf8(identity::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(identity::kAppId));
