@@ -10,10 +10,17 @@
 #include <QIcon>
 
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#ifdef VOLTRANE_HAS_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -25,6 +32,15 @@ void openMissingStandardStreams()
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF && open("/dev/null", O_RDWR) != fd)
             return;  // not the lowest free descriptor after all: leave the rest as they are
+}
+
+// Says why this copy goes on as it does, in one line on stderr. The write's
+// error is ignored: a start whose stderr no one reads still opens its window.
+void sayOnStderr(const char *what, const std::string &why)
+{
+    const std::string line = std::string(what) + why + '\n';
+    const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+    static_cast<void>(written);
 }
 
 QIcon applicationIcon()
@@ -61,29 +77,57 @@ void bringToFront(QWidget &mainWindow, const QByteArray &startupId, const QByteA
 int main(int argc, char *argv[])
 {
     openMissingStandardStreams();
+    // The program writes to no pipe but its standard streams (the bus
+    // socket libdbus writes without the signal): a reader that has gone, as
+    // for a start whose stderr is a pipe no one reads, must not end the
+    // window. libdbus sets the same once it has a connection.
+    std::signal(SIGPIPE, SIG_IGN);
     using namespace voltrane;
     using namespace voltrane::qt;
     using guard::InstanceProbe;
 
+    // The guard first, before anything of the GUI exists, though its bus
+    // round trips delay the first paint: the name is this copy's before its
+    // window can show (a second start must never open a second window), a
+    // second copy hands over without connecting to the display, and a bus
+    // that does not answer is known before Qt connects to it for its own
+    // use, which it would wait on without any limit.
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
     if (!guard::platformShowsNoWindow(argc, argv))
-        probe = guard::FindRunningInstance(identity::kAppTitle, identity::kAppId);
+        probe = guard::FindRunningInstance(identity::kAppId);
     switch (probe.state) {
     case InstanceProbe::State::HandedOver:
         return 0;
     case InstanceProbe::State::Unanswered:
-        std::fprintf(stderr, "opening a window of its own: %s\n", probe.errorText.c_str());
+        sayOnStderr("opening a window of its own: ", probe.errorText);
         break;
     case InstanceProbe::State::Unguarded:
         if (!probe.errorText.empty())
-            std::fprintf(stderr, "running without the single-copy guard: %s\n", probe.errorText.c_str());
+            sayOnStderr("running without the single-copy guard: ", probe.errorText);
         break;
     default:
         break;
     }
 
+    // The window's first fonts wait for fontconfig to read its configuration
+    // and caches, a few milliseconds Qt would spend on this thread when the
+    // form asks for its first font: a thread of its own does it meanwhile, as
+    // Qt connects to the display. (fontconfig's start is safe on any thread;
+    // Qt's own call then finds it done.)
+#ifdef VOLTRANE_HAS_FONTCONFIG
+    std::thread fontconfig;
+    try {
+        fontconfig = std::thread([] { FcInit(); });
+    } catch (const std::system_error &) {
+        // no thread to spare: Qt loads it itself when first asked
+    }
+#endif
     QApplication app(argc, argv);
+#ifdef VOLTRANE_HAS_FONTCONFIG
+    if (fontconfig.joinable())
+        fontconfig.join();
+#endif
     const QString title = QString::fromUtf8(identity::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(identity::kAppId));
@@ -98,6 +142,11 @@ int main(int argc, char *argv[])
                      [&mainForm](const QByteArray &startupId, const QByteArray &token) {
                          bringToFront(mainForm, startupId, token);
                      });
+    // The moment the window is closed the name goes to a start waiting in
+    // the bus's queue, and a start that calls meanwhile is told to look
+    // again: this copy is ending and must not take it.
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &service, &guard::ApplicationService::close);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, &guard::ApplicationService::close);
     // The icon is six images to decode and send, not needed for the
     // window's first paint: it follows right after it.
     QObject::connect(&mainForm, &TMainForm::firstPainted, &mainForm,

@@ -15,7 +15,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     using namespace voltrane;
     using guard::InstanceProbe;
     const std::wstring title = win32::utf16FromUtf8(identity::kAppTitle);
-    const InstanceProbe probe = guard::FindRunningInstance(identity::kAppTitle, identity::kMarkerName);
+    const InstanceProbe probe = guard::FindRunningInstance(identity::kMarkerName);
     switch (probe.state) {
     case InstanceProbe::State::Failed:
         // Without the marker the program could not keep to one copy: it says

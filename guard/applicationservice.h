@@ -3,17 +3,24 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <chrono>
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct DBusConnection;  // libdbus
 struct DBusMessage;
 class QSocketNotifier;
+class QTimer;
 
 // The running copy's side of the single-copy guard on the session bus
 // (instanceguard.h): the org.freedesktop.Application object a later start
 // calls Activate on.
 namespace voltrane::guard {
+
+struct BusConnection;
 
 inline constexpr char kApplicationInterface[] = "org.freedesktop.Application";
 
@@ -26,29 +33,71 @@ std::string objectPathOf(const char *appId);
 // Such a copy neither takes the name nor hands over.
 bool platformShowsNoWindow(int argc, char **argv);
 
+// The longest startup id or activation token passed on: launchers make ids
+// of a few dozen bytes; a window manager handed megabytes stalls on them.
+inline constexpr std::size_t kStartupValueMax = 255;
+
+// Whether a startup id or activation token is one to pass on to the window
+// system: 1 to kStartupValueMax bytes of printable ASCII (a space included).
+bool isStartupValue(const char *value, std::size_t length);
+
+// How long after a bring-to-front further Activate calls are gathered into
+// one: a start the user makes twice in a row still gets its window at once,
+// a flood of calls costs the window manager ten raises a second at most.
+inline constexpr std::chrono::milliseconds kActivateInterval{100};
+
 // Serves org.freedesktop.Application at the application id's object path on
 // the connection FindRunningInstance kept (none: does nothing). Calls that
 // arrived before it existed wait on the connection and are answered once
 // the event loop runs. Activate is acted on only while its caller is still
-// on the bus; Open and ActivateAction are answered "not supported".
+// on the bus; Open and ActivateAction are answered "not supported". Nothing
+// here waits on the bus: the caller check is a call whose answer comes
+// through the event loop like any other.
 class ApplicationService : public QObject {
     Q_OBJECT
 public:
-    ApplicationService(std::shared_ptr<DBusConnection> bus, const char *appId, QObject *parent = nullptr);
+    ApplicationService(std::shared_ptr<BusConnection> bus, const char *appId, QObject *parent = nullptr);
     ~ApplicationService() override;
+
+    // The copy is closing: gives up the name first, so that the bus passes
+    // it on to a start in its queue, then answers every Activate held or
+    // still to come with an error, which makes such a start look for the
+    // new owner (or become it) instead of ending on a window about to go.
+    void close();
+
+    // Takes the answer to a caller check (libdbus's filter calls it): true
+    // when the message was one.
+    bool handleReply(DBusMessage *message);
 
 signals:
     // A start asks for the window; its platform data's desktop-startup-id
-    // and activation-token (empty where it had none).
+    // and activation-token (empty where it had none or one not to pass on).
     void activationRequested(const QByteArray &startupId, const QByteArray &activationToken);
 
 private:
-    void dispatch();
-    bool handle(DBusMessage *message);
+    struct Request {
+        QByteArray startupId;
+        QByteArray activationToken;
+    };
+    using Held = std::unique_ptr<DBusMessage, void (*)(DBusMessage *)>;
 
-    std::shared_ptr<DBusConnection> bus_;
+    void dispatch();
+    void flush();
+    bool handle(DBusMessage *message);
+    void answer(DBusMessage *call, bool taken);
+    void checkCallerThenActivate(DBusMessage *call);
+    void endInterval();
+
+    std::shared_ptr<BusConnection> bus_;
+    DBusConnection *connection_ = nullptr;
+    std::string appId_;
     std::string path_;
-    QSocketNotifier *notifier_ = nullptr;
+    QSocketNotifier *reader_ = nullptr;
+    QSocketNotifier *writer_ = nullptr;  // on only while replies wait to be sent
+    QTimer *interval_ = nullptr;         // runs for kActivateInterval after a bring-to-front
+    std::vector<Held> held_;             // Activate calls that came during the interval
+    std::map<unsigned, Request> checks_; // caller checks sent, by their serial
+    bool closing_ = false;
 };
 
 }  // namespace voltrane::guard

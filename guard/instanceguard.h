@@ -4,7 +4,6 @@
 
 #if !defined(_WIN32)
 #include <memory>
-struct DBusConnection;  // libdbus
 #endif
 
 // One running copy of the program: the single-copy guard's interface, the
@@ -28,10 +27,22 @@ struct DBusConnection;  // libdbus
 // org.freedesktop.Application.Activate on the owner and ends on its answer;
 // without an answer within kActivateTimeoutMs it starts on its own, still
 // queued, and so becomes the owner by itself once the old owner has ended.
+// Every bus call of a start — connecting and registering on the bus
+// included, which libdbus does without any time limit — runs on a worker
+// thread the start waits for at most kActivateTimeoutMs: a bus daemon that is
+// stopped or a socket that never answers costs a start that long, then it
+// says so and starts on its own, with DBUS_SESSION_BUS_ADDRESS set to an
+// address that fails at once, so that Qt does not wait on that bus either.
 //
 // Either way this happens before anything of the GUI exists, so a second
 // copy hands over without connecting to the display or loading a font.
 namespace voltrane::guard {
+
+#if !defined(_WIN32)
+// The guard's connection to the session bus: opaque outside guard/
+// (busconnection.h); it closes when the last owner lets go.
+struct BusConnection;
+#endif
 
 struct InstanceProbe {
     enum class State {
@@ -47,18 +58,18 @@ struct InstanceProbe {
     // The connection that owns the name (First) or waits in the bus's queue
     // for it (Unanswered), for the event loop to serve (applicationservice.h);
     // null otherwise. The name is this connection's for as long as it is open.
-    std::shared_ptr<DBusConnection> bus;
+    std::shared_ptr<BusConnection> bus;
 #endif
 };
 
-// title: the application title; on Windows the running copy's main window
-// is found by it and its class. markerName: the marker's name: the named object on Windows,
-// the well-known bus name (the application id) on POSIX systems.
-InstanceProbe FindRunningInstance(const char *title, const char *markerName);
+// markerName: the marker's name: the named object on Windows, the
+// well-known bus name (the application id) on POSIX systems.
+InstanceProbe FindRunningInstance(const char *markerName);
 
 #if !defined(_WIN32)
-// How long a start waits for the running copy's answer: enough for a copy
-// still starting on a loaded machine; a stopped copy never answers.
+// How long a start waits for the bus and the running copy's answer, all its
+// bus calls together: enough for a copy still starting on a loaded machine;
+// a stopped copy never answers.
 inline constexpr int kActivateTimeoutMs = 10000;
 #endif
 

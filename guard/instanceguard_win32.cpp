@@ -45,7 +45,7 @@ std::wstring systemMessage(DWORD code)
 
 }  // namespace
 
-InstanceProbe FindRunningInstance(const char *title, const char *markerName)
+InstanceProbe FindRunningInstance(const char *markerName)
 {
     InstanceProbe probe;
     // No namespace prefix: the session's local namespace, as every copy of
@@ -66,7 +66,7 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName)
     // on the install folder, say, carries the same title, and handing over
     // to it would leave the user looking at nothing of ours. Only a foreign
     // window with the title is as good as none: start on our own.
-    HWND window = FindWindowW(identity::kMainWindowClass, toWide(title).c_str());
+    HWND window = FindWindowW(identity::kMainWindowClass, toWide(identity::kAppTitle).c_str());
     if (!window)
         return probe;
     PostMessageW(window, identity::kInstanceMessage, 0, 0);

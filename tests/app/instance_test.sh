@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The single copy as the user meets it: real copies of the program under a
 # real window manager, each case on a session bus of its own.
-# Usage: instance_test.sh PROGRAM   (VOLTRANE_APP_ID, VOLTRANE_TITLE: as configured)
+# Usage: instance_test.sh PROGRAM BUS_CALLER STARTUP_LISTENER
+#   (VOLTRANE_APP_ID, VOLTRANE_TITLE: as configured; the helpers: bus_caller.cpp,
+#   startup_listener.cpp)
 set -euo pipefail
-program=$1
+program=$1 bus_caller=$2 listener=$3
 source "$(dirname "$0")/xsession.sh"
 command -v xmessage >/dev/null || { echo "SKIP: xmessage is not installed"; exit 77; }
 : "${VOLTRANE_APP_ID:?the application id}" "${VOLTRANE_TITLE:?the configured title}"
@@ -151,6 +153,95 @@ hand_over "start after the stopped owner was killed"
 echo "ok: a stopped owner: 5 starts said so in one line and opened their windows; no late focus; the name passed on"
 next_case
 
+# --- a copy that is closing gives the name up before it answers: 20 starts
+# that call it while it closes (off the CPU for 300 ms meanwhile) end in
+# exactly one window, every other start exiting 0
+start; first=$started
+win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
+wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+xdotool windowactivate --sync "$win"
+kill -STOP "$first"
+xdotool key --clearmodifiers alt+F4
+crowd=()
+for i in $(seq 20); do "$program" >"$work/closing-$i.out" 2>&1 & crowd+=($!); done
+pids+=("${crowd[@]}")
+sleep 0.3
+kill -CONT "$first"
+wait_gone "$first" 10 || fail "the closing copy did not end"
+crowd_running() { local n=0 pid; for pid in "${crowd[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done; echo $n; }
+one_of_crowd() { [ "$(crowd_running)" -eq 1 ]; }
+wait_for 30 one_of_crowd || fail "$(crowd_running) of 20 starts run after the owner closed (no start may be lost)"
+for i in $(seq 20); do
+    pid=${crowd[$((i - 1))]}
+    kill -0 "$pid" 2>/dev/null && continue
+    rc=0
+    wait "$pid" || rc=$?
+    [ $rc -eq 0 ] || fail "a start during the close exited with $rc: $(cat "$work/closing-$i.out")"
+done
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window after 20 starts during the close"
+sleep 0.5
+[ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows after 20 starts during the close"
+echo "ok: 20 starts while the owner closed: one window, 19 exits with 0"
+next_case
+
+# --- a flood of Activate calls: every call answered, the owner answers a
+# ping within 100 ms throughout, no window more, the window manager free and
+# the owner's memory flat; then an absurd startup id is not passed on to the
+# window system, a sane one is
+start; first=$started
+win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
+wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+other_in_front
+hand_over "start before the flood"  # the activation's own first allocations
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+rss_before=$(rss "$first")
+windows_before=$(count_all)
+"$bus_caller" flood "$VOLTRANE_APP_ID" 3000 1000 >"$work/flood.out" || fail "the flood: $(cat "$work/flood.out")"
+grep -qx 'answered 3000 of 3000' "$work/flood.out" || fail "not every call of the flood was answered: $(cat "$work/flood.out")"
+slowest=$(awk '/^slowest ping/ { print $3 }' "$work/flood.out")
+[ "$slowest" -le 100 ] || fail "the owner answered a ping only after $slowest ms during the flood"
+[ "$(count_all)" -eq "$windows_before" ] || fail "the flood made a window"
+timeout 5 xdotool windowactivate --sync "$other" || fail "the window manager did not activate a window after the flood"
+rss_growth=$(($(rss "$first") - rss_before))
+[ "$rss_growth" -lt 2048 ] || fail "the owner grew by $rss_growth KiB over 3,000 calls"
+echo "ok: 3,000 Activate calls in a second: all answered, slowest ping $slowest ms, no window more, RSS +$rss_growth KiB"
+
+"$listener" >"$work/startup.log" 2>&1 &
+pids+=($!)
+wait_for 10 grep -q '^ready$' "$work/startup.log" || fail "the listener did not start"
+"$bus_caller" activate "$VOLTRANE_APP_ID" bytes:1048576 || fail "the call with a 1 MB startup id was not answered"
+DESKTOP_STARTUP_ID=$(printf 'y%.0s' $(seq 300)) hand_over "start with a 300-byte startup id"
+DESKTOP_STARTUP_ID=$'tab\tin_TIME1' hand_over "start with a tab in its startup id"
+sleep 0.3
+"$bus_caller" activate "$VOLTRANE_APP_ID" sane-id_TIME1 || fail "the call with a sane startup id was not answered"
+wait_for 10 grep -q '^remove: ID=sane-id_TIME1$' "$work/startup.log" || fail "the sane startup id was not passed on"
+[ "$(grep -c '^remove:' "$work/startup.log")" -eq 1 ] ||
+    fail "an absurd startup id was passed on: $(grep '^remove:' "$work/startup.log" | cut -c1-80)"
+echo "ok: startup ids of 1 MB, 300 bytes and with a tab are not passed on; a sane one is"
+next_case
+
+# --- the running copy's window keeps repainting while its check of a caller
+# waits on a stopped bus
+start; first=$started
+win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
+wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+xdotool windowactivate --sync "$win"
+kill -STOP "$first"
+"$bus_caller" activate "$VOLTRANE_APP_ID" check_TIME1 >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5  # the bus has passed the call on to the stopped copy
+kill -STOP "$bus_pid"
+kill -CONT "$first"
+sleep 0.5
+shot() { xwd -silent -id "$win" | md5sum; }
+before=$(shot)
+xdotool mousemove --window "$win" 417 51 click 1 key --clearmodifiers End 5
+repainted() { [ "$(shot)" != "$before" ]; }
+wait_for 5 repainted || fail "the window did not repaint while a caller's check waited on a stopped bus"
+kill -CONT "$bus_pid"
+echo "ok: the window repaints while a caller's check waits on a stopped bus"
+next_case
+
 # --- an owner killed while starts wait for its answer: the name passes to one
 # of them, which opens the one window, and the others hand over to it
 start; first=$started
@@ -199,6 +290,43 @@ for row in "address-of-nothing" "none-set"; do
 done
 next_case
 
+# --- a bus that does not answer (its daemon stopped, or a socket that
+# accepts and never talks): a start waits at most the bound, says so in one
+# line and opens its own window; the name its late call may still get is
+# not kept by a copy that serves no one
+silent_socket='import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(64)
+held = []
+while True:
+    held.append(s.accept()[0])'
+for row in stopped-daemon silent-socket; do
+    env=()
+    case $row in
+        stopped-daemon) kill -STOP "$bus_pid" ;;
+        silent-socket)
+            python3 -c "$silent_socket" "$work/silent.sock" &
+            pids+=($!)
+            wait_for 10 test -S "$work/silent.sock" || fail "no silent socket"
+            env=(DBUS_SESSION_BUS_ADDRESS="unix:path=$work/silent.sock") ;;
+    esac
+    env "${env[@]}" "$program" >/dev/null 2>"$work/hung.err" &
+    copy=$!
+    pids+=($copy)
+    wait_window "$VOLTRANE_TITLE" 15 >/dev/null || fail "[$row] no window within 15 s"
+    sleep 0.3
+    [ "$(cat "$work/hung.err")" = "running without the single-copy guard: the session bus did not answer within 10 s" ] ||
+        fail "[$row] said: $(cat "$work/hung.err")"
+    kill -CONT "$bus_pid"
+    sleep 1
+    ! owned_by "$copy" || fail "[$row] the copy without the guard kept the name"
+    kill "$copy"
+    wait "$copy" 2>/dev/null || true
+    echo "ok: a bus that does not answer ($row): one line, and the window"
+done
+next_case
+
 # --- a first copy with stdin, stdout and stderr closed opens its window and takes later starts
 "$program" <&- >&- 2>&- &
 first=$!
@@ -209,6 +337,21 @@ other_in_front
 hand_over "start beside a copy with stdio closed"
 wait_active "$win" || fail "the copy with stdio closed was not activated"
 echo "ok: stdio closed: the window opens and a later start hands over"
+next_case
+
+# --- a start whose stderr is a pipe no one reads: its one line does not end
+# it, the window opens
+python3 -c 'import os, signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # as a shell leaves it, not as Python
+r, w = os.pipe()
+os.close(r)
+os.dup2(w, 2)
+os.execvp(sys.argv[1], sys.argv[1:])' env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$program" &
+copy=$!
+pids+=($copy)
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window for a start whose stderr no one reads"
+kill -0 "$copy" 2>/dev/null || fail "the start whose stderr no one reads ended"
+echo "ok: stderr a pipe without a reader: the window opens"
 next_case
 
 # --- a platform that shows no window takes no name and does not hand over

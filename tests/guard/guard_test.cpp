@@ -2,6 +2,7 @@
 // hand-over with the start's platform data, and what the running copy
 // answers and ignores.
 #include "guard/applicationservice.h"
+#include "guard/busconnection.h"
 #include "guard/instanceguard.h"
 #include "identity/identity.h"
 
@@ -67,8 +68,8 @@ auto whileServing(Work work)
 }
 
 // Calls member of org.freedesktop.Application on name with empty platform
-// data; the error's name, or empty on a plain answer.
-std::string callApplication(const char *member)
+// data, or only a startup id; the error's name, or empty on a plain answer.
+std::string callApplication(const char *member, const char *startupId = nullptr)
 {
     Connection c = rawConnection();
     const std::string path = voltrane::guard::objectPathOf(kName);
@@ -87,6 +88,16 @@ std::string callApplication(const char *member)
         dbus_message_iter_close_container(&args, &params);
     }
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    if (startupId) {
+        DBusMessageIter entry, variant;
+        const char *key = "desktop-startup-id";
+        dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, DBUS_TYPE_STRING_AS_STRING, &variant);
+        dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &startupId);
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&dict, &entry);
+    }
     dbus_message_iter_close_container(&args, &dict);
     DBusError error;
     dbus_error_init(&error);
@@ -114,6 +125,11 @@ private slots:
     void secondStart_handsOverItsStartupData();
     void activate_fromACallerThatHasLeft_isIgnored();
     void openAndActions_areNotSupported();
+    void startupValue_data();
+    void startupValue();
+    void activate_withAnAbsurdStartupId_passesNoneOn();
+    void activateFlood_isAnsweredWithOneBringToFrontPerInterval();
+    void closing_givesTheNameUpThenRefusesActivate();
     void owner_answeringWithAnError_leavesTheStartQueuedForTheName();
 
 private:
@@ -143,7 +159,7 @@ void GuardTest::noSessionBus_runsUnguardedSayingWhyInOneLine()
     // libdbus reads the address once per process: first, and then forgotten.
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/voltrane-test-bus");
-    const InstanceProbe probe = FindRunningInstance("Voltrane", kName);
+    const InstanceProbe probe = FindRunningInstance(kName);
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     dbus_shutdown();
     QCOMPARE(probe.state, InstanceProbe::State::Unguarded);
@@ -201,37 +217,37 @@ void GuardTest::objectPath_isTheIdWithSlashes()
 
 void GuardTest::secondStart_handsOverItsStartupData()
 {
-    InstanceProbe first = FindRunningInstance("Voltrane", kName);
+    InstanceProbe first = FindRunningInstance(kName);
     QCOMPARE(first.state, InstanceProbe::State::First);
     QVERIFY(first.bus);
-    QCOMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(first.bus.get())));
+    QCOMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(first.bus->connection)));
     ApplicationService service(first.bus, kName);
     QSignalSpy activations(&service, &ApplicationService::activationRequested);
 
     qputenv("DESKTOP_STARTUP_ID", "launcher-42_TIME1234");
     qputenv("XDG_ACTIVATION_TOKEN", "token \"with\" quotes");
-    const InstanceProbe second = whileServing([] { return FindRunningInstance("Voltrane", kName); });
+    const InstanceProbe second = whileServing([] { return FindRunningInstance(kName); });
     qunsetenv("DESKTOP_STARTUP_ID");
     qunsetenv("XDG_ACTIVATION_TOKEN");
     QCOMPARE(second.state, InstanceProbe::State::HandedOver);
     QVERIFY(!second.bus);
-    QCOMPARE(activations.count(), 1);
+    QTRY_COMPARE(activations.count(), 1);
     QCOMPARE(activations.at(0).at(0).toByteArray(), QByteArray("launcher-42_TIME1234"));
     QCOMPARE(activations.at(0).at(1).toByteArray(), QByteArray("token \"with\" quotes"));
 
     // Without platform data of its own, and an id the bus cannot carry: empty.
     qputenv("DESKTOP_STARTUP_ID", "\xff\xfe");
-    const InstanceProbe third = whileServing([] { return FindRunningInstance("Voltrane", kName); });
+    const InstanceProbe third = whileServing([] { return FindRunningInstance(kName); });
     qunsetenv("DESKTOP_STARTUP_ID");
     QCOMPARE(third.state, InstanceProbe::State::HandedOver);
-    QCOMPARE(activations.count(), 2);
+    QTRY_COMPARE(activations.count(), 2);
     QCOMPARE(activations.at(1).at(0).toByteArray(), QByteArray());
     QCOMPARE(activations.at(1).at(1).toByteArray(), QByteArray());
 }
 
 void GuardTest::activate_fromACallerThatHasLeft_isIgnored()
 {
-    InstanceProbe first = FindRunningInstance("Voltrane", kName);
+    InstanceProbe first = FindRunningInstance(kName);
     QCOMPARE(first.state, InstanceProbe::State::First);
     ApplicationService service(first.bus, kName);
     QSignalSpy activations(&service, &ApplicationService::activationRequested);
@@ -252,16 +268,16 @@ void GuardTest::activate_fromACallerThatHasLeft_isIgnored()
     }
     // One that waits: the bus delivers it after the first.
     qputenv("DESKTOP_STARTUP_ID", "waiting_TIME1");
-    const InstanceProbe waiting = whileServing([] { return FindRunningInstance("Voltrane", kName); });
+    const InstanceProbe waiting = whileServing([] { return FindRunningInstance(kName); });
     qunsetenv("DESKTOP_STARTUP_ID");
     QCOMPARE(waiting.state, InstanceProbe::State::HandedOver);
-    QCOMPARE(activations.count(), 1);
+    QTRY_COMPARE(activations.count(), 1);
     QCOMPARE(activations.at(0).at(0).toByteArray(), QByteArray("waiting_TIME1"));
 }
 
 void GuardTest::openAndActions_areNotSupported()
 {
-    InstanceProbe first = FindRunningInstance("Voltrane", kName);
+    InstanceProbe first = FindRunningInstance(kName);
     QCOMPARE(first.state, InstanceProbe::State::First);
     ApplicationService service(first.bus, kName);
     QSignalSpy activations(&service, &ApplicationService::activationRequested);
@@ -270,7 +286,139 @@ void GuardTest::openAndActions_areNotSupported()
     QCOMPARE(whileServing([] { return callApplication("Quit"); }), std::string(DBUS_ERROR_UNKNOWN_METHOD));
     QCOMPARE(activations.count(), 0);
     QCOMPARE(whileServing([] { return callApplication("Activate"); }), std::string());
-    QCOMPARE(activations.count(), 1);
+    QTRY_COMPARE(activations.count(), 1);
+}
+
+void GuardTest::startupValue_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("passedOn");
+    QTest::newRow("a launcher's id") << QByteArray("launcher-42_TIME1234") << true;
+    QTest::newRow("with spaces and quotes") << QByteArray("token \"with\" quotes") << true;
+    QTest::newRow("255 bytes") << QByteArray(255, 'x') << true;
+    QTest::newRow("256 bytes") << QByteArray(256, 'x') << false;
+    QTest::newRow("1 MB") << QByteArray(1 << 20, 'x') << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("a tab") << QByteArray("id\twith_TIME1") << false;
+    QTest::newRow("a line break") << QByteArray("id\nremove: ID=other") << false;
+    QTest::newRow("DEL") << QByteArray("id\x7f") << false;
+    QTest::newRow("UTF-8 letters") << QByteArray("\xd0\xb8\xd0\xb4") << false;
+}
+
+void GuardTest::startupValue()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, passedOn);
+    QCOMPARE(voltrane::guard::isStartupValue(value.constData(), static_cast<std::size_t>(value.size())), passedOn);
+}
+
+void GuardTest::activate_withAnAbsurdStartupId_passesNoneOn()
+{
+    InstanceProbe first = FindRunningInstance(kName);
+    QCOMPARE(first.state, InstanceProbe::State::First);
+    ApplicationService service(first.bus, kName);
+    QSignalSpy activations(&service, &ApplicationService::activationRequested);
+    // Straight from a caller (a start's environment cannot carry a megabyte).
+    const std::string huge(1 << 20, 'x');
+    QCOMPARE(whileServing([&] { return callApplication("Activate", huge.c_str()); }), std::string());
+    QTRY_COMPARE(activations.count(), 1);
+    QCOMPARE(activations.at(0).at(0).toByteArray(), QByteArray());
+    // And from a start: its own id is not sent.
+    QTest::qWait(2 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
+    qputenv("DESKTOP_STARTUP_ID", QByteArray(300, 'y'));
+    const InstanceProbe second = whileServing([] { return FindRunningInstance(kName); });
+    qunsetenv("DESKTOP_STARTUP_ID");
+    QCOMPARE(second.state, InstanceProbe::State::HandedOver);
+    QTRY_COMPARE(activations.count(), 2);
+    QCOMPARE(activations.at(1).at(0).toByteArray(), QByteArray());
+}
+
+void GuardTest::activateFlood_isAnsweredWithOneBringToFrontPerInterval()
+{
+    InstanceProbe first = FindRunningInstance(kName);
+    QCOMPARE(first.state, InstanceProbe::State::First);
+    ApplicationService service(first.bus, kName);
+    QSignalSpy activations(&service, &ApplicationService::activationRequested);
+
+    // 500 calls on one connection as fast as it sends them; each answered.
+    constexpr int kCalls = 500;
+    Connection flood = rawConnection();
+    const std::string path = voltrane::guard::objectPathOf(kName);
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCalls; ++i) {
+        DBusMessage *call = dbus_message_new_method_call(kName, path.c_str(), "org.freedesktop.Application", "Activate");
+        DBusMessageIter args, dict, entry, variant;
+        dbus_message_iter_init_append(call, &args);
+        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+        const std::string id = "flood-" + std::to_string(i) + "_TIME1";
+        const char *key = "desktop-startup-id", *value = id.c_str();
+        dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, DBUS_TYPE_STRING_AS_STRING, &variant);
+        dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&dict, &entry);
+        dbus_message_iter_close_container(&args, &dict);
+        dbus_connection_send(flood.get(), call, nullptr);
+        dbus_message_unref(call);
+    }
+    dbus_connection_flush(flood.get());
+    int answered = 0;
+    auto collect = [&] {
+        dbus_connection_read_write(flood.get(), 0);
+        while (DBusMessage *m = dbus_connection_pop_message(flood.get())) {
+            answered += dbus_message_get_type(m) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+            dbus_message_unref(m);
+        }
+        return answered == kCalls;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(collect(), 10000);
+    const auto took = std::chrono::steady_clock::now() - began;
+    // One bring-to-front at once and at most one per interval after it;
+    // the last for the latest start's id.
+    QTRY_VERIFY(activations.count() >= 1
+                && activations.last().at(0).toByteArray() == QByteArray("flood-499_TIME1"));
+    QTest::qWait(3 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
+    const auto intervals = took / voltrane::guard::kActivateInterval;
+    QVERIFY2(activations.count() <= intervals + 3,
+             qPrintable(QStringLiteral("%1 bring-to-fronts for %2 calls in %3 intervals")
+                            .arg(activations.count()).arg(kCalls).arg(intervals)));
+}
+
+void GuardTest::closing_givesTheNameUpThenRefusesActivate()
+{
+    InstanceProbe first = FindRunningInstance(kName);
+    QCOMPARE(first.state, InstanceProbe::State::First);
+    ApplicationService service(first.bus, kName);
+    QSignalSpy activations(&service, &ApplicationService::activationRequested);
+    service.close();
+    QTRY_COMPARE(ownerOf(kName), std::string());
+    // The connection stays open while the copy ends: a call still reaches it.
+    const std::string unique = dbus_bus_get_unique_name(first.bus->connection);
+    Connection caller = rawConnection();
+    DBusMessage *call = dbus_message_new_method_call(unique.c_str(), voltrane::guard::objectPathOf(kName).c_str(),
+                                                     "org.freedesktop.Application", "Activate");
+    DBusMessageIter args, dict;
+    dbus_message_iter_init_append(call, &args);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    dbus_message_iter_close_container(&args, &dict);
+    const std::string error = whileServing([&] {
+        DBusError e;
+        dbus_error_init(&e);
+        DBusMessage *reply = dbus_connection_send_with_reply_and_block(caller.get(), call, 5000, &e);
+        std::string name = reply ? "" : e.name;
+        if (reply)
+            dbus_message_unref(reply);
+        dbus_error_free(&e);
+        return name;
+    });
+    dbus_message_unref(call);
+    QCOMPARE(error, std::string(DBUS_ERROR_FAILED));
+    QTest::qWait(2 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
+    QCOMPARE(activations.count(), 0);
+    // A start meanwhile is the first copy.
+    const InstanceProbe next = FindRunningInstance(kName);
+    QCOMPARE(next.state, InstanceProbe::State::First);
 }
 
 void GuardTest::owner_answeringWithAnError_leavesTheStartQueuedForTheName()
@@ -278,7 +426,7 @@ void GuardTest::owner_answeringWithAnError_leavesTheStartQueuedForTheName()
     // An owner that answers Activate with an error.
     Connection owner = rawConnection();
     QCOMPARE(dbus_bus_request_name(owner.get(), kName, 0, nullptr), DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER);
-    auto start = std::async(std::launch::async, [] { return FindRunningInstance("Voltrane", kName); });
+    auto start = std::async(std::launch::async, [] { return FindRunningInstance(kName); });
     while (start.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         dbus_connection_read_write(owner.get(), 20);
         while (DBusMessage *call = dbus_connection_pop_message(owner.get())) {
@@ -298,7 +446,7 @@ void GuardTest::owner_answeringWithAnError_leavesTheStartQueuedForTheName()
     QCOMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(owner.get())));
     // The owner ends: the start that opened its own window owns the name.
     owner.reset();
-    QTRY_COMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(probe.bus.get())));
+    QTRY_COMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(probe.bus->connection)));
 }
 
 QTEST_GUILESS_MAIN(GuardTest)

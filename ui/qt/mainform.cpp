@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
 
 namespace voltrane::qt {
 
@@ -40,6 +41,16 @@ QString qtText(const std::u32string &text) { return QString::fromStdU32String(te
 // The edit fields' menu item and the window's shortcut that copy the design.
 constexpr char kCopyDesignItem[] = "Копировать расчёт";
 const QKeySequence kCopyDesignKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+
+// The inductor's picture at the size the screen shows: decoded from the PNG,
+// the slowest part of the window to make (QImage and its reader work on any
+// thread).
+QImage decodePicture(bool highDpi)
+{
+    QImageReader reader(highDpi ? QStringLiteral(":/voltrane/inductor@2x.png")
+                                : QStringLiteral(":/voltrane/inductor.png"));
+    return reader.read();
+}
 
 Qt::Alignment qtAlignment(form::Align align)
 {
@@ -61,6 +72,10 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
       separator_(separatorSource_())
 {
     // FormCreate
+    // The picture is decoded on a thread of its own while the controls are
+    // made, and is in its place before the window shows.
+    std::future<QImage> picture =
+        std::async(std::launch::async | std::launch::deferred, decodePicture, qApp->devicePixelRatio() > 1.0);
     setObjectName(QString::fromLatin1(form::controlName(Control::MainForm)));
     setWindowTitle(QString::fromUtf8(identity::kAppTitle));
     setPalette(lightPalette());
@@ -88,7 +103,7 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     copy->setContext(Qt::WindowShortcut);
     connect(copy, &QShortcut::activated, this, &TMainForm::copyDesign);
 
-    loadPicture();
+    loadPicture(picture.get());
 }
 
 QWidget *TMainForm::createControl(const ControlRow &row)
@@ -162,13 +177,10 @@ ResultField *TMainForm::resultField(Control field) const
     return static_cast<ResultField *>(control(field));
 }
 
-void TMainForm::loadPicture()
+void TMainForm::loadPicture(const QImage &image)
 {
-    // Decode only the size the screen shows.
     const bool highDpi = qApp->devicePixelRatio() > 1.0;
-    QImageReader reader(highDpi ? QStringLiteral(":/voltrane/inductor@2x.png")
-                                : QStringLiteral(":/voltrane/inductor.png"));
-    QPixmap picture = QPixmap::fromImageReader(&reader);
+    QPixmap picture = QPixmap::fromImage(image);
     picture.setDevicePixelRatio(highDpi ? 2.0 : 1.0);
     static_cast<QLabel *>(control(Control::ImgInductor))->setPixmap(picture);
 }

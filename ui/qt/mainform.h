@@ -9,6 +9,7 @@
 #include <functional>
 
 class QFocusEvent;
+class QImage;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
@@ -92,7 +93,7 @@ private:
     QWidget *createControl(const form::ControlRow &row);
     QLineEdit *edit(form::Control field) const;
     ResultField *resultField(form::Control field) const;
-    void loadPicture();
+    void loadPicture(const QImage &picture);
 
     SeparatorSource separatorSource_;
     char32_t separator_ = U'.';
