@@ -18,6 +18,7 @@
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
+#include "guard/marker_win32.h"
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
@@ -480,15 +481,15 @@ struct Program {
     }
 };
 
-Program start(const std::wstring &exe)
+Program start(const std::wstring &exe, DWORD creationFlags = 0)
 {
     Program program;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
     std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
+                        &startup, &info))
         return program;
     CloseHandle(info.hThread);
     program.process.reset(info.hProcess);
@@ -1920,6 +1921,139 @@ TEST_P(ForeignTitleTest, ASecondStartHandsOverToOurWindowOnly)
 
 INSTANTIATE_TEST_SUITE_P(SecondStart, ForeignTitleTest, ::testing::ValuesIn(kForeignTitleCases),
                          [](const ::testing::TestParamInfo<ForeignTitleCase> &info) { return info.param.name; });
+
+// Starts close together, as two quick clicks on an icon make them: the first
+// copy's window appears a good while after its start, and every later start
+// must hand over to it rather than open a window of its own.
+struct QuickStartsCase {
+    const char *name;
+    int delayMs;  // after the first start
+    int extraStarts;
+};
+
+const QuickStartsCase kQuickStartsCases[] = {
+    {"SecondAtOnce", 0, 1},
+    {"SecondAfter50ms", 50, 1},
+    {"SecondAfter200ms", 200, 1},
+    {"TenAtOnce", 0, 10},
+};
+
+class QuickStartsTest : public ::testing::TestWithParam<QuickStartsCase> {};
+
+TEST_P(QuickStartsTest, OpenOneMainWindow)
+{
+    const QuickStartsCase &row = GetParam();
+    std::vector<Program> starts;
+    starts.push_back(start(programPath));
+    std::this_thread::sleep_for(std::chrono::milliseconds(row.delayMs));
+    for (int i = 0; i < row.extraStarts; ++i)
+        starts.push_back(start(programPath));
+    for (const Program &program : starts)
+        ASSERT_TRUE(program.process);
+
+    HWND window = waitTopLevel(identity::kMainWindowClass, kTitle, 0);
+    ASSERT_NE(window, nullptr) << "a main window opens";
+    const DWORD owner = processOf(window);
+    for (const Program &program : starts)
+        if (program.pid != owner)
+            EXPECT_EQ(program.waitExit(), 0) << "every start but the window's own ends with 0";
+    // Anything a start would have opened on its own is up by now.
+    settle();
+    EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    for (const Program &program : starts) {
+        EXPECT_EQ(program.waitExit(), 0);
+        program.kill();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondStart, QuickStartsTest, ::testing::ValuesIn(kQuickStartsCases),
+                         [](const ::testing::TestParamInfo<QuickStartsCase> &info) { return info.param.name; });
+
+// A first copy that ends before its window exists (killed, or failed while
+// starting): the start waiting for that window takes over and is the running
+// copy. The first copy here is one held suspended before it ran a line, named
+// in the marker as its owner, as a copy is between taking the marker and
+// showing its window.
+TEST(SecondStart, AFirstCopyEndingBeforeItsWindowLeavesTheWaitingStartToRun)
+{
+    const Program first = start(programPath, CREATE_SUSPENDED);
+    ASSERT_TRUE(first.process);
+    KernelHandle marker(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, guard::kMarkerSize,
+                                           utf16FromUtf8(identity::kMarkerName).c_str()));
+    ASSERT_TRUE(marker && GetLastError() != ERROR_ALREADY_EXISTS) << "the driver sets up the marker";
+    auto *contents = static_cast<guard::MarkerContents *>(
+        MapViewOfFile(marker.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(guard::MarkerContents)));
+    ASSERT_NE(contents, nullptr);
+    contents->ownerProcessId = static_cast<LONG>(first.pid);
+
+    const Program second = start(programPath);
+    ASSERT_TRUE(second.process);
+    // While the first copy lives the second waits for its window.
+    EXPECT_EQ(waitTopLevel(identity::kMainWindowClass, kTitle, 0, std::chrono::seconds(1)), nullptr)
+        << "no window while the first copy is starting";
+    EXPECT_EQ(second.waitExit(std::chrono::milliseconds(0)), -1) << "the second start waits";
+
+    // The first copy ends without a window; the marker stays, held by the
+    // waiting start (and the driver).
+    TerminateProcess(first.process.get(), 1);
+    UnmapViewOfFile(contents);
+    marker.reset();
+    HWND window = waitTopLevel(identity::kMainWindowClass, kTitle, second.pid);
+    ASSERT_NE(window, nullptr) << "the waiting start opens the window";
+
+    // It is the running copy now: the next start hands over to it.
+    const Program third = start(programPath);
+    ASSERT_TRUE(third.process);
+    EXPECT_EQ(third.waitExit(), 0) << "a later start hands over";
+    EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(second.waitExit(), 0);
+    for (const Program *program : {&first, &second, &third})
+        program->kill();
+}
+
+// An installer that removes or replaces the program's files asks it to close
+// first, as the Restart Manager does: WM_QUERYENDSESSION and WM_ENDSESSION
+// with ENDSESSION_CLOSEAPP. The program holds no data, so it agrees and
+// closes, whatever it shows.
+struct CloseRequestCase {
+    const char *name;
+    enum class Front { Main, About, ErrorBox } front;
+};
+
+const CloseRequestCase kCloseRequestCases[] = {
+    {"MainWindow", CloseRequestCase::Front::Main},
+    {"AboutWindowOpen", CloseRequestCase::Front::About},
+    {"ErrorBoxOpen", CloseRequestCase::Front::ErrorBox},
+};
+
+class CloseRequestTest : public MainWindow, public ::testing::WithParamInterface<CloseRequestCase> {};
+
+TEST_P(CloseRequestTest, AnInstallersCloseRequestClosesTheProgram)
+{
+    const CloseRequestCase &row = GetParam();
+    if (row.front == CloseRequestCase::Front::About) {
+        PostMessageW(control(Control::BtnAbout), BM_CLICK, 0, 0);
+        ASSERT_NE(waitTopLevel(L"#32770", kAboutCaption, program_.pid), nullptr);
+    } else if (row.front == CloseRequestCase::Front::ErrorBox) {
+        setText(field(Quantity::VinMax), L"abc");
+        PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+        ASSERT_NE(waitTopLevel(L"#32770", kTitle, program_.pid), nullptr);
+    }
+    DWORD_PTR agreed = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000,
+                                    &agreed));
+    EXPECT_TRUE(agreed) << "it agrees to close";
+    EXPECT_TRUE(IsWindow(window_)) << "and waits for the request itself";
+    SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000, nullptr);
+    EXPECT_EQ(program_.waitExit(), 0) << "the program ends with 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, CloseRequestTest, ::testing::ValuesIn(kCloseRequestCases),
+                         [](const ::testing::TestParamInfo<CloseRequestCase> &info) { return info.param.name; });
 
 // ---- Colours of the system's scheme
 //

@@ -528,6 +528,24 @@ void TMainForm::showPendingErrors()
         MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
+void TMainForm::comeForward()
+{
+    // From this copy's own thread, which a window system lets activate its
+    // window where it would not let another process push it about: out of
+    // the taskbar, then the main window raised and the window the user last
+    // worked in (an open About window or error box, which disables the main
+    // window) raised above it and made the foreground window. On top of the
+    // ordinary windows only, never topmost.
+    if (IsIconic(window_))
+        ShowWindow(window_, SW_RESTORE);
+    HWND front = GetLastActivePopup(window_);
+    constexpr UINT kRaise = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, kRaise);
+    if (front != window_)
+        SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, kRaise);
+    SetForegroundWindow(front);
+}
+
 void TMainForm::FormShow()
 {
     flow_.firstShow(separator_);
@@ -689,7 +707,19 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         showPendingErrors();
         return 0;
     case identity::kInstanceMessage:
-        // A second copy's; it brings this window forward itself.
+        // A second copy's, which has let this process take the foreground.
+        comeForward();
+        return identity::kInstanceTaken;
+    case WM_QUERYENDSESSION:
+        // The program holds no data: it may always close, for a removal or
+        // an update of its files as for the session's end.
+        return TRUE;
+    case WM_ENDSESSION:
+        // Asked to close so that its files can be replaced or removed (an
+        // installer's request carries ENDSESSION_CLOSEAPP), or the session
+        // ends: close as the close button would.
+        if (wParam)
+            DestroyWindow(window_);
         return 0;
     case WM_CTLCOLOREDIT: {
         // A stale result in the disabled-text colour.

@@ -103,6 +103,7 @@ private:
     HFONT resultFont(int pixelSizeAt96);
     void onCommand(int id, int code);
     void FormShow();
+    void comeForward();
     void showPendingErrors();
     bool isDialogKey(MSG &message);
     bool isEditField(HWND child) const;
