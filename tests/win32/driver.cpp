@@ -6,6 +6,8 @@
 // starts a fresh copy and closes it at the end.
 //
 // Usage: voltrane_driver [GoogleTest flags] PATH\TO\voltrane.exe
+//        voltrane_driver --open about|error-box, --tell focused-text|foreground
+//        (on the running copy, for checks from outside Wine)
 // The program under test runs in the caller's locale, which must use the
 // comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); some tests
 // change the prefix's regional settings for the copies they start and put
@@ -2255,8 +2257,47 @@ TEST(Settings, AMarkerThatCannotBeCreatedIsReportedAndTheProgramEnds)
 
 }  // namespace
 
+// For checks from outside Wine (scripts/test-windows.sh), which see what the
+// window manager shows but not the program's own windows: acts on, or tells
+// of, the running copy's main window. Its exit code is 0 when it could.
+int helper(const std::wstring &command, const std::wstring &argument)
+{
+    const std::vector<HWND> windows = topLevelWindows(identity::kMainWindowClass, kTitle);
+    if (windows.size() != 1) {
+        std::fprintf(stderr, "%u main windows\n", static_cast<unsigned>(windows.size()));
+        return 1;
+    }
+    HWND main = windows.front();
+    const DWORD pid = processOf(main);
+    if (command == L"--open" && argument == L"about") {
+        PostMessageW(control(main, Control::BtnAbout), BM_CLICK, 0, 0);
+        return waitTopLevel(L"#32770", kAboutCaption, pid) ? 0 : 1;
+    }
+    if (command == L"--open" && argument == L"error-box") {
+        setText(field(main, Quantity::VinMax), L"abc");
+        PostMessageW(control(main, Control::BtnCalcConverter), BM_CLICK, 0, 0);
+        return waitTopLevel(L"#32770", kTitle, pid) ? 0 : 1;
+    }
+    if (command == L"--tell" && argument == L"focused-text") {
+        std::printf("%s\n", shown(focusOf(main)).c_str());
+        return 0;
+    }
+    if (command == L"--tell" && argument == L"foreground") {
+        // What Wine itself takes for the foreground window.
+        HWND foreground = GetForegroundWindow();
+        std::printf("%s\n", foreground == main                                                  ? "main"
+                                : foreground && processOf(foreground) == pid && foreground != main ? "dialog"
+                                                                                                    : "other");
+        return 0;
+    }
+    std::fprintf(stderr, "unknown command\n");
+    return 2;
+}
+
 int wmain(int argc, wchar_t **argv)
 {
+    if (argc == 3 && (argv[1] == std::wstring_view(L"--open") || argv[1] == std::wstring_view(L"--tell")))
+        return helper(argv[1], argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: voltrane_driver [GoogleTest flags] PATH\\TO\\voltrane.exe\n");
