@@ -12,7 +12,7 @@ struct DBusConnection;  // libdbus
 //
 // Windows: the marker is a named, pagefile-backed file mapping (32 bytes) in
 // the session's local namespace, holding the running copy's process id
-// (marker_win32.h); the system drops it with the last process that holds it.
+// (instanceguard_win32.h); the system drops it with the last process that holds it.
 // A copy that finds it there looks for the first copy's main window by its
 // class and title (another program's window may carry the same title), lets
 // that copy take the foreground and sends its window the instance message,

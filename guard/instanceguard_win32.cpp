@@ -1,6 +1,6 @@
 #include "guard/instanceguard.h"
 
-#include "guard/marker_win32.h"
+#include "guard/instanceguard_win32.h"
 #include "identity/identity.h"
 
 #include <memory>
@@ -196,6 +196,28 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName)
         }
         owner.wait();
     }
+}
+
+bool CloseRunningCopy(const char *title)
+{
+    const std::wstring wideTitle = toWide(title);
+    const ULONGLONG deadline = GetTickCount64() + kCloseWaitMs;
+    // One copy as a rule; another that opened its own window (its first
+    // copy showed none in time) is closed the same way.
+    while (HWND window = FindWindowW(identity::kMainWindowClass, wideTitle.c_str())) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        if (process)
+            WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
+        else
+            Sleep(kLookAgainMs);
+    }
+    return true;
 }
 
 }  // namespace voltrane::guard

@@ -20,7 +20,7 @@
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
-#include "guard/marker_win32.h"
+#include "guard/instanceguard_win32.h"
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
@@ -1956,9 +1956,11 @@ TEST_P(QuickStartsTest, OpenOneMainWindow)
     HWND window = waitTopLevel(identity::kMainWindowClass, kTitle, 0);
     ASSERT_NE(window, nullptr) << "a main window opens";
     const DWORD owner = processOf(window);
-    for (const Program &program : starts)
-        if (program.pid != owner)
-            EXPECT_EQ(program.waitExit(), 0) << "every start but the window's own ends with 0";
+    for (const Program &program : starts) {
+        if (program.pid == owner)
+            continue;
+        EXPECT_EQ(program.waitExit(), 0) << "every start but the window's own ends with 0";
+    }
     // Anything a start would have opened on its own is up by now.
     settle();
     EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window";
