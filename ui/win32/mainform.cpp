@@ -165,10 +165,7 @@ void TMainForm::createControls()
             create(row.id);
     for (const form::ControlRow &row : form::mainFormControls())
         create(row.id);
-
-    for (const form::ControlRow &row : form::mainFormControls())
-        if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            fitResult(row.id);
+    // The results are fitted once they are written (FormShow).
 }
 
 void TMainForm::createToolTips()
@@ -549,6 +546,12 @@ void TMainForm::comeForward()
 void TMainForm::FormShow()
 {
     flow_.firstShow(separator_);
+    // Fitted when written; a result the first run did not write (it failed
+    // part way) keeps its default text, fitted here: each once before the
+    // first paint.
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (row.kind == ControlKind::Edit && form::isResultField(row.id) && fits_[slot(row.id)].pixelSize == 0)
+            fitResult(row.id);
 }
 
 void TMainForm::onCommand(int id, int code)
@@ -583,8 +586,13 @@ void TMainForm::showNotes(Control field, const form::ResultNotes &)
 void TMainForm::redrawResult(Control field)
 {
     // What the flow says of a result decides its mark, the room the text
-    // has, its tooltip and its description.
-    fitResult(field);
+    // has, its tooltip and its description. The fit changes only with the
+    // mark's room: the first run's notes, which come with nearly every
+    // result before the first paint, refit only the field that gains a mark.
+    if (textRooms_[slot(field)] != warningMarkRoom(field))
+        fitResult(field);
+    else
+        updateToolTip(field);
     describeResult(field);
     InvalidateRect(control(field), nullptr, TRUE);
 }
@@ -708,6 +716,9 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case identity::kInstanceMessage:
         // A second copy's, which has let this process take the foreground.
+        // Answered first: the start ends without waiting for the window
+        // system's round trips.
+        ReplyMessage(identity::kInstanceTaken);
         comeForward();
         return identity::kInstanceTaken;
     case WM_QUERYENDSESSION:
