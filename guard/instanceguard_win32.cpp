@@ -148,7 +148,8 @@ InstanceProbe FindRunningInstance(const char *title, const char *markerName)
     InstanceProbe probe;
     // No namespace prefix: the session's local namespace, as every copy of
     // the program uses. The handle is never closed: the marker lives as long
-    // as this process, and the system releases it when the process ends.
+    // as this process or any start waiting on it, and the system releases it
+    // when the last of them ends.
     HANDLE marker = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMarkerSize,
                                        toWide(markerName).c_str());
     const DWORD error = GetLastError();
