@@ -483,13 +483,13 @@ struct Program {
     }
 };
 
-Program start(const std::wstring &exe, DWORD creationFlags = 0)
+Program start(const std::wstring &exe, DWORD creationFlags = 0, const std::wstring &arguments = {})
 {
     Program program;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
                         &startup, &info))
         return program;
@@ -2020,18 +2020,23 @@ TEST(SecondStart, AFirstCopyEndingBeforeItsWindowLeavesTheWaitingStartToRun)
 }
 
 // An installer that removes or replaces the program's files asks it to close
-// first, as the Restart Manager does: WM_QUERYENDSESSION and WM_ENDSESSION
-// with ENDSESSION_CLOSEAPP. The program holds no data, so it agrees and
-// closes, whatever it shows.
+// first: the Restart Manager with WM_QUERYENDSESSION and WM_ENDSESSION with
+// ENDSESSION_CLOSEAPP, the package itself (where there is no Restart
+// Manager) by running "voltrane.exe /close". The program holds no data, so
+// it agrees and closes, whatever it shows.
 struct CloseRequestCase {
     const char *name;
     enum class Front { Main, About, ErrorBox } front;
+    bool byCloseCommand;
 };
 
 const CloseRequestCase kCloseRequestCases[] = {
-    {"MainWindow", CloseRequestCase::Front::Main},
-    {"AboutWindowOpen", CloseRequestCase::Front::About},
-    {"ErrorBoxOpen", CloseRequestCase::Front::ErrorBox},
+    {"MainWindow", CloseRequestCase::Front::Main, false},
+    {"AboutWindowOpen", CloseRequestCase::Front::About, false},
+    {"ErrorBoxOpen", CloseRequestCase::Front::ErrorBox, false},
+    {"MainWindowByTheCloseCommand", CloseRequestCase::Front::Main, true},
+    {"AboutWindowOpenByTheCloseCommand", CloseRequestCase::Front::About, true},
+    {"ErrorBoxOpenByTheCloseCommand", CloseRequestCase::Front::ErrorBox, true},
 };
 
 class CloseRequestTest : public MainWindow, public ::testing::WithParamInterface<CloseRequestCase> {};
@@ -2047,13 +2052,23 @@ TEST_P(CloseRequestTest, AnInstallersCloseRequestClosesTheProgram)
         PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
         ASSERT_NE(waitTopLevel(L"#32770", kTitle, program_.pid), nullptr);
     }
-    DWORD_PTR agreed = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000,
-                                    &agreed));
-    EXPECT_TRUE(agreed) << "it agrees to close";
-    EXPECT_TRUE(IsWindow(window_)) << "and waits for the request itself";
-    SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000, nullptr);
+    if (row.byCloseCommand) {
+        const Program closer = start(programPath, 0, L"/close");
+        ASSERT_TRUE(closer.process);
+        const int code = closer.waitExit();
+        EXPECT_EQ(code, 0) << "the close command ends with 0";
+        EXPECT_EQ(program_.waitExit(std::chrono::milliseconds(0)), 0) << "once the running copy has ended";
+        closer.kill();
+    } else {
+        DWORD_PTR agreed = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000,
+                                        &agreed));
+        EXPECT_TRUE(agreed) << "it agrees to close";
+        EXPECT_TRUE(IsWindow(window_)) << "and waits for the request itself";
+        SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
     EXPECT_EQ(program_.waitExit(), 0) << "the program ends with 0";
+    EXPECT_TRUE(topLevelWindows(identity::kMainWindowClass, kTitle).empty()) << "no main window is left or opened";
 }
 
 INSTANTIATE_TEST_SUITE_P(Removal, CloseRequestTest, ::testing::ValuesIn(kCloseRequestCases),
