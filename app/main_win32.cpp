@@ -1,6 +1,7 @@
 // The program's entry on Windows: the single-copy guard, then the main
 // window and its event loop.
 #include "guard/instanceguard.h"
+#include "guard/instanceguard_win32.h"
 #include "identity/identity.h"
 #include "ui/win32/comapartment.h"
 #include "ui/win32/mainform.h"
@@ -10,10 +11,15 @@
 
 #include <exception>
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand)
 {
     using namespace voltrane;
     using guard::InstanceProbe;
+    // The installer's request before it removes or replaces the program's
+    // files (where no Restart Manager asks the program itself): the running
+    // copy closes, and this start ends once it has.
+    if (lstrcmpiW(commandLine, L"/close") == 0)
+        return guard::CloseRunningCopy(identity::kAppTitle) ? 0 : 1;
     const std::wstring title = win32::utf16FromUtf8(identity::kAppTitle);
     const InstanceProbe probe = guard::FindRunningInstance(identity::kMarkerName);
     switch (probe.state) {

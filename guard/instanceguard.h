@@ -9,16 +9,17 @@
 // One running copy of the program: the single-copy guard's interface, the
 // same on every platform (instanceguard_posix.cpp, instanceguard_win32.cpp).
 //
-// Windows: the marker is a named, pagefile-backed file mapping (read-only,
-// 32 bytes) in the session's local namespace; it exists while a copy runs,
-// and the system drops it with the process however that ends. A copy that
-// finds it already there looks for the first copy's main window by its
-// class and title (another program's window may carry the same title),
-// posts it the instance message, restores it if it is minimized and brings
-// it to the front and to the top, which Windows allows the process the user
-// has just started; the first copy ignores the message. If no window of ours
-// has the title (the first copy is still starting, or already ending), this
-// copy starts on its own.
+// Windows: the marker is a named, pagefile-backed file mapping (32 bytes) in
+// the session's local namespace, holding the running copy's process id
+// (instanceguard_win32.h); the system drops it with the last process that holds it.
+// A copy that finds it there looks for the first copy's main window by its
+// class and title (another program's window may carry the same title), lets
+// that copy take the foreground and sends its window the instance message,
+// on which the first copy brings itself forward. A first copy still starting
+// has no window yet: a start waits for it, a few seconds at most, and takes
+// the marker over if the first copy ends before its window exists. Only if
+// a live first copy shows no window within that time does this copy start
+// on its own.
 //
 // POSIX: the marker is the program's well-known name on the session bus,
 // asked for with queueing allowed. The bus gives it to exactly one of any

@@ -1,14 +1,15 @@
 #include "guard/instanceguard.h"
 
+#include "guard/instanceguard_win32.h"
 #include "identity/identity.h"
+
+#include <memory>
 
 #include <windows.h>
 
 namespace voltrane::guard {
 
 namespace {
-
-constexpr DWORD kMarkerSize = 32;
 
 std::wstring toWide(const char *utf8)
 {
@@ -43,15 +44,113 @@ std::wstring systemMessage(DWORD code)
     return std::wstring(buffer, length);
 }
 
+// How long a start waits for the running copy's window to appear: the first
+// copy's own start takes 0,2-1,2 s under Wine, more on a loaded machine.
+constexpr ULONGLONG kWindowWaitMs = 5000;
+// How long a start waits for the window to answer the instance message: a
+// hung first copy must not hang this start.
+constexpr UINT kAnswerWaitMs = 2000;
+// How often a waiting start looks for the window again.
+constexpr DWORD kLookAgainMs = 20;
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// The marker's owner as this start last saw it: its id and, while we look,
+// a handle on its process, which also keeps the id from being given to
+// another process meanwhile.
+struct Owner {
+    LONG id = 0;
+    Handle process;
+    bool ended = true;  // no owner, or its process is gone
+
+    void follow(LONG newId)
+    {
+        if (newId == id && (process || ended))
+            return;
+        id = newId;
+        process.reset();
+        ended = newId == 0;
+        if (ended)
+            return;
+        process.reset(OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(newId)));
+        // No such process: it ended. Refused: it runs as someone we may not
+        // watch, and is taken for alive.
+        if (!process)
+            ended = GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    bool hasEnded()
+    {
+        if (process && WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0)
+            ended = true;
+        return ended;
+    }
+    // Until the owner ends, or a while: its end is seen the moment it comes.
+    void wait() const
+    {
+        if (process)
+            WaitForSingleObject(process.get(), kLookAgainMs);
+        else
+            Sleep(kLookAgainMs);
+    }
+};
+
+// Gives the running copy's window the hand-over: the copy may take the
+// foreground (Windows lets only the process the user has just started do
+// that, and this one hands its right on), and brings itself forward from
+// its own thread, which a window system honours where it would not honour
+// another process pushing the window about. Sent rather than posted: an
+// answer means the window lives and took it; a window that is being
+// destroyed fails the call, and the start goes on waiting for its process to
+// end. A copy that does not answer within the bound (hung) gets the message
+// posted, for when it comes back, and this start ends all the same.
+bool handOver(HWND window)
+{
+    DWORD windowProcess = 0;
+    GetWindowThreadProcessId(window, &windowProcess);
+    AllowSetForegroundWindow(windowProcess);
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, identity::kInstanceMessage, 0, 0, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT,
+                            kAnswerWaitMs, &answer))
+        return true;
+    if (!IsWindow(window))
+        return false;
+    PostMessageW(window, identity::kInstanceMessage, 0, 0);
+    return true;
+}
+
 }  // namespace
 
+// Why the marker holds an owner and a start waits:
+//
+// The marker alone cannot tell which copy runs. A second start that finds it
+// may be early: the first copy's window appears 0,2-1,2 s after its start
+// under Wine, and two quick clicks on an icon land well within that. So a
+// start that finds the marker but no window waits for the window (bounded),
+// and hands over once it is there. While it waits it holds the mapping open
+// itself, so the mapping outlives a first copy that ends before its window
+// exists (killed, or failed): the mapping then stays, and only the owner's
+// process id inside it says that nobody runs. Every start therefore watches
+// the owner's process, and when it has ended (or there never was one) takes
+// the marker over by compare-and-swap on the id: exactly one of any number
+// of waiting starts wins and is the running copy; the others see the new id
+// and wait for that copy's window. No start gives up while an owner is
+// starting, and none is locked out by one that has gone.
+//
+// A process id may be given to a new process once the old one has ended and
+// every handle on it is closed; if the marker's owner's id names an unrelated
+// process by then, a start waits out its bound and opens its own window, as
+// it does for an owner alive with no window (hung while starting).
 InstanceProbe FindRunningInstance(const char *markerName)
 {
     InstanceProbe probe;
     // No namespace prefix: the session's local namespace, as every copy of
     // the program uses. The handle is never closed: the marker lives as long
-    // as this process, and the system releases it when the process ends.
-    HANDLE marker = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, kMarkerSize,
+    // as this process or any start waiting on it, and the system releases it
+    // when the last of them ends.
+    HANDLE marker = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kMarkerSize,
                                        toWide(markerName).c_str());
     const DWORD error = GetLastError();
     if (!marker) {
@@ -59,35 +158,67 @@ InstanceProbe FindRunningInstance(const char *markerName)
         probe.errorText = toUtf8(systemMessage(error));
         return probe;
     }
-    probe.state = InstanceProbe::State::First;
-    if (error != ERROR_ALREADY_EXISTS)
+    // An older build's marker is read-only and holds no owner: this start
+    // can only look for that copy's window.
+    auto *contents = static_cast<MarkerContents *>(
+        MapViewOfFile(marker, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(MarkerContents)));
+    if (!contents && error != ERROR_ALREADY_EXISTS) {
+        probe.errorText = toUtf8(systemMessage(GetLastError()));
         return probe;
+    }
+    const LONG self = static_cast<LONG>(GetCurrentProcessId());
     // Our main window's class and the title together: a folder window open
     // on the install folder, say, carries the same title, and handing over
     // to it would leave the user looking at nothing of ours. Only a foreign
-    // window with the title is as good as none: start on our own.
-    HWND window = FindWindowW(identity::kMainWindowClass, toWide(identity::kAppTitle).c_str());
-    if (!window)
-        return probe;
-    PostMessageW(window, identity::kInstanceMessage, 0, 0);
-    // Everything asynchronously: a hung first copy must not hang this start
-    // too.
-    if (IsIconic(window))
-        ShowWindowAsync(window, SW_RESTORE);
-    // The window the user last worked in: an open About window or error box
-    // rather than the main window it disables, which comes up under it.
-    HWND front = GetLastActivePopup(window);
-    // SetForegroundWindow activates, but a window system may leave the
-    // window under the one that covered it: it is raised to the top of the
-    // ordinary windows as well (never above them, as a topmost window
-    // would stay).
-    constexpr UINT kRaise = SWP_NOMOVE | SWP_NOSIZE | SWP_ASYNCWINDOWPOS;
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, kRaise | SWP_NOACTIVATE);
-    if (front != window)
-        SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, kRaise | SWP_NOACTIVATE);
-    SetForegroundWindow(front);
-    probe.state = InstanceProbe::State::HandedOver;
-    return probe;
+    // window with the title is as good as none.
+    const std::wstring wideTitle = toWide(identity::kAppTitle);
+    const ULONGLONG deadline = GetTickCount64() + kWindowWaitMs;
+    Owner owner;
+    for (;;) {
+        if (contents) {
+            const LONG id = contents->ownerProcessId;
+            owner.follow(id);
+            if (owner.hasEnded()) {
+                if (InterlockedCompareExchange(&contents->ownerProcessId, self, id) == id) {
+                    probe.state = InstanceProbe::State::First;
+                    return probe;
+                }
+                continue;  // another start took it over: wait for its window
+            }
+        }
+        if (HWND window = FindWindowW(identity::kMainWindowClass, wideTitle.c_str()); window && handOver(window)) {
+            probe.state = InstanceProbe::State::HandedOver;
+            return probe;
+        }
+        if (GetTickCount64() >= deadline) {
+            probe.state = InstanceProbe::State::Unanswered;
+            probe.errorText = "the running copy showed no window within 5 s";
+            return probe;
+        }
+        owner.wait();
+    }
+}
+
+bool CloseRunningCopy(const char *title)
+{
+    const std::wstring wideTitle = toWide(title);
+    const ULONGLONG deadline = GetTickCount64() + kCloseWaitMs;
+    // One copy as a rule; another that opened its own window (its first
+    // copy showed none in time) is closed the same way.
+    while (HWND window = FindWindowW(identity::kMainWindowClass, wideTitle.c_str())) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        if (process)
+            WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
+        else
+            Sleep(kLookAgainMs);
+    }
+    return true;
 }
 
 }  // namespace voltrane::guard

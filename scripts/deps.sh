@@ -14,7 +14,7 @@ test_pkgs=(clang dbus-daemon libglib2.0-bin weston qt6-wayland at-spi2-core pyth
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
               binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils
-              wixl msitools python3 imagemagick)
+              xdotool x11-apps wixl msitools python3 imagemagick)
 
 bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)
 

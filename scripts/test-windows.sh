@@ -211,6 +211,142 @@ run_win32_driver_144() {
     wine_restart
     return $rc
 }
+# What the window manager shows of a second start, seen from outside Wine:
+# a foreign window of another process (xlogo) covers ours and is active;
+# then a second start must leave X's active window ours (_NET_ACTIVE_WINDOW:
+# the main window, or the About window or error box open over it), the main
+# window above the foreign one in X's stacking (and the open About window or
+# error box above the main window), and a digit typed right after in our
+# focused field. Under Wine 8.0 a Win32 program's own SetForegroundWindow
+# changes only Wine's foreground window: it sends the window manager no
+# _NET_ACTIVE_WINDOW request. A row whose activation fails while Wine's
+# foreground is ours and no such request for our windows reached the root
+# window is told as a known limit of Wine, not as a pass.
+wm_rows=(main minimized about error-box)
+
+# hex X window id (as xprop tells them) from xdotool's decimal one
+wm_hex() { printf '0x%x' "$1"; }
+
+wm_stacking_index() {  # WINDOW: its place in _NET_CLIENT_LIST_STACKING, bottom first; -1 if absent
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^.*# //; s/,//g' | tr ' ' '\n' \
+        | awk -v w="$(wm_hex "$1")" '$1 == w { print NR; found = 1 } END { if (!found) print -1 }'
+}
+
+wm_active() {  # the active X window, decimal
+    printf '%d' "$(xprop -root _NET_ACTIVE_WINDOW | awk '{print $NF}')"
+}
+
+wm_check_row() {
+    local row=$1 dir=$session/wm/$1 exe=$PWD/$build64/app/voltrane.exe driver=$build64/tests/win32/voltrane_driver.exe
+    local pid main dialog="" foreign foreign_pid spy_pid rc=0 result active ok
+    mkdir -p "$dir"
+    wine "$exe" >"$dir/first.txt" 2>&1 </dev/null &
+    pid=$!
+    main=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Voltrane$' 2>/dev/null | head -n 1) || true
+    if [ -z "$main" ]; then
+        echo "   $row: the program's window did not appear"
+        kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+        return 1
+    fi
+    sleep 0.5  # the start's own activation settled
+    case $row in
+        about|error-box) wine "$driver" --open "$row" >"$dir/open.txt" 2>&1 </dev/null || rc=1 ;;
+    esac
+    if [ "$row" != main ] && [ "$row" != minimized ]; then
+        dialog=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -vx "$main" | head -n 1) || true
+    fi
+    # The foreign window covers ours by 40 px on every side.
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$main" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    xlogo -geometry "$((WIDTH + 80))x$((HEIGHT + 80))+$((X > 40 ? X - 40 : 0))+$((Y > 40 ? Y - 40 : 0))" \
+        >"$dir/xlogo.txt" 2>&1 &
+    foreign_pid=$!
+    foreign=$(timeout 10 xdotool search --sync --onlyvisible --pid "$foreign_pid" --class xlogo 2>/dev/null | head -n 1) || true
+    [ "$row" = minimized ] && xdotool windowminimize --sync "$main"
+    [ -n "$foreign" ] && xdotool windowactivate --sync "$foreign" 2>/dev/null && sleep 0.5
+    if [ -z "$foreign" ] || [ "$(wm_active)" != "$foreign" ] || [ "$rc" -ne 0 ]; then
+        echo "   $row: could not set up (foreign window ${foreign:-missing}, active $(wm_active))"
+        kill "$pid" "$foreign_pid" 2>/dev/null; wait "$pid" "$foreign_pid" 2>/dev/null
+        return 1
+    fi
+
+    # Every activation request that reaches the window manager.
+    xev -root -event substructure >"$dir/requests.txt" 2>&1 &
+    spy_pid=$!
+    sleep 0.2
+    local second=0
+    wine "$exe" >"$dir/second.txt" 2>&1 </dev/null || second=$?
+
+    local want_active=${dialog:-$main}
+    for _ in $(seq 50); do
+        [ "$(wm_active)" = "$want_active" ] && break
+        sleep 0.1
+    done
+    active=$(wm_active)
+    local typed="" foreground
+    if [ -z "$dialog" ]; then
+        xdotool type --delay 50 7
+        sleep 0.3
+        typed=$(wine "$driver" --tell focused-text 2>/dev/null </dev/null | tr -d '\r') || true
+    fi
+    foreground=$(wine "$driver" --tell foreground 2>"$dir/tell.txt" </dev/null | tr -d '\r') || true
+    kill "$spy_pid" 2>/dev/null; wait "$spy_pid" 2>/dev/null
+    local requested=no ours
+    for ours in "$main" $dialog; do
+        grep -A1 "synthetic YES, window $(wm_hex "$ours")," "$dir/requests.txt" | grep -q _NET_ACTIVE_WINDOW \
+            && requested=yes
+    done
+    # An activation that failed with Wine's foreground ours and no request
+    # sent is Wine's limit; anything else that fails is ours.
+    activation_verdict() {
+        if [ "$1" = yes ]; then echo pass
+        elif [ "$foreground" != other ] && [ -n "$foreground" ] && [ "$requested" = no ]; then
+            echo "known limit of Wine (Wine's foreground: $foreground; no _NET_ACTIVE_WINDOW request sent)"
+        else echo "FAIL (Wine's foreground: ${foreground:-?}, request sent: $requested)"; fi
+    }
+    result=()
+    [ "$second" -eq 0 ] && result+=("second start exits 0: pass") || result+=("second start exits 0: FAIL ($second)")
+    [ "$active" = "$want_active" ] && ok=yes || ok=no
+    result+=("_NET_ACTIVE_WINDOW ours: $(activation_verdict $ok)")
+    local main_at foreign_at dialog_at
+    main_at=$(wm_stacking_index "$main")
+    foreign_at=$(wm_stacking_index "$foreign")
+    [ -n "$dialog" ] && dialog_at=$(wm_stacking_index "$dialog")
+    if [ "$main_at" -gt "$foreign_at" ]; then
+        result+=("main above the foreign window: pass")
+    elif [ -n "$dialog" ] && [ "$dialog_at" -gt "$foreign_at" ] && [ "$foreground" = dialog ]; then
+        # Wine 8.0 restacks an X window only when it is the top visible
+        # window of Wine's own stacking, and a window's About window or
+        # error box always lies above it there: the main window's raise
+        # stays Wine's own.
+        result+=("main above the foreign window: known limit of Wine (the $row raised, main left at $main_at, foreign $foreign_at)")
+    else
+        result+=("main above the foreign window: FAIL (stacking $main_at, foreign $foreign_at)")
+    fi
+    if [ -n "$dialog" ]; then
+        [ "$dialog_at" -gt "$main_at" ] && result+=("$row above main: pass") \
+            || result+=("$row above main: FAIL (stacking $dialog_at, main $main_at)")
+    else
+        [ "$typed" = 7 ] && ok=yes || ok=no
+        result+=("a typed 7 in our field: $(activation_verdict $ok)$([ $ok = yes ] || echo ", the field holds «$typed»")")
+    fi
+    printf '   %s:\n' "$row"
+    printf '     %s\n' "${result[@]}"
+    kill "$pid" "$foreign_pid" 2>/dev/null || true
+    wait "$pid" "$foreign_pid" 2>/dev/null || true
+    ! printf '%s\n' "${result[@]}" | grep -q ': FAIL'
+}
+
+run_window_manager_checks() {
+    local row rc=0
+    for tool in xdotool xlogo xev; do
+        command -v "$tool" >/dev/null || { echo "   $tool is not installed"; return 1; }
+    done
+    for row in "${wm_rows[@]}"; do
+        wm_check_row "$row" || rc=1
+    done
+    return $rc
+}
 # Both installers; the x86_64 one installed, upgraded and removed under Wine
 # in a fresh prefix of its own, on this session's display.
 run_installers() {
@@ -222,7 +358,8 @@ run_installers() {
     fi
     tail -n 1 "$out"
 }
-wine_runners=(run_core_suite run_form_suite run_win32_driver run_win32_driver_high_contrast run_win32_driver_144
+wine_runners=(run_core_suite run_form_suite run_win32_driver run_window_manager_checks run_win32_driver_high_contrast
+              run_win32_driver_144
               run_installers)
 
 mkdir -p "$session"

@@ -6,6 +6,8 @@
 // starts a fresh copy and closes it at the end.
 //
 // Usage: voltrane_driver [GoogleTest flags] PATH\TO\voltrane.exe
+//        voltrane_driver --open about|error-box, --tell focused-text|foreground
+//        (on the running copy, for checks from outside Wine)
 // The program under test runs in the caller's locale, which must use the
 // comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); some tests
 // change the prefix's regional settings for the copies they start and put
@@ -19,6 +21,7 @@
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 #include "form/resultview.h"
+#include "guard/instanceguard_win32.h"
 #include "identity/identity.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/handles.h"
@@ -488,15 +491,15 @@ struct Program {
     }
 };
 
-Program start(const std::wstring &exe)
+Program start(const std::wstring &exe, DWORD creationFlags = 0, const std::wstring &arguments = {})
 {
     Program program;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info))
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
+                        &startup, &info))
         return program;
     CloseHandle(info.hThread);
     program.process.reset(info.hProcess);
@@ -2420,6 +2423,156 @@ TEST_P(ForeignTitleTest, ASecondStartHandsOverToOurWindowOnly)
 INSTANTIATE_TEST_SUITE_P(SecondStart, ForeignTitleTest, ::testing::ValuesIn(kForeignTitleCases),
                          [](const ::testing::TestParamInfo<ForeignTitleCase> &info) { return info.param.name; });
 
+// Starts close together, as two quick clicks on an icon make them: the first
+// copy's window appears a good while after its start, and every later start
+// must hand over to it rather than open a window of its own.
+struct QuickStartsCase {
+    const char *name;
+    int delayMs;  // after the first start
+    int extraStarts;
+};
+
+const QuickStartsCase kQuickStartsCases[] = {
+    {"SecondAtOnce", 0, 1},
+    {"SecondAfter50ms", 50, 1},
+    {"SecondAfter200ms", 200, 1},
+    {"TenAtOnce", 0, 10},
+};
+
+class QuickStartsTest : public ::testing::TestWithParam<QuickStartsCase> {};
+
+TEST_P(QuickStartsTest, OpenOneMainWindow)
+{
+    const QuickStartsCase &row = GetParam();
+    std::vector<Program> starts;
+    starts.push_back(start(programPath));
+    std::this_thread::sleep_for(std::chrono::milliseconds(row.delayMs));
+    for (int i = 0; i < row.extraStarts; ++i)
+        starts.push_back(start(programPath));
+    for (const Program &program : starts)
+        ASSERT_TRUE(program.process);
+
+    HWND window = waitTopLevel(identity::kMainWindowClass, kTitle, 0);
+    ASSERT_NE(window, nullptr) << "a main window opens";
+    const DWORD owner = processOf(window);
+    for (const Program &program : starts) {
+        if (program.pid == owner)
+            continue;
+        EXPECT_EQ(program.waitExit(), 0) << "every start but the window's own ends with 0";
+    }
+    // Anything a start would have opened on its own is up by now.
+    settle();
+    EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    for (const Program &program : starts) {
+        EXPECT_EQ(program.waitExit(), 0);
+        program.kill();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondStart, QuickStartsTest, ::testing::ValuesIn(kQuickStartsCases),
+                         [](const ::testing::TestParamInfo<QuickStartsCase> &info) { return info.param.name; });
+
+// A first copy that ends before its window exists (killed, or failed while
+// starting): the start waiting for that window takes over and is the running
+// copy. The first copy here is one held suspended before it ran a line, named
+// in the marker as its owner, as a copy is between taking the marker and
+// showing its window.
+TEST(SecondStart, AFirstCopyEndingBeforeItsWindowLeavesTheWaitingStartToRun)
+{
+    const Program first = start(programPath, CREATE_SUSPENDED);
+    ASSERT_TRUE(first.process);
+    KernelHandle marker(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, guard::kMarkerSize,
+                                           utf16FromUtf8(identity::kMarkerName).c_str()));
+    ASSERT_TRUE(marker && GetLastError() != ERROR_ALREADY_EXISTS) << "the driver sets up the marker";
+    auto *contents = static_cast<guard::MarkerContents *>(
+        MapViewOfFile(marker.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(guard::MarkerContents)));
+    ASSERT_NE(contents, nullptr);
+    contents->ownerProcessId = static_cast<LONG>(first.pid);
+
+    const Program second = start(programPath);
+    ASSERT_TRUE(second.process);
+    // While the first copy lives the second waits for its window.
+    EXPECT_EQ(waitTopLevel(identity::kMainWindowClass, kTitle, 0, std::chrono::seconds(1)), nullptr)
+        << "no window while the first copy is starting";
+    EXPECT_EQ(second.waitExit(std::chrono::milliseconds(0)), -1) << "the second start waits";
+
+    // The first copy ends without a window; the marker stays, held by the
+    // waiting start (and the driver).
+    TerminateProcess(first.process.get(), 1);
+    UnmapViewOfFile(contents);
+    marker.reset();
+    HWND window = waitTopLevel(identity::kMainWindowClass, kTitle, second.pid);
+    ASSERT_NE(window, nullptr) << "the waiting start opens the window";
+
+    // It is the running copy now: the next start hands over to it.
+    const Program third = start(programPath);
+    ASSERT_TRUE(third.process);
+    EXPECT_EQ(third.waitExit(), 0) << "a later start hands over";
+    EXPECT_EQ(topLevelWindows(identity::kMainWindowClass, kTitle).size(), 1u) << "one main window";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(second.waitExit(), 0);
+    for (const Program *program : {&first, &second, &third})
+        program->kill();
+}
+
+// An installer that removes or replaces the program's files asks it to close
+// first: the Restart Manager with WM_QUERYENDSESSION and WM_ENDSESSION with
+// ENDSESSION_CLOSEAPP, the package itself (where there is no Restart
+// Manager) by running "voltrane.exe /close". The program holds no data, so
+// it agrees and closes, whatever it shows.
+struct CloseRequestCase {
+    const char *name;
+    enum class Front { Main, About, ErrorBox } front;
+    bool byCloseCommand;
+};
+
+const CloseRequestCase kCloseRequestCases[] = {
+    {"MainWindow", CloseRequestCase::Front::Main, false},
+    {"AboutWindowOpen", CloseRequestCase::Front::About, false},
+    {"ErrorBoxOpen", CloseRequestCase::Front::ErrorBox, false},
+    {"MainWindowByTheCloseCommand", CloseRequestCase::Front::Main, true},
+    {"AboutWindowOpenByTheCloseCommand", CloseRequestCase::Front::About, true},
+    {"ErrorBoxOpenByTheCloseCommand", CloseRequestCase::Front::ErrorBox, true},
+};
+
+class CloseRequestTest : public MainWindow, public ::testing::WithParamInterface<CloseRequestCase> {};
+
+TEST_P(CloseRequestTest, AnInstallersCloseRequestClosesTheProgram)
+{
+    const CloseRequestCase &row = GetParam();
+    if (row.front == CloseRequestCase::Front::About) {
+        PostMessageW(control(Control::BtnAbout), BM_CLICK, 0, 0);
+        ASSERT_NE(waitTopLevel(L"#32770", kAboutCaption, program_.pid), nullptr);
+    } else if (row.front == CloseRequestCase::Front::ErrorBox) {
+        setText(field(Quantity::VinMax), L"abc");
+        PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+        ASSERT_NE(waitTopLevel(L"#32770", kTitle, program_.pid), nullptr);
+    }
+    if (row.byCloseCommand) {
+        const Program closer = start(programPath, 0, L"/close");
+        ASSERT_TRUE(closer.process);
+        const int code = closer.waitExit();
+        EXPECT_EQ(code, 0) << "the close command ends with 0";
+        EXPECT_EQ(program_.waitExit(std::chrono::milliseconds(0)), 0) << "once the running copy has ended";
+        closer.kill();
+    } else {
+        DWORD_PTR agreed = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window_, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000,
+                                        &agreed));
+        EXPECT_TRUE(agreed) << "it agrees to close";
+        EXPECT_TRUE(IsWindow(window_)) << "and waits for the request itself";
+        SendMessageTimeoutW(window_, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+    EXPECT_EQ(program_.waitExit(), 0) << "the program ends with 0";
+    EXPECT_TRUE(topLevelWindows(identity::kMainWindowClass, kTitle).empty()) << "no main window is left or opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, CloseRequestTest, ::testing::ValuesIn(kCloseRequestCases),
+                         [](const ::testing::TestParamInfo<CloseRequestCase> &info) { return info.param.name; });
+
 // ---- Colours of the system's scheme
 //
 // Wine reads the scheme (HKCU\Control Panel\Colors) once per session, so
@@ -2620,8 +2773,47 @@ TEST(Settings, AMarkerThatCannotBeCreatedIsReportedAndTheProgramEnds)
 
 }  // namespace
 
+// For checks from outside Wine (scripts/test-windows.sh), which see what the
+// window manager shows but not the program's own windows: acts on, or tells
+// of, the running copy's main window. Its exit code is 0 when it could.
+int helper(const std::wstring &command, const std::wstring &argument)
+{
+    const std::vector<HWND> windows = topLevelWindows(identity::kMainWindowClass, kTitle);
+    if (windows.size() != 1) {
+        std::fprintf(stderr, "%u main windows\n", static_cast<unsigned>(windows.size()));
+        return 1;
+    }
+    HWND main = windows.front();
+    const DWORD pid = processOf(main);
+    if (command == L"--open" && argument == L"about") {
+        PostMessageW(control(main, Control::BtnAbout), BM_CLICK, 0, 0);
+        return waitTopLevel(L"#32770", kAboutCaption, pid) ? 0 : 1;
+    }
+    if (command == L"--open" && argument == L"error-box") {
+        setText(field(main, Quantity::VinMax), L"abc");
+        PostMessageW(control(main, Control::BtnCalcConverter), BM_CLICK, 0, 0);
+        return waitTopLevel(L"#32770", kTitle, pid) ? 0 : 1;
+    }
+    if (command == L"--tell" && argument == L"focused-text") {
+        std::printf("%s\n", shown(focusOf(main)).c_str());
+        return 0;
+    }
+    if (command == L"--tell" && argument == L"foreground") {
+        // What Wine itself takes for the foreground window.
+        HWND foreground = GetForegroundWindow();
+        std::printf("%s\n", foreground == main                                                  ? "main"
+                                : foreground && processOf(foreground) == pid && foreground != main ? "dialog"
+                                                                                                    : "other");
+        return 0;
+    }
+    std::fprintf(stderr, "unknown command\n");
+    return 2;
+}
+
 int wmain(int argc, wchar_t **argv)
 {
+    if (argc == 3 && (argv[1] == std::wstring_view(L"--open") || argv[1] == std::wstring_view(L"--tell")))
+        return helper(argv[1], argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: voltrane_driver [GoogleTest flags] PATH\\TO\\voltrane.exe\n");

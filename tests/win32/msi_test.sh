@@ -10,9 +10,10 @@
 #    entry in the installed programs with the install folder; the installed
 #    program's window from the shortcut and a second start handing over to
 #    it; the same package again, then a newer one built from the same source,
-#    both silent and starting nothing (one copy installed each time); the
-#    older one refused; a silent removal that starts nothing and leaves
-#    nothing of ours behind.
+#    both silent and starting nothing (one copy installed each time), the
+#    upgrade closing the running program; the older one refused; a silent
+#    removal with the program running that closes it, starts nothing and
+#    leaves nothing of ours behind.
 # The i686 package is read but not run: these machines cannot run 32-bit code.
 #
 # Usage: tests/win32/msi_test.sh BUILD64 BUILD32 WORKDIR
@@ -276,7 +277,14 @@ newer_package() {
     (cd "$build64/resources/windows/msi" && wixl --arch x64 --define ProductVersion="$newer" --output "$newer_msi" voltrane.wxs)
 }
 check "a $newer package from the same source" newer_package
+# The upgrade and, further down, the removal, each with the program running:
+# it is closed first, and no file of it stays behind in use.
+start_installed() {
+    run 30 start "$(winepath -w "$exe")" && wait_windows 1
+}
+check "the installed program runs" start_installed
 check "msiexec /i $(basename "$newer_msi") /qn exits 0" msiexec /i "$newer_msi"
+check "the upgrade closed the running program" wait_windows 0
 check "a silent upgrade starts nothing" starts_nothing
 check "one copy, $newer, replaces $version" installed_one "$newer"
 check "the program is the build's" cmp -s "$exe" "$build64/app/voltrane.exe"
@@ -298,8 +306,10 @@ downgrade_refused() {
 check "$version over $newer is refused" downgrade_refused
 check "$newer stays, one copy" installed_one "$newer"
 
-# Removal: nothing of ours is left.
+# Removal, with the program running: nothing of ours is left.
+check "the installed program runs" start_installed
 check "msiexec /x $(basename "$newer_msi") /qn exits 0" msiexec /x "$newer_msi"
+check "the removal closed the running program" wait_windows 0
 check "the removal starts nothing" starts_nothing
 check "no install folder" test ! -e "$installdir"
 if [ $programs_before = no ]; then

@@ -612,9 +612,33 @@ void TMainForm::showPendingErrors()
         MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
+void TMainForm::comeForward()
+{
+    // From this copy's own thread, which a window system lets activate its
+    // window where it would not let another process push it about: out of
+    // the taskbar, then the main window raised and the window the user last
+    // worked in (an open About window or error box, which disables the main
+    // window) raised above it and made the foreground window. On top of the
+    // ordinary windows only, never topmost.
+    if (IsIconic(window_))
+        ShowWindow(window_, SW_RESTORE);
+    HWND front = GetLastActivePopup(window_);
+    constexpr UINT kRaise = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, kRaise);
+    if (front != window_)
+        SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, kRaise);
+    SetForegroundWindow(front);
+}
+
 void TMainForm::FormShow()
 {
     flow_.firstShow(separator_);
+    // Fitted when written; a result the first run did not write (it failed
+    // part way) keeps its default text, fitted here: each once before the
+    // first paint.
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (row.kind == ControlKind::Edit && form::isResultField(row.id) && fits_[slot(row.id)].pixelSize == 0)
+            fitResult(row.id);
 }
 
 void TMainForm::onCommand(int id, int code)
@@ -743,7 +767,22 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         showPendingErrors();
         return 0;
     case identity::kInstanceMessage:
-        // A second copy's; it brings this window forward itself.
+        // A second copy's, which has let this process take the foreground.
+        // Answered first: the start ends without waiting for the window
+        // system's round trips.
+        ReplyMessage(identity::kInstanceTaken);
+        comeForward();
+        return identity::kInstanceTaken;
+    case WM_QUERYENDSESSION:
+        // The program holds no data: it may always close, for a removal or
+        // an update of its files as for the session's end.
+        return TRUE;
+    case WM_ENDSESSION:
+        // Asked to close so that its files can be replaced or removed (an
+        // installer's request carries ENDSESSION_CLOSEAPP), or the session
+        // ends: close as the close button would.
+        if (wParam)
+            DestroyWindow(window_);
         return 0;
     case WM_CTLCOLORSTATIC: {
         // Labels and group box captions: the scheme's text on the scheme's

@@ -97,6 +97,7 @@ private:
     bool isCopyDesignKey(const MSG &message) const;
     void onCommand(int id, int code);
     void FormShow();
+    void comeForward();
     void showPendingErrors();
     bool isDialogKey(MSG &message);
     bool isEditField(HWND child) const;
