@@ -633,12 +633,6 @@ void TMainForm::comeForward()
 void TMainForm::FormShow()
 {
     flow_.firstShow(separator_);
-    // Fitted when written; a result the first run did not write (it failed
-    // part way) keeps its default text, fitted here: each once before the
-    // first paint.
-    for (const form::ControlRow &row : form::mainFormControls())
-        if (row.kind == ControlKind::Edit && form::isResultField(row.id) && fits_[slot(row.id)].pixelSize == 0)
-            fitResult(row.id);
 }
 
 void TMainForm::onCommand(int id, int code)
