@@ -514,6 +514,10 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (!child)
         throw std::runtime_error("cannot create a control of the main window");
     controls_[slot(row.id)] = child;
+    if (row.kind == ControlKind::Edit && form::isInputField(row.id)) {
+        inputTexts_[slot(row.id)] = utf32(text);
+        inputTextKnown_[slot(row.id)] = true;
+    }
     if (form::usesControlFont(row.id))
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(row.id)), FALSE);
     if (row.kind == ControlKind::Picture)
@@ -590,6 +594,13 @@ std::u32string TMainForm::fieldText(Control field) const
 {
     if (const ResultField *result = resultField(field))
         return utf32(result->heldText());
+    if (slot(field) < inputTexts_.size() && form::isInputField(field)) {
+        if (!inputTextKnown_[slot(field)]) {
+            inputTexts_[slot(field)] = utf32(windowText(control(field)));
+            inputTextKnown_[slot(field)] = true;
+        }
+        return inputTexts_[slot(field)];
+    }
     return utf32(windowText(control(field)));
 }
 
@@ -659,11 +670,12 @@ void TMainForm::onCommand(int id, int code)
         return;
     const Control control = *known;
     const ControlKind kind = form::controlRow(control).kind;
-    if (code == BN_CLICKED && kind == ControlKind::Button)
+    if (code == BN_CLICKED && kind == ControlKind::Button) {
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
-    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
+    } else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control)) {
+        inputTextKnown_[slot(control)] = false;
         flow_.inputEdited(control);
-    else if (ResultField *result = resultField(control); code == EN_CHANGE && result) {
+    } else if (ResultField *result = resultField(control); code == EN_CHANGE && result) {
         result->textChanged();
         // The user's own edit, not showView's: no computed result any more.
         if (!result->writing())

@@ -195,6 +195,7 @@ form::ResultMetrics ResultField::metrics() const
 void ResultField::setDpi()
 {
     dpi_ = fonts_.dpi();
+    laidOut_ = false;
     // The design size stands in until the view fitted at the new density comes.
     sendFont(font(form::kControlFont.pixelSize));
 }
@@ -202,6 +203,7 @@ void ResultField::setDpi()
 void ResultField::showView(const form::ResultView &view)
 {
     view_ = view;
+    laidOut_ = false;
     {
         // The control's own messages here are followed once, below, not
         // each on its own.
@@ -214,9 +216,9 @@ void ResultField::showView(const form::ResultView &view)
                 SetWindowTextW(edit_, text.c_str());
                 writing_ = false;
                 held_ = std::move(text);
-                // The start (sign and leading digits) is where the caret waits.
-                SendMessageW(edit_, EM_SETSEL, 0, 0);
-                SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+                // The start (sign and leading digits) is where the caret
+                // waits: where an edit control's WM_SETTEXT leaves it, the
+                // text scrolled to it.
             }
         }
         // The edit control works in the fitted font too: its caret is a line
@@ -233,16 +235,19 @@ void ResultField::showView(const form::ResultView &view)
         hideFocusToolTip();
 }
 
-ResultField::Layout ResultField::layOut() const
+const ResultField::Layout &ResultField::layOut() const
 {
-    Layout layout;
+    // Measured once per view, density and height: every paint, caret
+    // move and click asks for it.
     RECT client{};
     GetClientRect(edit_, &client);
+    if (laidOut_ && laidOutHeight_ == client.bottom)
+        return layout_;
+    Layout layout;
     layout.shown = utf16(view_.fit.shown);
     layout.font = font(view_.fit.pixelSize);
-    HDC screen = GetDC(edit_);
     {
-        MeasuringDc dc(screen, layout.font);
+        MeasuringDc dc(measuringDc(), layout.font);
         // The view places the ink within the ink area, which starts at the
         // margin off the frame.
         const Ink ink = inkExtent(dc.get(), layout.shown);
@@ -261,8 +266,10 @@ ResultField::Layout ResultField::layOut() const
                 layout.boundaries.push_back(layout.x + extent);
         }
     }
-    ReleaseDC(edit_, screen);
-    return layout;
+    layout_ = std::move(layout);
+    laidOut_ = true;
+    laidOutHeight_ = client.bottom;
+    return layout_;
 }
 
 int ResultField::drawnX(const Layout &layout, int index) const

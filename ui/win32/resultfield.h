@@ -124,7 +124,7 @@ private:
         std::wstring shown;
         std::vector<int> boundaries;
     };
-    Layout layOut() const;
+    const Layout &layOut() const;
     // The x in the drawing where a character index of the whole text lies:
     // past the cut, at the end of the cut mark.
     int drawnX(const Layout &layout, int index) const;
@@ -163,6 +163,10 @@ private:
     // a round of messages through the control.
     mutable std::wstring held_;
     mutable bool heldKnown_ = false;
+    // The layout of the view at the client area's height, while it holds.
+    mutable Layout layout_;
+    mutable bool laidOut_ = false;
+    mutable LONG laidOutHeight_ = 0;
     form::ResultView view_;
     bool writing_ = false;
     bool following_ = false;
