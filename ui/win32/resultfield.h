@@ -13,7 +13,8 @@
 
 // A field the program writes a result into (the Win32 counterpart of
 // ui/qt/resultfield.h): one object per result field of the main window,
-// owning the edit control's subclass, the fonts it draws at and its paint.
+// owning the edit control's subclass and its paint (the fonts it draws at
+// are the window's, ResultFonts).
 // It draws its view (form/resultview.h) and keeps no state of its own about
 // the result: the flow decides the text, whether it is current, stale or
 // typed over, its fitted size and placement, its ink, mark, tooltip and
