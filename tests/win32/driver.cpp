@@ -843,6 +843,35 @@ TEST_F(MainWindow, AResultFieldTakesWhatIsTyped)
     EXPECT_NE(text(result), before) << "no filter in a result field";
 }
 
+// A calculation writes each of its results over whatever the field holds
+// then, the very text it held before included, with the caret back at the
+// start.
+TEST_F(MainWindow, ACalculationWritesItsResultsOverWhatTheFieldsHold)
+{
+    const struct {
+        const char *what;
+        Quantity result;
+        Control button;
+        void (*change)(HWND field);
+    } cases[] = {
+        {"typed over", Quantity::Turns, Control::BtnCalcToroid, [](HWND f) { type(f, L"9"); }},
+        {"set by another program", Quantity::Inductance, Control::BtnCalcConverter, [](HWND f) { setText(f, L"1"); }},
+        {"emptied", Quantity::DutyCycle, Control::BtnCalcConverter, [](HWND f) { setText(f, L""); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND f = field(c.result);
+        const std::string computed = shown(f);
+        c.change(f);
+        ASSERT_NE(shown(f), computed);
+        calculate(c.button);
+        EXPECT_EQ(shown(f), computed);
+        const auto selection = static_cast<DWORD>(send(f, EM_GETSEL));
+        EXPECT_EQ(LOWORD(selection), 0) << "the caret at the start";
+        EXPECT_EQ(HIWORD(selection), 0) << "nothing selected";
+    }
+}
+
 // ---- The focus: ready for typing
 
 TEST_F(MainWindow, TheFirstFieldHasTheFocusWithItsWholeTextSelected)

@@ -147,6 +147,7 @@ TMainForm::TMainForm(HINSTANCE instance)
     dpi_ = dpi;
     controlFont_ = createFont(form::kControlFont, dpi_);
     windowFont_ = createFont(form::kWindowFont, dpi_);
+    resultFonts_.setDpi(dpi_);
     createControls();
     if (otherDensity)
         resizeToDesign(nullptr);
@@ -190,11 +191,12 @@ void TMainForm::createControls()
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
             results_[slot(row.id)] = std::make_unique<ResultField>(
-                control(row.id), row.id, control(row.parent), dpi_,
+                control(row.id), row.id, control(row.parent), resultFonts_,
+                utf16(form::defaultText(row.id, separator_)),
                 [this, id = row.id](bool focused) { flow_.resultFocusChanged(id, focused); },
                 [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); });
-    // Every result field starts from its view (stale, empty).
-    flow_.refitAll();
+    // Each result field gets its view when the window is first shown
+    // (FormShow): from the first run, or stale.
     showCarryOver(flow_.carryOverState());
 }
 
@@ -394,6 +396,13 @@ ResultField *TMainForm::resultField(Control field) const
     return slot(field) < results_.size() ? results_[slot(field)].get() : nullptr;
 }
 
+HFONT TMainForm::fontOf(Control control)
+{
+    if (form::controlRow(control).kind == ControlKind::Edit && form::isResultField(control))
+        return resultFonts_.at(form::kControlFont.pixelSize);
+    return controlFont_.get();
+}
+
 void TMainForm::describeForAssistiveTechnology()
 {
     // What a screen reader says of the controls whose text does not say it:
@@ -505,8 +514,12 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (!child)
         throw std::runtime_error("cannot create a control of the main window");
     controls_[slot(row.id)] = child;
+    if (row.kind == ControlKind::Edit && form::isInputField(row.id)) {
+        inputTexts_[slot(row.id)] = utf32(text);
+        inputTextKnown_[slot(row.id)] = true;
+    }
     if (form::usesControlFont(row.id))
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(row.id)), FALSE);
     if (row.kind == ControlKind::Picture)
         picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
@@ -548,6 +561,7 @@ void TMainForm::layOut(UINT dpi)
     // The new fonts go to the controls before the old ones are let go.
     FontHandle oldControlFont = std::move(controlFont_);
     FontHandle oldWindowFont = std::move(windowFont_);
+    const std::map<int, FontHandle> oldResultFonts = resultFonts_.setDpi(dpi);
     dpi_ = dpi;
     controlFont_ = createFont(form::kControlFont, dpi);
     windowFont_ = createFont(form::kWindowFont, dpi);
@@ -555,7 +569,8 @@ void TMainForm::layOut(UINT dpi)
     for (const form::ControlRow &row : form::mainFormControls()) {
         HWND child = control(row.id);
         const form::Rect rect = placed(row);
-        if (form::usesControlFont(row.id))
+        // (A result field takes its font itself, below.)
+        if (form::usesControlFont(row.id) && !resultField(row.id))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
         const int width = rect.width;
         const int height = rect.height;
@@ -565,7 +580,7 @@ void TMainForm::layOut(UINT dpi)
     }
     for (const std::unique_ptr<ResultField> &result : results_)
         if (result)
-            result->setDpi(dpi_);
+            result->setDpi();
     // Every result field takes its view again, fitted anew at the density.
     flow_.refitAll();
     for (HWND tips : {tooltip_, focusTooltip_})
@@ -577,6 +592,15 @@ void TMainForm::layOut(UINT dpi)
 
 std::u32string TMainForm::fieldText(Control field) const
 {
+    if (const ResultField *result = resultField(field))
+        return utf32(result->heldText());
+    if (slot(field) < inputTexts_.size() && form::isInputField(field)) {
+        if (!inputTextKnown_[slot(field)]) {
+            inputTexts_[slot(field)] = utf32(windowText(control(field)));
+            inputTextKnown_[slot(field)] = true;
+        }
+        return inputTexts_[slot(field)];
+    }
     return utf32(windowText(control(field)));
 }
 
@@ -632,7 +656,11 @@ void TMainForm::comeForward()
 
 void TMainForm::FormShow()
 {
+    // The first run hands the results it ran for their views; every other
+    // result field starts from its own (stale) now, each field once before
+    // the first paint.
     flow_.firstShow(separator_);
+    flow_.refitAll();
 }
 
 void TMainForm::onCommand(int id, int code)
@@ -642,13 +670,16 @@ void TMainForm::onCommand(int id, int code)
         return;
     const Control control = *known;
     const ControlKind kind = form::controlRow(control).kind;
-    if (code == BN_CLICKED && kind == ControlKind::Button)
+    if (code == BN_CLICKED && kind == ControlKind::Button) {
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
-    else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control))
+    } else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control)) {
+        inputTextKnown_[slot(control)] = false;
         flow_.inputEdited(control);
-    else if (ResultField *result = resultField(control); code == EN_CHANGE && result && !result->writing()) {
+    } else if (ResultField *result = resultField(control); code == EN_CHANGE && result) {
+        result->textChanged();
         // The user's own edit, not showView's: no computed result any more.
-        flow_.resultEdited(control);
+        if (!result->writing())
+            flow_.resultEdited(control);
     }
 }
 

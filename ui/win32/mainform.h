@@ -80,6 +80,9 @@ private:
     void resizeToDesign(const RECT *at);
     // The result field of the table's control, if it is one.
     ResultField *resultField(form::Control field) const;
+    // The font a control of the table is made with: a result field's is
+    // the one its results are drawn at the design size.
+    HFONT fontOf(form::Control control);
     // A result's accessible description, from its view.
     void describeResult(form::Control field);
     // The carry-over button's tooltip: a tool of the window over the
@@ -119,8 +122,14 @@ private:
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
+    ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
     std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
-    std::wstring carryOverReason_;  // why the carry-over button is disabled; empty while enabled
+    std::wstring carryOverReason_;
+    // The input fields' texts, each while it is known (from its creation,
+    // or its last read, until its EN_CHANGE): a calculation reads them all,
+    // and each read is a round of messages through the control.
+    mutable std::array<std::u32string, form::kControlSlots> inputTexts_{};
+    mutable std::array<bool, form::kControlSlots> inputTextKnown_{};  // why the carry-over button is disabled; empty while enabled
 };
 
 }  // namespace voltrane::win32

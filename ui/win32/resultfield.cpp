@@ -64,13 +64,53 @@ bool movesTheEdit(UINT message)
     }
 }
 
+// Marks the messages sent while it lives as the field's own, which it
+// follows once itself (handle() leaves them alone); nested, the outer one
+// ends the mark.
+class Following {
+public:
+    explicit Following(bool &following) : following_(following), outermost_(!following) { following_ = true; }
+    ~Following()
+    {
+        if (outermost_)
+            following_ = false;
+    }
+    Following(const Following &) = delete;
+    Following &operator=(const Following &) = delete;
+
+private:
+    bool &following_;
+    bool outermost_;
+};
+
 }  // namespace
 
-ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi,
-                         std::function<void(bool)> focusChanged, std::function<void(LPARAM)> contextMenu)
-    : edit_(edit), id_(id), groupBox_(groupBox), dpi_(dpi), focusChanged_(std::move(focusChanged)),
-      contextMenu_(std::move(contextMenu))
+HFONT ResultFonts::at(int pixelSizeAt96)
 {
+    FontHandle &handle = fonts_[pixelSizeAt96];
+    if (!handle)
+        handle = createFont(form::kControlFont.family, pixelSizeAt96, form::kControlFont.bold, dpi_);
+    return handle.get();
+}
+
+std::map<int, FontHandle> ResultFonts::setDpi(UINT dpi)
+{
+    dpi_ = dpi;
+    std::map<int, FontHandle> old;
+    old.swap(fonts_);
+    return old;
+}
+
+ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, ResultFonts &fonts, std::wstring text,
+                         std::function<void(bool)> focusChanged, std::function<void(LPARAM)> contextMenu)
+    : edit_(edit), id_(id), groupBox_(groupBox), dpi_(fonts.dpi()), fonts_(fonts),
+      focusChanged_(std::move(focusChanged)), contextMenu_(std::move(contextMenu)),
+      fontSent_(fonts.at(form::kControlFont.pixelSize)), held_(std::move(text)), heldKnown_(true)
+{
+    // The margins go with the font the field was made with: a result that
+    // fits at the design size never sends the control another.
+    const int margin = scaled(form::kResultInkMargin, dpi_);
+    SendMessageW(edit_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
     SetWindowSubclass(edit_, editProc, kEditSubclass, reinterpret_cast<DWORD_PTR>(this));
     if (groupBox_)
         SetWindowSubclass(groupBox_, groupBoxProc, groupBoxSubclass(), reinterpret_cast<DWORD_PTR>(this));
@@ -96,10 +136,32 @@ UINT_PTR ResultField::groupBoxSubclass() const
 
 HFONT ResultField::font(int pixelSizeAt96) const
 {
-    FontHandle &handle = fonts_[pixelSizeAt96];
-    if (!handle)
-        handle = createFont(form::kControlFont.family, pixelSizeAt96, form::kControlFont.bold, dpi_);
-    return handle.get();
+    return fonts_.at(pixelSizeAt96);
+}
+
+void ResultField::sendFont(HFONT font)
+{
+    if (font == fontSent_)
+        return;
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    fontSent_ = font;
+    const int margin = scaled(form::kResultInkMargin, dpi_);
+    SendMessageW(edit_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+}
+
+const std::wstring &ResultField::heldText() const
+{
+    if (!heldKnown_) {
+        held_ = windowText(edit_);
+        heldKnown_ = true;
+    }
+    return held_;
+}
+
+void ResultField::textChanged()
+{
+    if (!writing_)
+        heldKnown_ = false;
 }
 
 bool ResultField::focused() const
@@ -130,35 +192,40 @@ form::ResultMetrics ResultField::metrics() const
             [this](const std::u32string &text, int size) { return inkExtent(font(size), utf16(text)).width; }};
 }
 
-void ResultField::setDpi(UINT dpi)
+void ResultField::setDpi()
 {
-    dpi_ = dpi;
-    // The font in the edit control goes with the others: the design size
-    // stands in until the view fitted at the new density comes.
-    FontHandle design = createFont(form::kControlFont.family, form::kControlFont.pixelSize, form::kControlFont.bold, dpi_);
-    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(design.get()), FALSE);
-    fonts_.clear();
-    fonts_[form::kControlFont.pixelSize] = std::move(design);
+    dpi_ = fonts_.dpi();
+    laidOut_ = false;
+    // The design size stands in until the view fitted at the new density comes.
+    sendFont(font(form::kControlFont.pixelSize));
 }
 
 void ResultField::showView(const form::ResultView &view)
 {
     view_ = view;
-    if (view_.state != form::ResultState::TypedOver && windowText(edit_) != utf16(view_.text)) {
-        // The program's write, not the user's edit.
-        writing_ = true;
-        SetWindowTextW(edit_, utf16(view_.text).c_str());
-        writing_ = false;
-        // The start (sign and leading digits) is where the caret waits.
-        SendMessageW(edit_, EM_SETSEL, 0, 0);
-        SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+    laidOut_ = false;
+    {
+        // The control's own messages here are followed once, below, not
+        // each on its own.
+        const Following following(following_);
+        if (view_.state != form::ResultState::TypedOver) {
+            std::wstring text = utf16(view_.text);
+            if (heldText() != text) {
+                // The program's write, not the user's edit.
+                writing_ = true;
+                SetWindowTextW(edit_, text.c_str());
+                writing_ = false;
+                held_ = std::move(text);
+                // The start (sign and leading digits) is where the caret
+                // waits: where an edit control's WM_SETTEXT leaves it, the
+                // text scrolled to it.
+            }
+        }
+        // The edit control works in the fitted font too: its caret is a line
+        // of it high, and its positions of the characters are what a click
+        // maps to.
+        sendFont(font(view_.fit.pixelSize));
     }
-    // The edit control works in the fitted font too: its caret is a line of
-    // it high, and its positions of the characters are what a click maps to.
-    // A new font resets the margins to the font's own.
-    const int margin = scaled(form::kResultInkMargin, dpi_);
-    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font(view_.fit.pixelSize)), FALSE);
-    SendMessageW(edit_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
     updateToolTips();
     invalidateMark();
     InvalidateRect(edit_, nullptr, TRUE);
@@ -168,16 +235,19 @@ void ResultField::showView(const form::ResultView &view)
         hideFocusToolTip();
 }
 
-ResultField::Layout ResultField::layOut() const
+const ResultField::Layout &ResultField::layOut() const
 {
-    Layout layout;
+    // Measured once per view, density and height: every paint, caret
+    // move and click asks for it.
     RECT client{};
     GetClientRect(edit_, &client);
+    if (laidOut_ && laidOutHeight_ == client.bottom)
+        return layout_;
+    Layout layout;
     layout.shown = utf16(view_.fit.shown);
     layout.font = font(view_.fit.pixelSize);
-    HDC screen = GetDC(edit_);
     {
-        MeasuringDc dc(screen, layout.font);
+        MeasuringDc dc(measuringDc(), layout.font);
         // The view places the ink within the ink area, which starts at the
         // margin off the frame.
         const Ink ink = inkExtent(dc.get(), layout.shown);
@@ -196,8 +266,10 @@ ResultField::Layout ResultField::layOut() const
                 layout.boundaries.push_back(layout.x + extent);
         }
     }
-    ReleaseDC(edit_, screen);
-    return layout;
+    layout_ = std::move(layout);
+    laidOut_ = true;
+    laidOutHeight_ = client.bottom;
+    return layout_;
 }
 
 int ResultField::drawnX(const Layout &layout, int index) const

@@ -13,7 +13,8 @@
 
 // A field the program writes a result into (the Win32 counterpart of
 // ui/qt/resultfield.h): one object per result field of the main window,
-// owning the edit control's subclass, the fonts it draws at and its paint.
+// owning the edit control's subclass and its paint (the fonts it draws at
+// are the window's, ResultFonts).
 // It draws its view (form/resultview.h) and keeps no state of its own about
 // the result: the flow decides the text, whether it is current, stale or
 // typed over, its fitted size and placement, its ink, mark, tooltip and
@@ -44,14 +45,35 @@
 // or the focus leaving hides it.
 namespace voltrane::win32 {
 
+// The fonts the result fields of one window draw at, one per pixel size at
+// the window's density, made when first asked for and shared by all of
+// them: most results fit at the same sizes, so a size is made (and
+// realized by its first measurement) once for the window, not once per
+// field.
+class ResultFonts {
+public:
+    explicit ResultFonts(UINT dpi) : dpi_(dpi) {}
+    HFONT at(int pixelSizeAt96);
+    UINT dpi() const { return dpi_; }
+    // A new density: the fonts made from now on are at it. The old ones are
+    // handed back, for the caller to keep until no field draws at them.
+    std::map<int, FontHandle> setDpi(UINT dpi);
+
+private:
+    UINT dpi_;
+    std::map<int, FontHandle> fonts_;  // by pixel size at 96 dpi
+};
+
 class ResultField {
 public:
-    // `edit`: the field, a child of the main window; `groupBox`: the group
-    // box it lies on (the mark is drawn there); `focusChanged` is told when
+    // `edit`: the field, a child of the main window, which holds
+    // fonts.at(form::kControlFont.pixelSize) and `text`;
+    // `groupBox`: the group box it lies on (the mark is drawn there);
+    // `fonts`: the window's, which outlive the field; `focusChanged` is told when
     // the field gets (true) or loses the keyboard focus; `contextMenu` opens
     // the field's context menu at WM_CONTEXTMENU's point.
-    ResultField(HWND edit, form::Control id, HWND groupBox, UINT dpi, std::function<void(bool)> focusChanged,
-                std::function<void(LPARAM)> contextMenu);
+    ResultField(HWND edit, form::Control id, HWND groupBox, ResultFonts &fonts, std::wstring text,
+                std::function<void(bool)> focusChanged, std::function<void(LPARAM)> contextMenu);
     ~ResultField();
     ResultField(const ResultField &) = delete;
     ResultField &operator=(const ResultField &) = delete;
@@ -66,10 +88,15 @@ public:
     form::ResultMetrics metrics() const;
     // Whether the text changes now are the program's (showView's), not the user's.
     bool writing() const { return writing_; }
+    // The edit control's text changed (its EN_CHANGE, whoever changed it).
+    void textChanged();
+    // The edit control's text: as last written or read, read again only
+    // once something other than this object changed it.
+    const std::wstring &heldText() const;
 
-    // A new density: the fonts are made anew (the flow then fits the text
-    // again).
-    void setDpi(UINT dpi);
+    // A new density (the window's fonts are at it already): the field takes
+    // the design size until the flow fits the text again.
+    void setDpi();
 
     // The tooltips, once the window has been painted: `hover` shows on
     // hovering the field or its mark, `focus` tracks the field while it has
@@ -98,7 +125,7 @@ private:
         std::wstring shown;
         std::vector<int> boundaries;
     };
-    Layout layOut() const;
+    const Layout &layOut() const;
     // The x in the drawing where a character index of the whole text lies:
     // past the cut, at the end of the cut mark.
     int drawnX(const Layout &layout, int index) const;
@@ -119,6 +146,9 @@ private:
     void showFocusToolTip();
     void hideFocusToolTip();
     HFONT font(int pixelSizeAt96) const;
+    // The edit control takes a font (and the margins, which a new font
+    // resets), unless it holds that one already.
+    void sendFont(HFONT font);
     UINT_PTR markToolId() const;
     UINT_PTR groupBoxSubclass() const;
 
@@ -126,9 +156,18 @@ private:
     form::Control id_;
     HWND groupBox_;
     UINT dpi_;
+    ResultFonts &fonts_;
     std::function<void(bool)> focusChanged_;
     std::function<void(LPARAM)> contextMenu_;
-    mutable std::map<int, FontHandle> fonts_;  // by pixel size at 96 dpi, for the current density
+    HFONT fontSent_ = nullptr;  // the font the edit control holds
+    // What the edit control holds, while it is known: each read of it is
+    // a round of messages through the control.
+    mutable std::wstring held_;
+    mutable bool heldKnown_ = false;
+    // The layout of the view at the client area's height, while it holds.
+    mutable Layout layout_;
+    mutable bool laidOut_ = false;
+    mutable LONG laidOutHeight_ = 0;
     form::ResultView view_;
     bool writing_ = false;
     bool following_ = false;

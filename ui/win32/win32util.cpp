@@ -89,8 +89,6 @@ FontHandle createFont(const form::FontDesign &font, UINT dpi)
     return createFont(font.family, font.pixelSize, font.bold, dpi);
 }
 
-namespace {
-
 HDC measuringDc()
 {
     // Compatible with the screen, made at the first measurement and kept
@@ -98,8 +96,6 @@ HDC measuringDc()
     thread_local const HDC dc = CreateCompatibleDC(nullptr);
     return dc;
 }
-
-}  // namespace
 
 POINT clientOrigin(HWND window)
 {

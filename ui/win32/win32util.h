@@ -47,6 +47,9 @@ FontHandle createFont(const form::FontDesign &font, UINT dpi);
 // the first measurement and kept: a window's context would cost a trip to
 // the window system for every measurement.
 
+// That context, for a measurement the helpers below do not make.
+HDC measuringDc();
+
 // The drawn size of a text in a font.
 SIZE textExtent(HFONT font, std::wstring_view text);
 // Where a text's ink lies when drawn from x = 0 in a font: from `left` (the
