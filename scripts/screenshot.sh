@@ -7,7 +7,7 @@
 #   DIR/screenshot-cut-stale.png    a result too long for its field, cut with
 #                                   its mark, and the converter's results
 #                                   stale after Vin was edited
-#   DIR/screenshot-warned.png       Vout 30: D and L warned, their marks beside
+#   DIR/screenshot-warned.png       Vout 30: every converter result warned, marks beside
 #                                   the fields, L «-277,778» at full size
 #   DIR/screenshot-focus-notes.png  B reached by Tab: its notes next to it
 #   DIR/screenshot-carry-over.png   the converter's L and Ipeak carried into

@@ -1969,7 +1969,7 @@ TEST_P(FocusedResultTest, EveryResultFieldShowsFocusedWhatItShowsUnfocused)
 
 INSTANTIATE_TEST_SUITE_P(Results, FocusedResultTest,
                          ::testing::Values(FocusCase{"Defaults", {}},
-                                           // L «-277,778», D and L warned.
+                                           // L «-277,778», every converter result warned.
                                            FocusCase{"Vout30", {{Quantity::Vout, L"30"}}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
