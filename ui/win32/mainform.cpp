@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -42,8 +43,27 @@ constexpr UINT_PTR kGroupBoxSubclass = 2;
 constexpr int kToolTipWidth = 400;
 
 // The edit fields' context menu: the edit control's own items, then the
-// design's copy. The ids are the menu's, returned by TrackPopupMenu.
-enum FieldMenuItem : UINT { kUndo = 1, kCut, kCopy, kPaste, kDelete, kSelectAll, kCopyDesign };
+// design's copy. An item's id is its place in the list plus one (0 is
+// TrackPopupMenu's "dismissed"); an edit item sends its message to the field.
+enum class FieldMenuEnabled { Always, CanUndo, Selected, WritableSelected, CanPaste, NotAllSelected };
+struct FieldMenuItem {
+    const wchar_t *caption;  // empty: a separator
+    UINT message;            // 0: the design's copy
+    LPARAM lParam;
+    FieldMenuEnabled enabled;
+};
+constexpr FieldMenuItem kFieldMenu[] = {
+    {L"&Отменить", EM_UNDO, 0, FieldMenuEnabled::CanUndo},
+    {L"", 0, 0, FieldMenuEnabled::Always},
+    {L"Вы&резать", WM_CUT, 0, FieldMenuEnabled::WritableSelected},
+    {L"&Копировать", WM_COPY, 0, FieldMenuEnabled::Selected},
+    {L"Вст&авить", WM_PASTE, 0, FieldMenuEnabled::CanPaste},
+    {L"&Удалить", WM_CLEAR, 0, FieldMenuEnabled::WritableSelected},
+    {L"", 0, 0, FieldMenuEnabled::Always},
+    {L"Выделить &все", EM_SETSEL, -1, FieldMenuEnabled::NotAllSelected},
+    {L"", 0, 0, FieldMenuEnabled::Always},
+    {L"Копировать расчё&т", 0, 0, FieldMenuEnabled::Always},
+};
 
 struct MenuDeleter {
     void operator()(HMENU menu) const { DestroyMenu(menu); }
@@ -339,49 +359,39 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
     const bool selected = start != end;
     const bool writable = !(GetWindowLongW(field, GWL_STYLE) & ES_READONLY);
     const auto length = static_cast<DWORD>(GetWindowTextLengthW(field));
-    const auto state = [](bool enabled) { return MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED); };
+    const auto enabled = [&](FieldMenuEnabled when) {
+        switch (when) {
+        case FieldMenuEnabled::CanUndo: return writable && SendMessageW(field, EM_CANUNDO, 0, 0) != 0;
+        case FieldMenuEnabled::Selected: return selected;
+        case FieldMenuEnabled::WritableSelected: return writable && selected;
+        case FieldMenuEnabled::CanPaste: return writable && IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
+        case FieldMenuEnabled::NotAllSelected: return start != 0 || end != length;
+        case FieldMenuEnabled::Always: break;
+        }
+        return true;
+    };
 
     MenuHandle menu(CreatePopupMenu());
     if (!menu)
         return;
-    AppendMenuW(menu.get(), state(writable && SendMessageW(field, EM_CANUNDO, 0, 0)), kUndo, L"&Отменить");
-    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu.get(), state(writable && selected), kCut, L"Вы&резать");
-    AppendMenuW(menu.get(), state(selected), kCopy, L"&Копировать");
-    AppendMenuW(menu.get(), state(writable && IsClipboardFormatAvailable(CF_UNICODETEXT)), kPaste, L"Вст&авить");
-    AppendMenuW(menu.get(), state(writable && selected), kDelete, L"&Удалить");
-    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu.get(), state(start != 0 || end != length), kSelectAll, L"Выделить &все");
-    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu.get(), state(true), kCopyDesign, L"Копировать расчё&т");
-
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
-                                                         where.x, where.y, 0, window_, nullptr));
-    switch (chosen) {
-    case kUndo:
-        SendMessageW(field, EM_UNDO, 0, 0);
-        break;
-    case kCut:
-        SendMessageW(field, WM_CUT, 0, 0);
-        break;
-    case kCopy:
-        SendMessageW(field, WM_COPY, 0, 0);
-        break;
-    case kPaste:
-        SendMessageW(field, WM_PASTE, 0, 0);
-        break;
-    case kDelete:
-        SendMessageW(field, WM_CLEAR, 0, 0);
-        break;
-    case kSelectAll:
-        SendMessageW(field, EM_SETSEL, 0, -1);
-        break;
-    case kCopyDesign:
-        copyDesign();
-        break;
-    default:
-        break;  // dismissed
+    for (std::size_t i = 0; i < std::size(kFieldMenu); ++i) {
+        const FieldMenuItem &item = kFieldMenu[i];
+        if (!*item.caption)
+            AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuW(menu.get(), MF_STRING | (enabled(item.enabled) ? MF_ENABLED : MF_GRAYED), i + 1,
+                        item.caption);
     }
+
+    const auto chosen = static_cast<std::size_t>(TrackPopupMenu(
+        menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr));
+    if (chosen == 0 || chosen > std::size(kFieldMenu))
+        return;  // dismissed
+    const FieldMenuItem &item = kFieldMenu[chosen - 1];
+    if (item.message)
+        SendMessageW(field, item.message, 0, item.lParam);
+    else
+        copyDesign();
 }
 
 std::wstring TMainForm::toolTipText(Control field) const
