@@ -3,6 +3,7 @@
 #include "form/designsummary.h"
 #include "form/flow.h"
 #include "form/mainformtable.h"
+#include "tests/form/fakewindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 using namespace voltrane;
 using namespace voltrane::form;
+using voltrane::form::fake::FakeWindow;
 
 namespace {
 
@@ -183,66 +185,34 @@ TEST(DesignSummary, ListsEachGroupsInputsThenResultsWithStateAndNotes)
 
 // ---- Through the flow -------------------------------------------------------
 
-class Window : public FieldAccess, public ErrorReporter {
-public:
-    explicit Window(char32_t separator)
-    {
-        for (const ControlRow &c : mainFormControls())
-            if (c.kind == ControlKind::Edit)
-                texts[c.id] = defaultText(c.id, separator);
-    }
-    std::u32string fieldText(Control field) const override { return texts.at(field); }
-    ResultMetrics resultMetrics(Control) const override
-    {
-        // Every text fits: how it is drawn is not what these tests see.
-        return {1000, kControlFont.pixelSize, [](const std::u32string &t, int) { return static_cast<int>(t.size()); }};
-    }
-    void showView(Control field, const ResultView &view) override { texts[field] = view.text; }
-    void setInputText(Control field, const std::u32string &text) override
-    {
-        EXPECT_TRUE(isInputField(field)) << controlName(field);
-        texts[field] = text;
-        writes.push_back(field);
-    }
-    void showCarryOver(const CarryOverState &state) override { told.push_back(state); }
-    void reportError(const std::u32string &boxText, ReportTiming) override { reports.push_back(toUtf8(boxText)); }
-
-    std::string text(Control field) const { return toUtf8(texts.at(field)); }
-
-    std::map<Control, std::u32string> texts;
-    std::vector<Control> writes;
-    std::vector<CarryOverState> told;
-    std::vector<std::string> reports;
-};
-
 TEST(CarryOverFlow, CarriesLAndIpeakWholeThenCalculatesTheRing)
 {
     for (char32_t sep : {U',', U'.'}) {
         const std::string s = toUtf8(std::u32string(1, sep));
-        Window window(sep);
+        FakeWindow window(sep);
         MainFormFlow flow(window, window);
         EXPECT_FALSE(flow.carryOverState().enabled) << "before any calculation";
         flow.firstShow(sep);
-        ASSERT_EQ(window.told.size(), 1u) << "told once, when it changed";
-        EXPECT_TRUE(window.told.back().enabled);
-        ASSERT_EQ(window.text(Control::Edit19), "8" + s + "853");
+        ASSERT_EQ(window.carryOvers.size(), 1u) << "told once, when it changed";
+        EXPECT_TRUE(window.carryOvers.back().enabled);
+        ASSERT_EQ(window.texts.at(Control::Edit19), "8" + s + "853");
 
         EXPECT_TRUE(flow.carryOver(sep));
-        EXPECT_EQ(window.writes, (std::vector<Control>{Control::Edit15, Control::Edit16}));
-        EXPECT_EQ(window.text(Control::Edit15), "222" + s + "222");
-        EXPECT_EQ(window.text(Control::Edit16), "6" + s + "900");
-        EXPECT_EQ(window.text(Control::Edit19), "8" + s + "898");
-        EXPECT_EQ(window.text(Control::Edit17), "2" + s + "228");
+        EXPECT_EQ(window.inputWrites, (std::vector<Control>{Control::Edit15, Control::Edit16}));
+        EXPECT_EQ(window.texts.at(Control::Edit15), "222" + s + "222");
+        EXPECT_EQ(window.texts.at(Control::Edit16), "6" + s + "900");
+        EXPECT_EQ(window.texts.at(Control::Edit19), "8" + s + "898");
+        EXPECT_EQ(window.texts.at(Control::Edit17), "2" + s + "228");
         EXPECT_EQ(flow.view(Control::Edit19).state, ResultState::Current);
         EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::Current);
         EXPECT_TRUE(window.reports.empty());
-        EXPECT_EQ(window.told.size(), 1u) << "the ring's calculation leaves the button as it is";
+        EXPECT_EQ(window.carryOvers.size(), 1u) << "the ring's calculation leaves the button as it is";
     }
 }
 
 TEST(CarryOverFlow, TheButtonFollowsTheConvertersResults)
 {
-    Window window(U',');
+    FakeWindow window(U',');
     MainFormFlow flow(window, window);
     flow.firstShow(U',');
     // step | enabled after it | how many changes of the state it told (an
@@ -254,29 +224,29 @@ TEST(CarryOverFlow, TheButtonFollowsTheConvertersResults)
         std::size_t told;
     };
     const Step steps[] = {
-        {"an input typed", [&] { window.texts[Control::Edit2] = U"7"; flow.inputEdited(Control::Edit2); }, false, 1},
+        {"an input typed", [&] { window.texts[Control::Edit2] = "7"; flow.inputEdited(Control::Edit2); }, false, 1},
         {"another input typed", [&] { flow.inputEdited(Control::Edit4); }, false, 0},
         {"the ring's inputs change nothing", [&] { flow.inputEdited(Control::Edit3); }, false, 0},
         {"calculated again", [&] { flow.calculateConverter(U','); }, true, 1},
         {"a ring's input typed", [&] { flow.inputEdited(Control::Edit15); }, true, 0},
-        {"L typed over", [&] { window.texts[Control::Edit5] = U"100"; flow.resultEdited(Control::Edit5); }, false, 1},
+        {"L typed over", [&] { window.texts[Control::Edit5] = "100"; flow.resultEdited(Control::Edit5); }, false, 1},
         {"calculated", [&] { flow.calculateConverter(U','); }, true, 1},
         {"another result typed over", [&] { flow.resultEdited(Control::Edit6); }, true, 0},
         {"Vout above Vin",
-         [&] { window.texts[Control::Edit7] = U"30"; flow.inputEdited(Control::Edit7); flow.calculateConverter(U','); },
+         [&] { window.texts[Control::Edit7] = "30"; flow.inputEdited(Control::Edit7); flow.calculateConverter(U','); },
          false, 2},
         {"a failed calculation writes neither",
-         [&] { window.texts[Control::Edit7] = U"12"; window.texts[Control::Edit9] = U"x";
+         [&] { window.texts[Control::Edit7] = "12"; window.texts[Control::Edit9] = "x";
                flow.inputEdited(Control::Edit7); flow.calculateConverter(U','); },
          false, 1},
     };
     for (const Step &step : steps) {
-        const std::size_t before = window.told.size();
+        const std::size_t before = window.carryOvers.size();
         step.run();
         EXPECT_EQ(flow.carryOverState().enabled, step.enabled) << step.name;
-        EXPECT_EQ(window.told.size(), before + step.told) << step.name;
-        if (!window.told.empty()) {
-            EXPECT_EQ(window.told.back(), flow.carryOverState()) << step.name;
+        EXPECT_EQ(window.carryOvers.size(), before + step.told) << step.name;
+        if (!window.carryOvers.empty()) {
+            EXPECT_EQ(window.carryOvers.back(), flow.carryOverState()) << step.name;
         }
         EXPECT_EQ(flow.carryOverState().reason.empty(), step.enabled) << step.name;
     }
@@ -284,32 +254,32 @@ TEST(CarryOverFlow, TheButtonFollowsTheConvertersResults)
 
 TEST(CarryOverFlow, DisabledItWritesNothingAndTheClickGoesThroughTheTable)
 {
-    Window window(U',');
+    FakeWindow window(U',');
     MainFormFlow flow(window, window);
     EXPECT_FALSE(flow.carryOver(U','));
     flow.click(Control::BtnCarryOver, U',', [] { FAIL() << "no About window"; });
-    EXPECT_TRUE(window.writes.empty());
-    EXPECT_EQ(window.text(Control::Edit15), "220");
+    EXPECT_TRUE(window.inputWrites.empty());
+    EXPECT_EQ(window.texts.at(Control::Edit15), "220");
 
     flow.firstShow(U',');
     flow.click(Control::BtnCarryOver, U',', [] { FAIL() << "no About window"; });
-    EXPECT_EQ(window.text(Control::Edit15), "222,222");
-    EXPECT_EQ(window.text(Control::Edit19), "8,898");
+    EXPECT_EQ(window.texts.at(Control::Edit15), "222,222");
+    EXPECT_EQ(window.texts.at(Control::Edit19), "8,898");
 }
 
 TEST(CarryOverFlow, TheRingFailsAsItsOwnButtonWouldWithTheCarriedInputsInPlace)
 {
     // The carried values stand, and the ring's error box is its button's.
-    Window carried(U','), byHand(U',');
+    FakeWindow carried(U','), byHand(U',');
     MainFormFlow carriedFlow(carried, carried), byHandFlow(byHand, byHand);
-    for (Window *w : {&carried, &byHand})
-        w->texts[Control::Edit12] = U"40";  // D2 above D1
+    for (FakeWindow *w : {&carried, &byHand})
+        w->texts[Control::Edit12] = "40";  // D2 above D1
     carriedFlow.firstShow(U',');
     byHandFlow.firstShow(U',');
     ASSERT_EQ(carried.reports, byHand.reports);
     EXPECT_FALSE(carriedFlow.carryOver(U','));
-    byHand.texts[Control::Edit15] = U"222,222";
-    byHand.texts[Control::Edit16] = U"6,900";
+    byHand.texts[Control::Edit15] = "222,222";
+    byHand.texts[Control::Edit16] = "6,900";
     byHandFlow.inputEdited(Control::Edit15);
     EXPECT_FALSE(byHandFlow.calculateToroid(U','));
     EXPECT_EQ(carried.reports, byHand.reports);
@@ -322,10 +292,10 @@ TEST(DesignSummaryFlow, TellsTheWindowsTextsAndTheChecksLines)
 {
     for (char32_t sep : {U',', U'.'}) {
         const std::string s = toUtf8(std::u32string(1, sep));
-        Window window(sep);
+        FakeWindow window(sep);
         MainFormFlow flow(window, window);
         flow.firstShow(sep);
-        window.texts[Control::Edit3] = U"30";
+        window.texts[Control::Edit3] = "30";
         flow.inputEdited(Control::Edit3);
         const std::string text = toUtf8(flow.designSummary());
         EXPECT_NE(text.find("\nИндуктивность дросселя - L, мкГн: 222" + s + "222\n"), std::string::npos) << text;
@@ -347,10 +317,10 @@ TEST(DesignSummaryFlow, TellsTheWindowsTextsAndTheChecksLines)
 
 TEST(DesignSummaryFlow, AResultTypedOverIsTheUsersAndTheButtonSaysSo)
 {
-    Window window(U',');
+    FakeWindow window(U',');
     MainFormFlow flow(window, window);
     flow.firstShow(U',');
-    window.texts[Control::Edit10] = U"7";
+    window.texts[Control::Edit10] = "7";
     flow.resultEdited(Control::Edit10);
     const std::string text = toUtf8(flow.designSummary());
     EXPECT_NE(text.find("\nПиковый ток через дроссель - Ipeak, А: 7 (введено вручную)\nТок пульсаций"),

@@ -1,0 +1,108 @@
+#pragma once
+
+// The window the form tests give the flow: it keeps the field texts, the
+// views and everything it is told, in order, for the tests to read.
+
+#include "calc/text.h"
+#include "form/flow.h"
+#include "form/mainformtable.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace voltrane::form::fake {
+
+// Every character half the font size wide: «222,222» takes 56 px at 16 px.
+inline int halfEmWidth(const std::u32string &text, int pixelSize) { return static_cast<int>(text.size()) * pixelSize / 2; }
+
+class FakeWindow : public FieldAccess, public ErrorReporter {
+public:
+    explicit FakeWindow(char32_t separator)
+    {
+        for (const ControlRow &c : mainFormControls())
+            if (c.kind == ControlKind::Edit)
+                texts[c.id] = toUtf8(defaultText(c.id, separator));
+    }
+    std::u32string fieldText(Control field) const override { return fromUtf8(texts.at(field)); }
+    ResultMetrics resultMetrics(Control field) const override
+    {
+        EXPECT_TRUE(isResultField(field)) << controlName(field);
+        return {inkWidth, kControlFont.pixelSize, halfEmWidth};
+    }
+    void showView(Control field, const ResultView &view) override
+    {
+        ASSERT_TRUE(isResultField(field)) << controlName(field);
+        texts[field] = toUtf8(view.text);
+        views[field] = view;
+        told.push_back({field, view.state == ResultState::Current ? (view.notes.empty() ? "current" : "notes")
+                               : view.state == ResultState::Stale ? "stale"
+                                                                  : "typed over"});
+    }
+    void reportError(const std::u32string &boxText, ReportTiming timing) override
+    {
+        reports.push_back({toUtf8(boxText), timing});
+        told.push_back({Control::None, "report"});
+    }
+    void setInputText(Control field, const std::u32string &text) override
+    {
+        ASSERT_TRUE(isInputField(field)) << controlName(field);
+        texts[field] = toUtf8(text);
+        inputWrites.push_back(field);
+    }
+    void showCarryOver(const CarryOverState &state) override { carryOvers.push_back(state); }
+    // The fields whose views carry the warning mark.
+    std::set<Control> warned() const
+    {
+        std::set<Control> out;
+        for (const auto &[field, v] : views)
+            if (v.mark)
+                out.insert(field);
+        return out;
+    }
+    std::vector<std::string> lines(Control field) const
+    {
+        std::vector<std::string> out;
+        if (views.count(field) == 0)
+            return out;
+        for (const std::u32string &l : views.at(field).notes.warnings)
+            out.push_back(toUtf8(l));
+        for (const std::u32string &l : views.at(field).notes.derived)
+            out.push_back(toUtf8(l));
+        return out;
+    }
+
+    std::vector<std::string> get(std::initializer_list<Control> fields) const
+    {
+        std::vector<std::string> out;
+        for (Control f : fields)
+            out.push_back(texts.at(f));
+        return out;
+    }
+    // The user types a result field over: the window tells the flow.
+    void typeOver(MainFormFlow &flow, Control field, const char *text)
+    {
+        texts[field] = text;
+        flow.resultEdited(field);
+    }
+
+    struct Report {
+        std::string text;
+        ReportTiming timing;
+        bool operator==(const Report &other) const { return text == other.text && timing == other.timing; }
+    };
+    int inkWidth = 66;  // a 70-px field less its frame and margins
+    std::map<Control, std::string> texts;
+    std::map<Control, ResultView> views;                // as last shown
+    std::vector<std::pair<Control, std::string>> told;  // every view shown and every report, in order
+    std::vector<Report> reports;
+    std::vector<Control> inputWrites;          // every setInputText, in order
+    std::vector<CarryOverState> carryOvers;    // every showCarryOver, in order
+};
+
+}  // namespace voltrane::form::fake
