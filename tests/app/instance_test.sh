@@ -21,6 +21,13 @@ owned_by() { [ "$(name_owner_pid)" = "$1" ]; }
 name_taken() { [ -n "$(name_owner_pid)" ]; }
 # Starts a copy in the background; its pid is left in $started.
 start() { "$program" "$@" >>"$work/app.log" 2>&1 & started=$!; pids+=($started); }
+# Starts the first copy of a case and waits for its window ($win) and for
+# its name on the bus.
+start_owner() {
+    start; first=$started
+    win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
+    wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+}
 # Runs one more copy and checks that it hands over: exit 0, nothing said,
 # no window more.
 hand_over() {
@@ -156,9 +163,7 @@ next_case
 # --- a copy that is closing gives the name up before it answers: 20 starts
 # that call it while it closes (off the CPU for 300 ms meanwhile) end in
 # exactly one window, every other start exiting 0
-start; first=$started
-win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
-wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+start_owner
 xdotool windowactivate --sync "$win"
 kill -STOP "$first"
 xdotool key --clearmodifiers alt+F4
@@ -188,9 +193,7 @@ next_case
 # ping within 100 ms throughout, no window more, the window manager free and
 # the owner's memory flat; then an absurd startup id is not passed on to the
 # window system, a sane one is
-start; first=$started
-win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
-wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+start_owner
 other_in_front
 hand_over "start before the flood"  # the activation's own first allocations
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
@@ -222,9 +225,7 @@ next_case
 
 # --- the running copy's window keeps repainting while its check of a caller
 # waits on a stopped bus
-start; first=$started
-win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
-wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+start_owner
 xdotool windowactivate --sync "$win"
 kill -STOP "$first"
 "$bus_caller" activate "$VOLTRANE_APP_ID" check_TIME1 >/dev/null 2>&1 &
@@ -244,9 +245,7 @@ next_case
 
 # --- an owner killed while starts wait for its answer: the name passes to one
 # of them, which opens the one window, and the others hand over to it
-start; first=$started
-wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window of the first copy"
-wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+start_owner
 kill -STOP "$first"
 waiting=()
 for i in 1 2 3 4 5; do "$program" >"$work/orphaned-$i.out" 2>&1 & waiting+=($!); done
