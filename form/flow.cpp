@@ -39,7 +39,10 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     // notes come to its window in one view.
     std::array<bool, kQuantityCount> written{};
     std::array<std::u32string, kQuantityCount> texts{};
-    writtenWith_ = separator;
+    // The carry-over reads the converter's texts with the separator they
+    // were written with.
+    if (std::find(results.begin(), results.end(), Quantity::Inductance) != results.end())
+        writtenWith_ = separator;
     // The exact values behind the texts, for the design checks: every input
     // read, and the results whose texts were written (a result's value is
     // told just before its text, which may still fail to format).
@@ -184,6 +187,10 @@ void MainFormFlow::inputEdited(Control field) noexcept
     const auto makeStale = [this](const auto &group) {
         for (Quantity result : group) {
             ResultSlot &slot = results_[static_cast<std::size_t>(result)];
+            // Stale or typed over already, as after the first key typed: its
+            // view stays, and nothing is measured again for the next key.
+            if (slot.state != ResultState::Current && slot.handed)
+                continue;
             if (slot.state == ResultState::Current)
                 slot.state = ResultState::Stale;
             slot.notes = {};
