@@ -308,10 +308,13 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         warnNotBelow(Q::Capacitance);
         found.warnEachNonPositive(Q::Capacitance);
         if (found.derive(Q::Capacitance)) {
-            const double iripple = found[Q::Iripple];
             found.add(Q::Capacitance, Check::StandardValue, {e12AtOrBelow(c), e12AtOrAbove(c), c});
-            found.add(Q::Capacitance, Check::EsrLimit, {quotient(found[Q::Ripple], iripple)});
-            found.add(Q::Capacitance, Check::RmsRippleCurrent, {iripple / std::sqrt(12.0)});
+            // As on Ipeak: from Iripple as written (the calculation writes it first).
+            if (found.written(Q::Iripple)) {
+                const double iripple = found[Q::Iripple];
+                found.add(Q::Capacitance, Check::EsrLimit, {quotient(found[Q::Ripple], iripple)});
+                found.add(Q::Capacitance, Check::RmsRippleCurrent, {iripple / std::sqrt(12.0)});
+            }
         }
     }
     return found.take();
