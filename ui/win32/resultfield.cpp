@@ -531,19 +531,17 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
     const bool outermost = !following_;
     following_ = true;
     const LRESULT result = DefSubclassProc(edit_, message, wParam, lParam);
-    if (outermost) {
+    if (outermost)
         following_ = false;
-        if (message == WM_KILLFOCUS) {
-            // A result typed over turns grey now: the flow's new view.
-            if (focusChanged_)
-                focusChanged_(false);
-        } else {
-            if (message == WM_SETFOCUS && focusChanged_)
-                focusChanged_(true);
-            followEdit();
-            if (message == WM_SETFOCUS && view_.toolTipOnFocus)
-                showFocusToolTip();
-        }
+    // The flow hears of every change of the focus, a click's too, which the
+    // edit control takes inside its WM_LBUTTONDOWN: a result typed over
+    // keeps the ordinary ink while focused and turns grey once it is not.
+    if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && focusChanged_)
+        focusChanged_(message == WM_SETFOCUS);
+    if (outermost && message != WM_KILLFOCUS) {
+        followEdit();
+        if (message == WM_SETFOCUS && view_.toolTipOnFocus)
+            showFocusToolTip();
     }
     return result;
 }
