@@ -19,7 +19,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     // files (where no Restart Manager asks the program itself): the running
     // copy closes, and this start ends once it has.
     if (lstrcmpiW(commandLine, L"/close") == 0)
-        return guard::CloseRunningCopy(identity::kAppTitle) ? 0 : 1;
+        return guard::CloseRunningCopy() ? 0 : 1;
     const std::wstring title = win32::utf16FromUtf8(identity::kAppTitle);
     const InstanceProbe probe = guard::FindRunningInstance(identity::kMarkerName);
     switch (probe.state) {

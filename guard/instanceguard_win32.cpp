@@ -121,6 +121,14 @@ bool handOver(HWND window)
     return true;
 }
 
+// Our running copy's main window: its class and the title together (see
+// FindRunningInstance); none while it has none.
+HWND findMainWindow()
+{
+    static const std::wstring title = toWide(identity::kAppTitle);
+    return FindWindowW(identity::kMainWindowClass, title.c_str());
+}
+
 }  // namespace
 
 // Why the marker holds an owner and a start waits:
@@ -171,7 +179,6 @@ InstanceProbe FindRunningInstance(const char *markerName)
     // on the install folder, say, carries the same title, and handing over
     // to it would leave the user looking at nothing of ours. Only a foreign
     // window with the title is as good as none.
-    const std::wstring wideTitle = toWide(identity::kAppTitle);
     const ULONGLONG deadline = GetTickCount64() + kWindowWaitMs;
     Owner owner;
     for (;;) {
@@ -186,7 +193,7 @@ InstanceProbe FindRunningInstance(const char *markerName)
                 continue;  // another start took it over: wait for its window
             }
         }
-        if (HWND window = FindWindowW(identity::kMainWindowClass, wideTitle.c_str()); window && handOver(window)) {
+        if (HWND window = findMainWindow(); window && handOver(window)) {
             probe.state = InstanceProbe::State::HandedOver;
             return probe;
         }
@@ -199,13 +206,12 @@ InstanceProbe FindRunningInstance(const char *markerName)
     }
 }
 
-bool CloseRunningCopy(const char *title)
+bool CloseRunningCopy()
 {
-    const std::wstring wideTitle = toWide(title);
     const ULONGLONG deadline = GetTickCount64() + kCloseWaitMs;
     // One copy as a rule; another that opened its own window (its first
     // copy showed none in time) is closed the same way.
-    while (HWND window = FindWindowW(identity::kMainWindowClass, wideTitle.c_str())) {
+    while (HWND window = findMainWindow()) {
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
         Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));

@@ -23,7 +23,7 @@ static_assert(sizeof(MarkerContents) <= kMarkerSize);
 // close, as the close button would, and waits for its process to end, at
 // most kCloseWaitMs: for an installer that removes or replaces the program's
 // files, which cannot go while it runs. True when no copy runs any more.
-bool CloseRunningCopy(const char *title);
+bool CloseRunningCopy();
 inline constexpr DWORD kCloseWaitMs = 10000;
 
 }  // namespace voltrane::guard

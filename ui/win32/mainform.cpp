@@ -396,8 +396,7 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
 
 std::wstring TMainForm::toolTipText(Control field) const
 {
-    if (const ResultField *result = resultField(field))
-        return result->toolTipText();
+    // An input's: its unit and range (a result field's tooltips are its own).
     return utf16FromUtf8(form::inputHint(field));
 }
 

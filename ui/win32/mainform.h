@@ -124,12 +124,12 @@ private:
     bool shown_ = false;
     ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
     std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
-    std::wstring carryOverReason_;
+    std::wstring carryOverReason_;  // why the carry-over button is disabled; empty while enabled
     // The input fields' texts, each while it is known (from its creation,
     // or its last read, until its EN_CHANGE): a calculation reads them all,
     // and each read is a round of messages through the control.
     mutable std::array<std::u32string, form::kControlSlots> inputTexts_{};
-    mutable std::array<bool, form::kControlSlots> inputTextKnown_{};  // why the carry-over button is disabled; empty while enabled
+    mutable std::array<bool, form::kControlSlots> inputTextKnown_{};
 };
 
 }  // namespace voltrane::win32
