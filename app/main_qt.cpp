@@ -144,9 +144,9 @@ int main(int argc, char *argv[])
                      });
     // The moment the window is closed the name goes to a start waiting in
     // the bus's queue, and a start that calls meanwhile is told to look
-    // again: this copy is ending and must not take it.
+    // again: this copy is ending and must not take it. (Any other way out
+    // of the event loop closes it as the service goes, right after.)
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &service, &guard::ApplicationService::close);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &service, &guard::ApplicationService::close);
     // The icon is six images to decode and send, not needed for the
     // window's first paint: it follows right after it.
     QObject::connect(&mainForm, &TMainForm::firstPainted, &mainForm,

@@ -105,6 +105,9 @@ ResultField::ResultField(QWidget *parent)
     setFont(designFont_);
 }
 
+// The mark is the parent's child, beside the field, and goes with the field.
+ResultField::~ResultField() { delete mark_; }
+
 QWidget *ResultField::warningMark() const { return mark_; }
 
 QRect ResultField::contentsArea() const

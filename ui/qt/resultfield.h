@@ -22,7 +22,9 @@ class ResultField : public QLineEdit {
     Q_OBJECT
 
 public:
-    explicit ResultField(QWidget *parent = nullptr);
+    // `parent` holds the warning mark beside the field too: a field has one.
+    explicit ResultField(QWidget *parent);
+    ~ResultField() override;
 
     // Draws a new view: its text (unless it is the user's own typing), its
     // fitted font and ink, the mark beside the field, its tooltip and
