@@ -498,9 +498,20 @@ Program start(const std::wstring &exe, DWORD creationFlags = 0, const std::wstri
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
-                        &startup, &info))
-        return program;
+    // Under Wine a process now and then fails to be created at all (the
+    // program never runs: Wine's loader could not set up its address
+    // space); such a start is tried again, and said, a few times.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
+                           &startup, &info))
+            break;
+        const DWORD error = GetLastError();
+        std::fprintf(stderr, "CreateProcess failed with %lu (attempt %d)\n", static_cast<unsigned long>(error),
+                     attempt);
+        if (attempt == 3)
+            return program;
+        Sleep(200);
+    }
     CloseHandle(info.hThread);
     program.process.reset(info.hProcess);
     program.pid = info.dwProcessId;

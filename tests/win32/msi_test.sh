@@ -280,7 +280,13 @@ check "a $newer package from the same source" newer_package
 # The upgrade and, further down, the removal, each with the program running:
 # it is closed first, and no file of it stays behind in use.
 start_installed() {
-    run 30 start "$(winepath -w "$exe")" && wait_windows 1
+    # A process Wine fails to create (the program never ran) is tried once
+    # more, and said, as the driver does.
+    local program
+    program=$(winepath -w "$exe")
+    { run 30 start "$program" ||
+        { echo "      start failed: $(tail -n 2 "$out" | tr -d '\r'); once more"; run 30 start "$program"; }; } &&
+        wait_windows 1
 }
 check "the installed program runs" start_installed
 check "msiexec /i $(basename "$newer_msi") /qn exits 0" msiexec /i "$newer_msi"
