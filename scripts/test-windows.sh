@@ -376,12 +376,23 @@ xsession_start "$session/x"
 { export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
 wine_setup "$session/prefix"
 step "Wine prefix created in $(since "$t")"
+# Wine now and then fails to create a process at all (CreateProcess or a
+# custom action's start fails before the program runs: seen in about one
+# full run of three on a quiet machine). A part that fails is run once more
+# in a new Wine session, said in the log; failing twice fails the run.
 for runner in "${wine_runners[@]}"; do
     t=$(now)
     if "$runner"; then
         step "$runner passed in $(since "$t")"
     else
-        fail "$runner (see $session)"
+        step "$runner failed; once more in a new Wine session"
+        wine_restart
+        t=$(now)
+        if "$runner"; then
+            step "$runner passed the second time in $(since "$t")"
+        else
+            fail "$runner (see $session)"
+        fi
     fi
 done
 
