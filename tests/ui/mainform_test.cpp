@@ -245,7 +245,7 @@ QWidget *markOf(QLineEdit *e)
 void showAsComputed(TMainForm &form, Quantity quantity, const QString &text, const form::ResultNotes &notes)
 {
     const form::Control f = form::fieldOf(quantity);
-    form.showView(f, form::makeResultView(text.toStdU32String(), form::ResultState::Current, false, notes,
+    form.showView(f, form::makeResultView({text.toStdU32String(), form::ResultState::Current, notes, {}},
                                           form::controlRow(f).align, form.resultMetrics(f)));
 }
 

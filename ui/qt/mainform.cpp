@@ -245,11 +245,7 @@ void TMainForm::showCarryOver(const form::CarryOverState &state)
     QWidget *button = control(Control::BtnCarryOver);
     button->setEnabled(state.enabled);
     button->setToolTip(qtText(state.reason));
-    // What it does, then why it cannot now.
-    QString description = QString::fromUtf8(form::accessibleDescription(Control::BtnCarryOver));
-    if (!state.reason.empty())
-        description += QLatin1Char('\n') + qtText(state.reason);
-    button->setAccessibleDescription(description);
+    button->setAccessibleDescription(qtText(state.description));
 }
 
 void TMainForm::copyDesign()
@@ -295,13 +291,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             return Edit4KeyPress(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
         break;
     case QEvent::FocusIn:
-        if (auto *field = qobject_cast<QLineEdit *>(watched)) {
+        if (auto *field = qobject_cast<QLineEdit *>(watched))
             fieldFocusIn(field, static_cast<QFocusEvent *>(event));
-            flow_.resultFocusChanged(controlOf(watched), true);  // ignored for an input
-        }
-        break;
-    case QEvent::FocusOut:
-        flow_.resultFocusChanged(controlOf(watched), false);
         break;
     case QEvent::ContextMenu:
         if (const Control field = controlOf(watched);

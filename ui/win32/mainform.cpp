@@ -213,7 +213,6 @@ void TMainForm::createControls()
             results_[slot(row.id)] = std::make_unique<ResultField>(
                 control(row.id), row.id, control(row.parent), resultFonts_,
                 utf16(form::defaultText(row.id, separator_)),
-                [this, id = row.id](bool focused) { flow_.resultFocusChanged(id, focused); },
                 [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); });
     // Each result field gets its view when the window is first shown
     // (FormShow): from the first run, or stale.
@@ -295,7 +294,7 @@ void TMainForm::showCarryOver(const form::CarryOverState &state)
     }
     EnableWindow(button, state.enabled);
     carryOverReason_ = utf16(state.reason);
-    describeCarryOver();
+    describeCarryOver(state);
     if (!tooltip_)
         return;
     TTTOOLINFOW tool{};
@@ -441,19 +440,16 @@ void TMainForm::describeForAssistiveTechnology()
     for (const form::ControlRow &row : form::mainFormControls())
         if (form::isResultField(row.id))
             describeResult(row.id);
-    describeCarryOver();
+    describeCarryOver(flow_.carryOverState());
 }
 
-void TMainForm::describeCarryOver()
+void TMainForm::describeCarryOver(const form::CarryOverState &state)
 {
     // What the button does, then, while it is disabled, why (its tooltip).
     if (!accessibility_.get())
         return;
-    std::wstring description = utf16FromUtf8(form::accessibleDescription(Control::BtnCarryOver));
-    if (!carryOverReason_.empty())
-        description += L'\n' + carryOverReason_;
     accessibility_->SetHwndPropStr(control(Control::BtnCarryOver), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                   description.c_str());
+                                   utf16(state.description).c_str());
 }
 
 void TMainForm::describeResult(Control field)
@@ -464,7 +460,10 @@ void TMainForm::describeResult(Control field)
     if (!accessibility_.get())
         return;
     HWND child = control(field);
-    const std::wstring description = utf16(flow_.view(field).description);
+    const ResultField *result = resultField(field);
+    if (!result)
+        return;
+    const std::wstring description = utf16(result->view().description);
     if (!description.empty()) {
         if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
                                                      description.c_str()))
