@@ -32,6 +32,10 @@ struct PickerRequest {
     char32_t separator = U',';  // the locale's: every number the picker writes uses it
 };
 
+// A figure with at most `digits` significant digits and no trailing zeros,
+// with the separator: «222,222», «6,9», «15».
+std::u32string trimmedNumber(double value, int digits, char32_t separator);
+
 // Whether a request can be judged: L and I both above zero. Otherwise the
 // picker opens with an empty list that says so.
 bool canJudge(const PickerRequest &request);
@@ -132,13 +136,21 @@ public:
     std::vector<std::pair<RingProblem, std::size_t>> problemCounts() const;
 
 private:
+    // The judged row's names as the filter compares them.
+    struct FoldedNames {
+        std::u32string partNumber, material, maker;
+    };
+
     void reform();
-    bool passes(const PickerRow &row) const;
+    // Whether a judged row passes the filter and the kind.
+    bool matches(std::size_t judgedIndex) const;
 
     PickerRequest request_;
     std::vector<PickerRow> rows_;
-    std::vector<std::size_t> shown_;
+    std::vector<FoldedNames> folded_;  // by judged row
+    std::vector<std::size_t> shown_;   // judged rows, in the list's order
     std::u32string filter_;
+    std::u32string foldedFilter_;
     PickerKind kind_ = PickerKind::All;
     bool showAll_ = false;
     PickerSort sort_;
