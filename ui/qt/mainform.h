@@ -52,6 +52,10 @@ public:
     // through the flow's dispatch by the table's Handler column, which runs
     // a calculation itself and calls this for the About window.
     void BtnAboutClick();
+    // BtnPickRing's handler, called by the flow with the ring group's L and
+    // I: the ring picker, modal; the ring taken, if any, goes to the flow
+    // once the picker has closed.
+    void BtnPickRingClick(const form::PickerRequest &request);
 
     // form::FieldAccess and form::ErrorReporter
     std::u32string fieldText(form::Control field) const override;
