@@ -222,6 +222,16 @@ void PickerFormTest::opensOverTheMainWindowForTheCarriedDesign()
         expectedPartNumbers = pickerTexts(picker.picker(), PickerColumn::PartNumber);
         status = control<QLabel>(picker, PickerControl::LblPickerStatus)->accessibleName();
         expectedStatus = qt(picker.picker().statusText());
+        // Shown whole (on two lines if it must), clear of the list and the buttons.
+        auto *statusLabel = control<QLabel>(picker, PickerControl::LblPickerStatus);
+        QCOMPARE(statusLabel->text(), expectedStatus);
+        if (statusLabel->wordWrap())
+            QVERIFY(statusLabel->heightForWidth(statusLabel->width()) <= statusLabel->height());
+        else
+            QVERIFY(statusLabel->fontMetrics().horizontalAdvance(expectedStatus) <= statusLabel->width());
+        QVERIFY(picker.rect().contains(statusLabel->geometry()));
+        QVERIFY(!statusLabel->geometry().intersects(list(picker)->geometry()));
+        QVERIFY(!statusLabel->geometry().intersects(control(picker, PickerControl::BtnPickerTake)->geometry()));
         // The list's first row is selected, its curve drawn.
         QCOMPARE(selectedRow(picker), 0);
         QVERIFY(list(picker)->selectionModel()->isRowSelected(0, QModelIndex()));

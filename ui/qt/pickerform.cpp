@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace voltrane::qt {
 
 using form::PickerColumn;
@@ -420,12 +422,33 @@ void TPickerForm::showStatus()
 {
     auto *status = static_cast<QLabel *>(control(PickerControl::LblPickerStatus));
     const QString text = qtText(picker_.statusText());
-    // Whole where it fits; else cut with «…», and whole in its tooltip and
-    // for assistive technology.
-    const QString shown = status->fontMetrics().elidedText(text, Qt::ElideRight, status->width());
-    status->setText(shown);
-    status->setToolTip(shown == text ? QString() : text);
     status->setAccessibleName(text);
+    const QRect designed =
+        qtRect(form::pickerControlRect(PickerControl::LblPickerStatus, form::Size{width(), height()}, kDesignDpi));
+    // One line where it fits; else wrapped on the lines the band between the
+    // list and the window's bottom holds, centred where the line would be;
+    // else cut with «…», whole in its tooltip. Assistive technology reads
+    // it whole.
+    const QFontMetrics metrics = status->fontMetrics();
+    status->setWordWrap(false);
+    status->setText(text);
+    status->setToolTip(QString());
+    QRect placed = designed;
+    if (metrics.horizontalAdvance(text) > designed.width()) {
+        const int bandTop = list_->geometry().bottom() + 1;
+        const int bandBottom = height();
+        status->setWordWrap(true);
+        const int needed = status->heightForWidth(designed.width());
+        if (needed <= bandBottom - bandTop) {
+            placed.setHeight(needed);
+            placed.moveTop(std::clamp(designed.center().y() - needed / 2, bandTop, bandBottom - needed));
+        } else {
+            status->setWordWrap(false);
+            status->setText(metrics.elidedText(text, Qt::ElideRight, designed.width()));
+            status->setToolTip(text);
+        }
+    }
+    status->setGeometry(placed);
 }
 
 void TPickerForm::sortByColumn(int column)
