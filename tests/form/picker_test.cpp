@@ -256,7 +256,7 @@ TEST(Picker, TheDefaultConverterCarried)
     EXPECT_TRUE(kool->works);
     EXPECT_EQ(cell(*kool, PickerColumn::Turns), "58");
     EXPECT_EQ(cell(*kool, PickerColumn::InductanceAtCurrent), "223,1");
-    EXPECT_EQ(cell(*kool, PickerColumn::FluxOrLeft), "76,0 %");
+    EXPECT_EQ(cell(*kool, PickerColumn::FluxOrLeft), "76,0\u00A0%");
     EXPECT_EQ(cell(*kool, PickerColumn::WireDiameter), "1,40");
     EXPECT_EQ(cell(*kool, PickerColumn::Layers), "2");
     EXPECT_EQ(cell(*kool, PickerColumn::Fill), "23,0");
@@ -539,16 +539,18 @@ TEST(RingCurve, APowderRowRollsOffWithTheCurrent)
     }
     EXPECT_NEAR(curve.design.inductance, 223.1, 0.05);
     EXPECT_DOUBLE_EQ(curve.design.current, 6.9);
-    EXPECT_EQ(s(curve.design.label), "I = 6,9 А");
+    EXPECT_EQ(s(curve.design.label), "I\u00A0= 6,9\u00A0А");
     ASSERT_TRUE(curve.output.has_value());
     EXPECT_DOUBLE_EQ(curve.output->current, 6);
     EXPECT_GT(curve.output->inductance, curve.design.inductance);
     EXPECT_FALSE(curve.limit.has_value());
     EXPECT_NEAR(curve.wantedY * 400, 222.222, 1e-3);
-    EXPECT_EQ(s(curve.wantedLabel), "L = 222,222 мкГн");
+    EXPECT_EQ(s(curve.wantedLabel), "L\u00A0= 222,222\u00A0мкГн");
     const std::string said = s(curve.textAlternative);
-    for (const char *figure : {"0077083A7", "58 витков", "293,7 мкГн без тока", "223,1 мкГн при I = 6,9 А",
-                               "Iout = 6 А", "76,0 % проницаемости", "222,222 мкГн"})
+    for (const char *figure : {"0077083A7", "58 витков", "293,7\u00A0мкГн без тока",
+                               "223,1\u00A0мкГн при I\u00A0= 6,9\u00A0А", "236,1\u00A0мкГн при Iout\u00A0= 6\u00A0А",
+                               "175,8\u00A0мкГн при 1,5·I\u00A0= 10,35\u00A0А", "76,0\u00A0% проницаемости",
+                               "Нужная L\u00A0= 222,222\u00A0мкГн"})
         EXPECT_NE(said.find(figure), std::string::npos) << figure << " in " << said;
 }
 
