@@ -5,6 +5,7 @@
 #include "calc/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -84,20 +85,38 @@ double totalLoss(const RingDesign &design)
     return design.copperLoss + (design.hasCoreLoss ? design.coreLoss : 0);
 }
 
+// What the default ranking compares, worked out once per ring.
+struct RankKey {
+    bool works;
+    double volume;
+    double loss;
+    const char *partNumber;
+};
+
 // The default ranking: the rings that work first; then the smallest bare
 // volume, the lower total loss (a missing core loss counts as zero), the
 // part number.
-bool rankedBefore(const PickerRow &a, const PickerRow &b)
+bool rankedBefore(const RankKey &a, const RankKey &b)
 {
     if (a.works != b.works)
         return a.works;
-    const double va = bareVolume(*a.ring), vb = bareVolume(*b.ring);
-    if (va != vb)
-        return va < vb;
-    const double la = totalLoss(a.design), lb = totalLoss(b.design);
-    if (la != lb)
-        return la < lb;
-    return std::strcmp(a.ring->partNumber, b.ring->partNumber) < 0;
+    if (a.volume != b.volume)
+        return a.volume < b.volume;
+    if (a.loss != b.loss)
+        return a.loss < b.loss;
+    return std::strcmp(a.partNumber, b.partNumber) < 0;
+}
+
+// The columns' headers, converted once.
+const std::array<std::u32string, kPickerColumnCount> &headers()
+{
+    static const std::array<std::u32string, kPickerColumnCount> converted = [] {
+        std::array<std::u32string, kPickerColumnCount> out;
+        for (const PickerColumnRow &column : pickerColumns())
+            out[static_cast<std::size_t>(column.id)] = fromUtf8(column.header) + U": ";
+        return out;
+    }();
+    return converted;
 }
 
 PickerCell textCell(std::u32string text) { return PickerCell{std::move(text), false, 0}; }
@@ -120,7 +139,12 @@ PickerCell wholeCell(double value)
     return PickerCell{count(static_cast<std::size_t>(std::llround(value))), true, value};
 }
 
-void fillCells(PickerRow &row, char32_t sep)
+// The ring's names as UTF-32: its maker, part number and material.
+struct Names {
+    std::u32string maker, partNumber, material;
+};
+
+void fillCells(PickerRow &row, const Names &names, char32_t sep)
 {
     const Ring &ring = *row.ring;
     const RingDesign &d = row.design;
@@ -128,9 +152,9 @@ void fillCells(PickerRow &row, char32_t sep)
         row.cells[static_cast<std::size_t>(column)] = std::move(cell);
     };
     using C = PickerColumn;
-    set(C::Maker, textCell(u(ring.maker)));
-    set(C::PartNumber, textCell(u(ring.partNumber)));
-    set(C::Material, textCell(u(ring.material->name)));
+    set(C::Maker, textCell(names.maker));
+    set(C::PartNumber, textCell(names.partNumber));
+    set(C::Material, textCell(names.material));
     set(C::Size, PickerCell{withSeparator(ring.d1Text, sep) + U" × " + withSeparator(ring.d2Text, sep) + U" × " +
                                 withSeparator(ring.hText, sep),
                             true, bareVolume(ring)});
@@ -165,10 +189,12 @@ void fillCells(PickerRow &row, char32_t sep)
     set(C::Reason, textCell(u(problemWords(d.problem))));
 
     std::u32string said;
-    for (const PickerColumnRow &column : pickerColumns()) {
-        if (!said.empty())
+    said.reserve(512);
+    for (std::size_t i = 0; i < kPickerColumnCount; ++i) {
+        if (i > 0)
             said += U"; ";
-        said += u(column.header) + U": " + row.cells[static_cast<std::size_t>(column.id)].text;
+        said += headers()[i];
+        said += row.cells[i].text;
     }
     row.accessibleText = std::move(said);
 }
@@ -260,19 +286,28 @@ RingPicker::RingPicker(const PickerRequest &request) : request_(request)
 {
     if (canJudge(request_)) {
         const Catalogue &stock = catalogue();
-        rows_.resize(stock.ringCount);
+        std::vector<RingDesign> designs(stock.ringCount);
+        std::vector<RankKey> keys(stock.ringCount);
         for (std::size_t i = 0; i < stock.ringCount; ++i) {
-            PickerRow &row = rows_[i];
-            row.ring = &stock.rings[i];
-            row.design = designRing(ringInput(*row.ring, request_.inductance, request_.current, request_.carried));
-            row.works = row.design.problem == RingProblem::None;
+            const Ring &ring = stock.rings[i];
+            designs[i] = designRing(ringInput(ring, request_.inductance, request_.current, request_.carried));
+            keys[i] = {designs[i].problem == RingProblem::None, bareVolume(ring), totalLoss(designs[i]),
+                       ring.partNumber};
         }
-        std::stable_sort(rows_.begin(), rows_.end(), rankedBefore);
-        folded_.reserve(rows_.size());
-        for (PickerRow &row : rows_) {
-            fillCells(row, request_.separator);
-            folded_.push_back({foldedText(row.ring->partNumber), foldedText(row.ring->material->name),
-                               foldedText(row.ring->maker)});
+        std::vector<std::size_t> ranked(stock.ringCount);
+        std::iota(ranked.begin(), ranked.end(), std::size_t{0});
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [&keys](std::size_t a, std::size_t b) { return rankedBefore(keys[a], keys[b]); });
+        rows_.resize(stock.ringCount);
+        folded_.reserve(stock.ringCount);
+        for (std::size_t k = 0; k < ranked.size(); ++k) {
+            PickerRow &row = rows_[k];
+            row.ring = &stock.rings[ranked[k]];
+            row.design = designs[ranked[k]];
+            row.works = keys[ranked[k]].works;
+            const Names names{u(row.ring->maker), u(row.ring->partNumber), u(row.ring->material->name)};
+            fillCells(row, names, request_.separator);
+            folded_.push_back({foldedText(names.partNumber), foldedText(names.material), foldedText(names.maker)});
         }
     }
     reform();

@@ -173,6 +173,25 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
     return curve;
 }
 
+std::u32string pickerDetails(const PickerRow *row, const RingCurve &curve, const PickerRequest &request)
+{
+    if (!row)
+        return curve.textAlternative;
+    const Ring &ring = *row->ring;
+    const auto text = [row](PickerColumn column) { return row->cell(column).text; };
+    std::u32string said = u(ring.partNumber) + U" — " + u(ring.material->name) + u(", ") + u(ring.maker) + u(", ") +
+                          text(PickerColumn::Size) + kNoBreak + u("мм.\n");
+    said += row->works ? u("Подходит.") : u("Не подходит: ") + u(problemWords(row->design.problem)) + U'.';
+    if (row->design.problem != RingProblem::NoBareDimensions) {
+        said += u("\nПотери: в меди ") + text(PickerColumn::CopperLoss) + kNoBreak + u("Вт, в сердечнике ");
+        said += row->design.hasCoreLoss ? text(PickerColumn::CoreLoss) + kNoBreak + u("мВт")
+                : request.carried       ? u("нет данных для этой частоты")
+                                        : u("не считаются без расчета преобразователя");
+        said += u("; нагрев ΔT ") + text(PickerColumn::TemperatureRise) + kNoBreak + u("K.");
+    }
+    return said + U'\n' + curve.textAlternative;
+}
+
 CurveLayout layOutCurve(const RingCurve &curve, Size area, int dpi, const MeasureText &measure, int pixelSize,
                         int lineHeight)
 {

@@ -82,6 +82,12 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request);
 // The empty curve of a list without a selection.
 RingCurve noCurve();
 
+// What the note beside the list (TxtPickerDetails) says of the selected row:
+// the ring (part number, material, maker, bare size), whether it works or
+// its reason, its losses and temperature rise, then the curve's text
+// alternative; for no row, the empty curve's text.
+std::u32string pickerDetails(const PickerRow *row, const RingCurve &curve, const PickerRequest &request);
+
 // ---- In the curve area's pixels ------------------------------------------------
 
 struct PixelPoint {

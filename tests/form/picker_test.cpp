@@ -248,6 +248,8 @@ TEST(Picker, TheDefaultConverterCarried)
     EXPECT_EQ(cell(first, PickerColumn::Turns), "76");
     EXPECT_EQ(cell(first, PickerColumn::Reason), "подходит");
     EXPECT_EQ(picker.selectedRow(), &first);
+    EXPECT_EQ(s(picker.statusText()), "L\u00A0= 222,222\u00A0мкГн, I\u00A0= 6,9\u00A0А, f\u00A0= 15\u00A0кГц, "
+                                      "IL,rms\u00A0= 6,022\u00A0А: подходящих колец 142 из 619.");
 
     const std::vector<std::string> listed = partNumbers(picker);
     EXPECT_NE(std::find(listed.begin(), listed.end(), "0077083A7"), listed.end());
@@ -256,7 +258,7 @@ TEST(Picker, TheDefaultConverterCarried)
     EXPECT_TRUE(kool->works);
     EXPECT_EQ(cell(*kool, PickerColumn::Turns), "58");
     EXPECT_EQ(cell(*kool, PickerColumn::InductanceAtCurrent), "223,1");
-    EXPECT_EQ(cell(*kool, PickerColumn::FluxOrLeft), "76,0 %");
+    EXPECT_EQ(cell(*kool, PickerColumn::FluxOrLeft), "76,0\u00A0%");
     EXPECT_EQ(cell(*kool, PickerColumn::WireDiameter), "1,40");
     EXPECT_EQ(cell(*kool, PickerColumn::Layers), "2");
     EXPECT_EQ(cell(*kool, PickerColumn::Fill), "23,0");
@@ -401,6 +403,8 @@ TEST(Picker, FilterMatchesPartNumberMaterialOrMakerAsTyped)
     }
     picker.setFilter(U"0077083a7");
     ASSERT_EQ(picker.rowCount(), 1u);
+    EXPECT_NE(s(picker.statusText()).find("подходящих колец 1 из 1 по фильтру (в каталоге 619)"), std::string::npos)
+        << s(picker.statusText());
     EXPECT_STREQ(picker.row(0).ring->partNumber, "0077083A7");
     EXPECT_EQ(picker.selected(), std::optional<std::size_t>(0));
 
@@ -539,16 +543,23 @@ TEST(RingCurve, APowderRowRollsOffWithTheCurrent)
     }
     EXPECT_NEAR(curve.design.inductance, 223.1, 0.05);
     EXPECT_DOUBLE_EQ(curve.design.current, 6.9);
-    EXPECT_EQ(s(curve.design.label), "I = 6,9 А");
+    EXPECT_EQ(s(curve.design.label), "I\u00A0= 6,9\u00A0А");
     ASSERT_TRUE(curve.output.has_value());
     EXPECT_DOUBLE_EQ(curve.output->current, 6);
     EXPECT_GT(curve.output->inductance, curve.design.inductance);
     EXPECT_FALSE(curve.limit.has_value());
     EXPECT_NEAR(curve.wantedY * 400, 222.222, 1e-3);
-    EXPECT_EQ(s(curve.wantedLabel), "L = 222,222 мкГн");
+    EXPECT_EQ(s(curve.wantedLabel), "L\u00A0= 222,222\u00A0мкГн");
+    const std::string details = s(pickerDetails(kool, curve, picker.request()));
+    for (const char *figure : {"0077083A7 — Kool Mµ 60, Magnetics, 39,88 × 24,13 × 14,48\u00A0мм.\nПодходит.",
+                               "в меди 1,697\u00A0Вт, в сердечнике 30,8\u00A0мВт; нагрев ΔT 19,6\u00A0K."})
+        EXPECT_NE(details.find(figure), std::string::npos) << figure << " in " << details;
+    EXPECT_NE(details.find(s(curve.textAlternative)), std::string::npos);
     const std::string said = s(curve.textAlternative);
-    for (const char *figure : {"0077083A7", "58 витков", "293,7 мкГн без тока", "223,1 мкГн при I = 6,9 А",
-                               "Iout = 6 А", "76,0 % проницаемости", "222,222 мкГн"})
+    for (const char *figure : {"0077083A7", "58 витков", "293,7\u00A0мкГн без тока",
+                               "223,1\u00A0мкГн при I\u00A0= 6,9\u00A0А", "236,1\u00A0мкГн при Iout\u00A0= 6\u00A0А",
+                               "175,8\u00A0мкГн при 1,5·I\u00A0= 10,35\u00A0А", "76,0\u00A0% проницаемости",
+                               "Нужная L\u00A0= 222,222\u00A0мкГн"})
         EXPECT_NE(said.find(figure), std::string::npos) << figure << " in " << said;
 }
 
