@@ -283,11 +283,16 @@ void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt()
         listed = columnTexts(picker, PickerColumn::PartNumber);
         QCOMPARE(selectedRow(picker), 0);
         details = control<QPlainTextEdit>(picker, PickerControl::TxtPickerDetails)->toPlainText();
+        const form::PickerRow *row = picker.picker().selectedRow();
+        // (A plain text edit gives its no-break spaces back as spaces.)
+        QCOMPARE(details, qt(form::pickerDetails(row, form::ringCurve(*row, picker.picker().request()),
+                                                 picker.picker().request()))
+                              .replace(QChar(0xA0), QLatin1Char(' ')));
         QTest::mouseClick(control<QPushButton>(picker, PickerControl::BtnPickerTake), Qt::LeftButton);
     });
     QVERIFY(shown);
     QCOMPARE(listed, QStringList{"0077083A7"});
-    QVERIFY2(details.contains(QStringLiteral("Обозначение: 0077083A7")), qPrintable(details));
+    QVERIFY2(details.contains(QStringLiteral("0077083A7")), qPrintable(details));
     QVERIFY(!QApplication::activeModalWidget());
     // The bare core's size and μi, in the window's separator; the ring's
     // calculation ran: its results are current, and no box came.
@@ -297,6 +302,11 @@ void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt()
         QVERIFY(!field(window, q)->text().isEmpty());
         QVERIFY(!field(window, q)->toolTip().contains(qt(form::kStaleNote)));
     }
+    // N's notes are those of the ring now in the fields: its whole turns.
+    // (What the material adds to them, the turns its permeability left asks
+    // for, comes with the ring group's checks that use the material.)
+    QVERIFY2(field(window, Quantity::Turns)->accessibleDescription().contains(QStringLiteral("витков: 51")),
+             qPrintable(field(window, Quantity::Turns)->accessibleDescription()));
 }
 
 void PickerFormTest::leavingChangesNothing_data()
@@ -670,12 +680,19 @@ void PickerFormTest::curveIsDrawnWhereItsLayoutSays()
         const auto near = [](const QColor &a, const QColor &b) {
             return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
         };
-        // On the curve's points: its colour; the plot's inside away from
-        // every line: the background.
-        int onLine = 0;
-        for (const form::PixelPoint &p : laid.line)
+        // On the curve's points, away from the marks' dots: its colour.
+        int points = 0, onLine = 0;
+        for (const form::PixelPoint &p : laid.line) {
+            const bool underMark = std::any_of(laid.marks.begin(), laid.marks.end(), [&](const auto &m) {
+                return std::abs(m.at.x - p.x) <= 5 && std::abs(m.at.y - p.y) <= 5;
+            });
+            if (underMark)
+                continue;
+            ++points;
             onLine += near(pixel(p.x, p.y), line) ? 1 : 0;
-        QVERIFY2(onLine * 10 >= int(laid.line.size()) * 9, qPrintable(QString::number(onLine)));
+        }
+        QVERIFY(points > 20);
+        QVERIFY2(onLine * 10 >= points * 9, qPrintable(QStringLiteral("%1 of %2").arg(onLine).arg(points)));
         QVERIFY(near(pixel(0, 0), base) || !near(pixel(0, 0), line));
         // The axes on the plot's left and bottom edges, in the text colour.
         const QColor text = curve->palette().color(QPalette::Text);

@@ -49,17 +49,6 @@ Qt::Alignment qtAlignment(form::Align align)
     return (align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-// The selected ring's cells, one a line with their headers.
-QString detailsOf(const form::PickerRow *row)
-{
-    if (!row)
-        return {};
-    QStringList lines;
-    for (const form::PickerColumnRow &column : form::pickerColumns())
-        lines << qtText(column.header) + QStringLiteral(": ") + qtText(row->cell(column.id).text);
-    return lines.join(QLatin1Char('\n'));
-}
-
 }  // namespace
 
 // ---- The model -------------------------------------------------------------------
@@ -413,8 +402,10 @@ void TPickerForm::selectInView()
 void TPickerForm::showSelection()
 {
     const form::PickerRow *row = picker_.selectedRow();
-    curve_->setCurve(row ? form::ringCurve(*row, picker_.request()) : form::noCurve());
-    static_cast<QPlainTextEdit *>(control(PickerControl::TxtPickerDetails))->setPlainText(detailsOf(row));
+    form::RingCurve curve = row ? form::ringCurve(*row, picker_.request()) : form::noCurve();
+    static_cast<QPlainTextEdit *>(control(PickerControl::TxtPickerDetails))
+        ->setPlainText(qtText(form::pickerDetails(row, curve, picker_.request())));
+    curve_->setCurve(std::move(curve));
     control(PickerControl::BtnPickerTake)->setEnabled(row != nullptr);
 }
 
