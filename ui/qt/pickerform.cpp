@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -47,6 +48,28 @@ constexpr char kListSortHint[] = "; Shift+F10 — сортировка по ст
 Qt::Alignment qtAlignment(form::Align align)
 {
     return (align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+// The width a column's longest texts take in the list, with the margins
+// its cells draw them in. Only the few longest of every judged row's cells
+// are measured: the figures' digits are as wide as each other.
+int widestCell(const QTreeView &view, const form::RingPicker &picker, PickerColumn column)
+{
+    std::size_t longest = 0;
+    for (const form::PickerRow &row : picker.judged())
+        longest = std::max(longest, row.cell(column).text.size());
+    const QFontMetrics metrics(view.font());
+    int widest = 0, measured = 0;
+    for (const form::PickerRow &row : picker.judged()) {
+        const std::u32string &text = row.cell(column).text;
+        if (text.size() + 2 < longest)
+            continue;
+        widest = std::max(widest, metrics.horizontalAdvance(qtText(text)));
+        if (++measured == 8)
+            break;
+    }
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    return widest == 0 ? 0 : widest + 2 * margin + metrics.averageCharWidth();
 }
 
 }  // namespace
@@ -268,8 +291,10 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
         list_->setModel(model_);
         for (const form::PickerColumnRow &column : form::pickerColumns()) {
             const int section = static_cast<int>(column.id);
-            // The design's width, or the header's whole caption where it is wider.
-            list_->header()->resizeSection(section, std::max(column.width, list_->header()->sectionSizeHint(section)));
+            // The design's width, or the header's whole caption or the
+            // column's widest text where wider.
+            list_->header()->resizeSection(section, std::max({column.width, list_->header()->sectionSizeHint(section),
+                                                              widestCell(*list_, picker_, column.id)}));
         }
         connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex &current) {
