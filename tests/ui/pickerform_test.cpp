@@ -185,6 +185,7 @@ private slots:
     void leavingChangesNothing();
     void tabVisitsTheTablesOrder();
     void resizesFromItsDesignNeverBelow();
+    void columnsShowTheirTextsWhole();
     void keysMoveTakeAndSort();
     void aRingThatDoesNotWorkAsksFirst();
     void listAndCurveTellAssistiveTechnology();
@@ -418,6 +419,32 @@ void PickerFormTest::resizesFromItsDesignNeverBelow()
         }
         QCOMPARE(list(picker)->size(), listBefore.size() + QSize(240, 160));
         QCOMPARE(QPoint(picker.width(), picker.height()) - take->geometry().topLeft(), takeFromCorner);
+        QTest::keyClick(picker.focusWidget(), Qt::Key_Escape);
+    });
+    QVERIFY(shown);
+}
+
+void PickerFormTest::columnsShowTheirTextsWhole()
+{
+    ModalCatcher catcher;
+    TMainForm window([] { return U','; });
+    showAndSettle(window);
+    QTest::mouseClick(button(window, "BtnCarryOver"), Qt::LeftButton);
+    const bool shown = withPicker(window, catcher, [&](TPickerForm &picker) {
+        control<QCheckBox>(picker, PickerControl::ChkPickerShowAll)->setChecked(true);
+        RingList *rings = list(picker);
+        QCOMPARE(rings->model()->rowCount(), static_cast<int>(picker.picker().judged().size()));
+        const QFontMetrics metrics(rings->font());
+        for (int c = 0; c < rings->model()->columnCount(); ++c) {
+            const int width = rings->header()->sectionSize(c);
+            QVERIFY(width >= form::pickerColumn(static_cast<PickerColumn>(c)).width);
+            QVERIFY(width >= rings->header()->sectionSizeHint(c));
+            for (int r = 0; r < rings->model()->rowCount(); ++r) {
+                const QString text = rings->model()->index(r, c).data().toString();
+                // The text and the cell's margins on both sides.
+                QVERIFY2(metrics.horizontalAdvance(text) + 8 <= width, qPrintable(text));
+            }
+        }
         QTest::keyClick(picker.focusWidget(), Qt::Key_Escape);
     });
     QVERIFY(shown);

@@ -23,6 +23,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace voltrane::qt {
 
@@ -50,24 +51,24 @@ Qt::Alignment qtAlignment(form::Align align)
     return (align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-// The width a column's longest texts take in the list, with the margins
-// its cells draw them in. Only the few longest of every judged row's cells
-// are measured: the figures' digits are as wide as each other.
+// The width a column's widest text takes in the list, with the margins its
+// cells draw it in. Texts that differ only in their digits are measured
+// once, as the fonts' digits are all as wide as each other.
 int widestCell(const QTreeView &view, const form::RingPicker &picker, PickerColumn column)
 {
-    std::size_t longest = 0;
-    for (const form::PickerRow &row : picker.judged())
-        longest = std::max(longest, row.cell(column).text.size());
-    const QFontMetrics metrics(view.font());
-    int widest = 0, measured = 0;
+    std::unordered_set<std::u32string> shapes;
+    std::u32string shape;
     for (const form::PickerRow &row : picker.judged()) {
-        const std::u32string &text = row.cell(column).text;
-        if (text.size() + 2 < longest)
-            continue;
-        widest = std::max(widest, metrics.horizontalAdvance(qtText(text)));
-        if (++measured == 8)
-            break;
+        shape = row.cell(column).text;
+        for (char32_t &c : shape)
+            if (c >= U'1' && c <= U'9')
+                c = U'0';
+        shapes.insert(shape);
     }
+    const QFontMetrics metrics(view.font());
+    int widest = 0;
+    for (const std::u32string &each : shapes)
+        widest = std::max(widest, metrics.horizontalAdvance(qtText(each)));
     const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
     return widest == 0 ? 0 : widest + 2 * margin + metrics.averageCharWidth();
 }
