@@ -30,8 +30,7 @@ source scripts/lib/xsession.sh
 work=$(mktemp -d)
 app= bus=
 trap '[ -z "$app" ] || kill "$app" 2>/dev/null; [ -z "$bus" ] || kill "$bus"; xsession_stop; rm -rf "$work"' EXIT
-# Room for the window at 1,5×.
-XSESSION_SCREEN=${XSESSION_SCREEN:-1920x1200x24} xsession_start "$work/x" || exit 1
+xsession_start "$work/x" || exit 1
 # A session bus of its own: on the caller's, a copy of the program running
 # there would take the start instead of opening the window on this display.
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus" 2>/dev/null &
@@ -140,4 +139,7 @@ shot "$dir/screenshot-warned.png" warned
 shot "$dir/screenshot-focus-notes.png" focus_notes 200
 shot "$dir/screenshot-carry-over.png" carry_over
 shot "$dir/screenshot-picker.png" picker 0 'Подбор кольца'
+# At 1,5× on a screen with room for the scaled windows.
+xsession_stop
+XSESSION_SCREEN=1920x1200x24 xsession_start "$work/x150" || exit 1
 SCALE=1.5 shot "$dir/screenshot-picker-150.png" picker 0 'Подбор кольца'
