@@ -206,7 +206,9 @@ RingDesign designRing(const RingDesignInput &in)
 
     r.path = effectivePath(in.d1, in.d2);
     r.factor = inductanceFactor(in.d1, in.d2, in.h, in.mu);
-    r.volume = kPiDouble * (in.d1 * in.d1 - in.d2 * in.d2) * in.h / 4;
+    if (!(positive(r.path) && positive(r.factor)))
+        return RingDesign{};  // D1/D2 rounds to 1, or a figure past the double range
+    r.volume = kPiDouble * (in.d1 - in.d2) * (in.d1 + in.d2) * in.h / 4;
 
     // ---- The magnetics at the whole turns
     r.turns = wholeUp(std::sqrt(in.inductance / r.factor));
@@ -241,14 +243,20 @@ RingDesign designRing(const RingDesignInput &in)
         r.wireCopper = wire->copper;
         r.wireOverall = wire->overallGrade1;
     }
-    const Winding w = wind(r.turns, overall, wd1, wd2, wh);
-    r.firstLayer = w.firstLayer;
-    r.layers = w.layers;
-    r.fill = r.turns * overall * overall / (wd2 * wd2);
-    r.length = w.length;
-    r.r20 = kCopperResistivity * r.length / (kPiDouble * copper * copper / 4);
-    r.r100 = r.r20 * (1 + kCopperTemperatureCoefficient * (kHotCopperTemperature - kCopperReferenceTemperature));
-    r.copperLoss = r.wireCurrent * r.wireCurrent * r.r100;
+    // A current too small for any double's cross-section leaves the winding
+    // without figures (it passes, holds and fills nothing).
+    Winding w;
+    w.passes = w.held = true;
+    if (positive(overall)) {
+        w = wind(r.turns, overall, wd1, wd2, wh);
+        r.firstLayer = w.firstLayer;
+        r.layers = w.layers;
+        r.fill = r.turns * overall * overall / (wd2 * wd2);
+        r.length = w.length;
+        r.r20 = kCopperResistivity * r.length / (kPiDouble * copper * copper / 4);
+        r.r100 = r.r20 * (1 + kCopperTemperatureCoefficient * (kHotCopperTemperature - kCopperReferenceTemperature));
+        r.copperLoss = r.wireCurrent * r.wireCurrent * r.r100;
+    }
 
     // ---- The core loss of the carried design's ripple
     const LossFit *fit = carried && material ? lossFitFor(*material, carried->frequency) : nullptr;
@@ -256,11 +264,12 @@ RingDesign designRing(const RingDesignInput &in)
         const double area = in.h * (in.d1 - in.d2) / 2;  // Ae
         r.hasCoreLoss = true;
         r.fluxSwing = carried->inductance * carried->iripple / (r.turns * area);
-        r.coreLoss = lossDensity(*fit, carried->frequency, r.fluxSwing / 2) * area * r.path;
+        const double density = lossDensity(*fit, carried->frequency, r.fluxSwing / 2);
+        r.coreLoss = density > 0 ? density * area * r.path : 0;  // no swing: none, in a core of any size
     }
 
     // ---- The temperature rise of the wound ring in still air
-    r.surface = kPiDouble * (wd1 * wd1 - wd2 * wd2) / 2 + kPiDouble * (wd1 + wd2) * wh;
+    r.surface = kPiDouble * (wd1 - wd2) * (wd1 + wd2) / 2 + kPiDouble * (wd1 + wd2) * wh;
     const double loss = r.copperLoss + r.coreLoss;
     r.temperatureRise = std::pow(loss * kMilliwattsPerWatt / (r.surface * kSquareCentimetresPerSquareMetre),
                                  kTemperatureRiseExponent);
