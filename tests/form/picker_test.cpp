@@ -491,6 +491,18 @@ TEST(Picker, SortsByAnyColumnStablyBothWays)
 
 // ---- The curve -------------------------------------------------------------------------------
 
+TEST(Picker, RussianPlurals)
+{
+    struct Case {
+        std::size_t n;
+        const char *word;
+    };
+    for (const Case &c : {Case{1, "виток"}, Case{2, "витка"}, Case{4, "витка"}, Case{5, "витков"}, Case{11, "витков"},
+                          Case{12, "витков"}, Case{21, "виток"}, Case{58, "витков"}, Case{101, "виток"},
+                          Case{112, "витков"}, Case{122, "витка"}})
+        EXPECT_STREQ(pluralOf(c.n, "виток", "витка", "витков"), c.word) << c.n;
+}
+
 TEST(RingCurve, NiceTicks)
 {
     struct Case {
