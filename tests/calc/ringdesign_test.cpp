@@ -628,6 +628,9 @@ TEST(RingDesign, InputsAtTheEndsOfTheDoubleRange)
         {"a denormal inductance", 40e-3, 24e-3, 15e-3, 60, 5e-324, 1},
         {"a tiny permeability", 40e-3, 24e-3, 15e-3, 1e-300, 1e-4, 1},
         {"a huge ring", 1e300, 1e299, 1e300, 60, 1e-4, 1},
+        {"a large ring", 1e100, 1e99, 1e100, 60, 1e-4, 1},
+        {"a tiny ring", 2e-200, 1e-200, 1e-200, 60, 1e-4, 1},
+        {"a small ring", 2e-100, 1e-100, 1e-100, 60, 1e-4, 1},
     };
     for (const Material *material : materials)
         for (const Case &k : cases) {
