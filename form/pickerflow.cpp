@@ -27,7 +27,7 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
                          const std::function<void(const PickerRequest &)> &openPicker)
 {
     if (control != Control::MainForm && control != Control::None && controlRow(control).handler == Handler::PickRing) {
-        if (const std::optional<PickerRequest> request = pickerRequest(separator))
+        if (const std::optional<PickerRequest> request = pickerRequest(separator); request && openPicker)
             openPicker(*request);
         return;
     }
