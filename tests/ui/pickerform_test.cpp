@@ -298,6 +298,7 @@ void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt()
     // The bare core's size and μi, in the window's separator; the ring's
     // calculation ran: its results are current, and no box came.
     QCOMPARE(ringInputs(window), (QStringList{"39,88", "24,13", "14,48", "60"}));
+    QCOMPARE(window.flow().ringMaterial(), voltrane::findRing("0077083A7"));
     QCOMPARE(catcher.seen.size(), 1);  // the picker only
     for (const Quantity q : {Quantity::Turns, Quantity::FluxDensity}) {
         QVERIFY(!field(window, q)->text().isEmpty());
@@ -305,7 +306,8 @@ void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt()
     }
     // N's notes are those of the ring now in the fields: its whole turns.
     // (What the material adds to them, the turns its permeability left asks
-    // for, comes with the ring group's checks that use the material.)
+    // for, comes with the ring group's checks that use the material: then
+    // 58 turns, 76,0 % left, 223,1 мкГн.)
     QVERIFY2(field(window, Quantity::Turns)->accessibleDescription().contains(QStringLiteral("витков: 51")),
              qPrintable(field(window, Quantity::Turns)->accessibleDescription()));
 }
@@ -358,6 +360,7 @@ void PickerFormTest::leavingChangesNothing()
     QCOMPARE(catcher.seen.size(), 1);
     QVERIFY(catcher.seen.front().closedByHandler);
     QCOMPARE(allFields(window), before);
+    QCOMPARE(window.flow().ringMaterial(), nullptr);
 }
 
 void PickerFormTest::tabVisitsTheTablesOrder()
@@ -608,6 +611,7 @@ void PickerFormTest::aRingThatDoesNotWorkAsksFirst()
     const voltrane::Ring *ring = voltrane::findRing(part.toUtf8().constData());
     QVERIFY(ring);
     QCOMPARE(field(window, Quantity::InnerDiameter)->text(), qt(ring->d2Text).replace('.', ','));
+    QCOMPARE(window.flow().ringMaterial(), ring);
     QVERIFY(allFields(window) != before);
 }
 
