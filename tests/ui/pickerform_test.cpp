@@ -180,6 +180,7 @@ class PickerFormTest : public QObject {
 
 private slots:
     void opensOverTheMainWindowForTheCarriedDesign();
+    void filterAndTakeFillTheRingAndCalculateIt_data();
     void filterAndTakeFillTheRingAndCalculateIt();
     void leavingChangesNothing_data();
     void leavingChangesNothing();
@@ -268,8 +269,17 @@ void PickerFormTest::opensOverTheMainWindowForTheCarriedDesign()
     QCOMPARE(allFields(window), before);
 }
 
+void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("«Выбрать»") << 0;
+    QTest::newRow("Enter in the filter") << 1;
+    QTest::newRow("double-click on the row") << 2;
+}
+
 void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt()
 {
+    QFETCH(int, way);
     ModalCatcher catcher;
     TMainForm window([] { return U','; });
     showAndSettle(window);
@@ -289,7 +299,25 @@ void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt()
         QCOMPARE(details, qt(form::pickerDetails(row, form::ringCurve(*row, picker.picker().request()),
                                                  picker.picker().request()))
                               .replace(QChar(0xA0), QLatin1Char(' ')));
-        QTest::mouseClick(control<QPushButton>(picker, PickerControl::BtnPickerTake), Qt::LeftButton);
+        switch (way) {
+        case 0:
+            QTest::mouseClick(control<QPushButton>(picker, PickerControl::BtnPickerTake), Qt::LeftButton);
+            break;
+        case 1:
+            QTest::keyClick(filter, Qt::Key_Return);
+            break;
+        case 2: {
+            // As the window system gives it: a click, then the second press
+            // as a double-click.
+            RingList *rings = list(picker);
+            const QPoint at = rings->visualRect(rings->model()->index(0, 1)).center();
+            QTest::mouseClick(rings->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY(picker.isVisible());
+            QTest::mouseDClick(rings->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            break;
+        }
+        }
+        QVERIFY(!picker.isVisible());
     });
     QVERIFY(shown);
     QCOMPARE(listed, QStringList{"0077083A7"});
