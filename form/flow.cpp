@@ -150,6 +150,7 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     case Handler::About:
         openAbout();
         break;
+    case Handler::PickRing:  // opened by the overload that has the picker
     case Handler::None:
         break;
     }

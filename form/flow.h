@@ -4,11 +4,13 @@
 #include "form/carryover.h"
 #include "form/groups.h"
 #include "form/mainformtable.h"
+#include "form/picker.h"
 #include "form/resultslot.h"
 #include "form/resultview.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace voltrane {
@@ -97,6 +99,26 @@ public:
     // The About window is the front-end's to open: openAbout (whatever it
     // throws goes to the caller).
     void click(Control control, char32_t separator, const std::function<void()> &openAbout);
+    // The same with the ring picker, which is the front-end's to open too:
+    // the picker's button calls openPicker with pickerRequest's request,
+    // when there is one.
+    void click(Control control, char32_t separator, const std::function<void()> &openAbout,
+               const std::function<void(const PickerRequest &)> &openPicker);
+
+    // The picker's button: the ring group's L and I read with the
+    // calculation's grammar and `separator`. A text that does not parse
+    // shows the error box as the calculation shows it, naming the first of
+    // L, I that fails, and gives no request. L or I not above zero gives a
+    // request all the same (the picker says it cannot judge it). The
+    // converter's design comes with it while it is carried into the ring:
+    // its results current and its L and Ipeak texts those of the ring's L
+    // and I.
+    std::optional<PickerRequest> pickerRequest(char32_t separator) noexcept;
+    // Taking a ring from the picker: D1, D2, h and μ written into the ring
+    // group's fields (ringTake) as the carry-over writes, the ring group's
+    // material set, then the ring's calculation as its button runs it.
+    // Returns whether the calculation ran to its end.
+    bool takeRing(const Ring &ring, char32_t separator) noexcept;
 
     // The user changed the text of an input field: every result of its group
     // no longer belongs to the inputs shown (stale), until a calculation

@@ -41,6 +41,9 @@ const Accessibility kAccessibility[] = {
     {Control::BtnCarryOver, nullptr,
      "Перенести индуктивность L и пиковый ток Ipeak преобразователя в расчет индуктивности и рассчитать "
      "кольцевой дроссель"},
+    {Control::BtnPickRing, nullptr,
+     "Подобрать кольцо из каталога для индуктивности L и тока I расчета индуктивности: список колец с числом "
+     "витков, потерями и нагревом, график L от тока"},
 };
 
 // An input field's hint: what it is and the unit's name, then its unit as

@@ -22,8 +22,10 @@ namespace voltrane::form {
 // Handler: Calculate = the click that runs the group whose button it is
 // (groups.h); About = the click that opens the About window; CarryOver = the
 // click that carries the converter's L and Ipeak into the inductance group
-// and calculates the ring (carryover.h); None = nothing. (Every input field
-// takes the keystroke filter, keyfilter.h: isInputField says which.)
+// and calculates the ring (carryover.h); PickRing = the click that opens
+// the ring picker for the inductance group's L and I (picker.h); None =
+// nothing. (Every input field takes the keystroke filter, keyfilter.h:
+// isInputField says which.)
 //
 // The names are the controls' object names, which tests and accessibility
 // tools see (Edit4, Label17, BtnAbout...): they keep the window's designed
@@ -74,6 +76,7 @@ namespace voltrane::form {
     X(Edit,     Edit17,   GrBoxInductorCalc,           182, 322,  60,  26,  6, "",                                      Left,   None,          FluxDensity,      None)   \
     X(Edit,     Edit18,   GrBoxInductorCalc,            86, 126,  60,  26,  7, "2200",                                  Left,   None,          Permeability,     None)   \
     X(Edit,     Edit19,   GrBoxInductorCalc,           182, 285,  60,  26,  8, "",                                      Left,   None,          Turns,            None)   \
+    X(Button,   BtnPickRing, GrBoxInductorCalc,         10, 235,  94,  31,  9, "Подбор…",                               Center, PickRing,      None,             None)   \
     X(Button,   BtnCarryOver, MainForm,                471, 391, 150,  33,  2, "В расчет кольца",                       Center, CarryOver,     None,             None)   \
     X(Button,   BtnAbout, MainForm,                    634, 391, 145,  33,  3, "О программе",                           Center, About,         None,             None)
 
@@ -89,7 +92,7 @@ enum class Control {
 constexpr std::size_t kControlSlots = static_cast<std::size_t>(Control::None);  // MainForm and the controls
 
 enum class ControlKind { GroupBox, Label, Edit, Button, Picture };
-enum class Handler { None, Calculate, CarryOver, About };
+enum class Handler { None, Calculate, CarryOver, About, PickRing };
 
 struct ControlRow {
     Control id;
@@ -141,7 +144,8 @@ std::vector<Control> tabOrder();
 std::u32string defaultText(Control field, char32_t separator);
 
 // What assistive technology says of the controls whose text does not say it:
-// the picture, and the two «Рассчитать» buttons, told apart. Empty if none.
+// the picture, the two «Рассчитать» buttons told apart, what the carry-over
+// and the picker's buttons do. Empty if none.
 const char *accessibleName(Control control);
 const char *accessibleDescription(Control control);
 

@@ -12,10 +12,15 @@
 #   DIR/screenshot-focus-notes.png  B reached by Tab: its notes next to it
 #   DIR/screenshot-carry-over.png   the converter's L and Ipeak carried into
 #                                   the ring and the ring calculated
+#   DIR/screenshot-picker.png       «Подбор кольца» for the carried design, its
+#                                   first ring's curve (and -150: at 1,5×)
+# Names after DIR take only those shots (screenshot-picker, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$(realpath -m "${1:-docs}")
 mkdir -p "$dir"
+shift $(( $# > 0 ? 1 : 0 ))
+only=("$@")
 
 scripts/deps.sh screenshot
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -34,13 +39,18 @@ for _ in $(seq 100); do [ -s "$work/bus" ] && break; sleep 0.05; done
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
-# shot OUT [STEPS] [MORE]: starts the program, runs the shell function
-# STEPS to work the window with the keyboard (the focus starts in Vin), takes
-# the window (and MORE pixels right of it and under it, where a tooltip may
-# reach) and closes it.
+# shot OUT [STEPS] [MORE] [TITLE]: starts the program, runs the shell
+# function STEPS to work the window with the keyboard (the focus starts in
+# Vin), takes the window (the one titled TITLE if given, one STEPS opened; and
+# MORE pixels right of it and under it, where a tooltip may reach) and closes
+# it. SCALE, if set, is the program's QT_SCALE_FACTOR.
 shot() {
-    local out=$1 steps=${2:-} more=${3:-0}
-    LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= build/release/app/voltrane >/dev/null 2>&1 &
+    local out=$1 steps=${2:-} more=${3:-0} title=${4:-}
+    if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $(basename "$out" .png) "* ]]; then
+        return 0
+    fi
+    LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= QT_SCALE_FACTOR=${SCALE:-1} \
+        build/release/app/voltrane >/dev/null 2>&1 &
     app=$!
     local id
     id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltrane$' | head -n 1) || { echo "no window" >&2; exit 1; }
@@ -48,6 +58,10 @@ shot() {
     xdotool windowactivate --sync "$id"
     [ -z "$steps" ] || "$steps"
     sleep 0.5
+    if [ -n "$title" ]; then
+        id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
+            { echo "no window $title" >&2; exit 1; }
+    fi
     local frame
     frame=$(xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
     if [ "$more" -gt 0 ]; then
@@ -103,10 +117,19 @@ focus_notes() {
     sleep 1
 }
 
-# Tab to the carry-over button (after every stop of both groups), Space.
+# Tab to the carry-over button (after every stop of both groups and the
+# picker's button), Space.
 carry_over() {
-    tabs 21
+    tabs 22
     keys space
+}
+
+# The carry-over, then back to the picker's button, Space: the picker opens
+# with its first ring selected and drawn.
+picker() {
+    carry_over
+    keys shift+Tab space
+    sleep 1
 }
 
 shot "$dir/screenshot.png"
@@ -115,3 +138,8 @@ shot "$dir/screenshot-cut-stale.png" cut_and_stale
 shot "$dir/screenshot-warned.png" warned
 shot "$dir/screenshot-focus-notes.png" focus_notes 200
 shot "$dir/screenshot-carry-over.png" carry_over
+shot "$dir/screenshot-picker.png" picker 0 'Подбор кольца'
+# At 1,5× on a screen with room for the scaled windows.
+xsession_stop
+XSESSION_SCREEN=1920x1200x24 xsession_start "$work/x150" || exit 1
+SCALE=1.5 shot "$dir/screenshot-picker-150.png" picker 0 'Подбор кольца'

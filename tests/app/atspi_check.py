@@ -11,7 +11,9 @@ converter and is disabled, saying why, while the converter's results do not
 hold, that Ctrl+Shift+C puts the design on the clipboard as text, that a long
 result is laid out whole inside its field (the extents of its first and last
 characters, as Qt reports what it draws), and that the About window's link
-is a link with a press action.
+is a link with a press action; that the ring picker opens for the carried
+design with its list and curve told in words, and that taking a ring from it
+fills the ring's size and permeability.
 Prints one "N passed, N failed" line; exits 1 on any failure.
 """
 import ctypes
@@ -283,6 +285,54 @@ def main():
     check(design is not None and "\nИндуктивность дросселя - L, мкГн: 222,222\n" in design
           and "\n\nРасчет индуктивности\n" in design and "\nN: 8,898\n" in design,
           f"Ctrl+Shift+C puts the design on the clipboard: {design!r}")
+
+    # The ring picker for the carried design: its filter, the list's one row
+    # read with its headers, the curve's text alternative, «Выбрать».
+    def do_press(node):
+        action = node.queryAction()
+        action.doAction(next(i for i in range(action.nActions) if action.getName(i) in ("press", "Press", "click")))
+
+    buttons_now = by_role(frame, pyatspi.ROLE_PUSH_BUTTON)
+    do_press(next(b for b in buttons_now if b.name == "В расчет кольца"))
+    wait_for(lambda: text_of(field("L, мкГн")) == "222,222" or None)
+    pick = next((b for b in buttons_now if b.name == "Подбор…"), None)
+    check(pick is not None and pick.description != "", "a button named «Подбор…», described")
+    picker = None
+    if pick is not None:
+        do_press(pick)
+        picker = wait_for(lambda: next((w for w in app if w is not None and w.name == "Подбор кольца"), None))
+    check(picker is not None, "the picker opens")
+    if picker is not None:
+        picker_fields = by_role(picker, pyatspi.ROLE_TEXT)
+        filter_field = next((f for f in picker_fields if f.name == "Фильтр"), None)
+        check(filter_field is not None, "the picker's filter, named")
+        tables = [n for n in descendants(picker) if n.getRole() in (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE,
+                                                                    pyatspi.ROLE_TREE)]
+        check(len(tables) == 1 and tables[0].name == "Кольца", f"one list named «Кольца»: {[t.name for t in tables]}")
+        charts = by_role(picker, pyatspi.ROLE_CHART)
+        check(len(charts) == 1 and "витков" in charts[0].description,
+              f"the curve is a chart told in words: {[c.description for c in charts]}")
+        if filter_field is not None and tables:
+            filter_field.queryEditableText().setTextContents("0077083A7")
+            table = tables[0].queryTable()
+            one = wait_for(lambda: table.nRows == 1 or None)
+            check(one is True, f"the filter leaves one row, got {table.nRows}")
+            if one:
+                first = table.getAccessibleAt(0, 0)
+                check("Обозначение: 0077083A7" in first.name and "Материал: Kool M" in first.name,
+                      f"the row read with its headers: {first.name!r}")
+            take = next((b for b in by_role(picker, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Выбрать"), None)
+            check(take is not None, "«Выбрать»")
+            if take is not None:
+                do_press(take)
+                closed = wait_for(lambda: all(w is None or w.name != "Подбор кольца" for w in app) or None)
+                check(closed is True, "«Выбрать» closes the picker")
+                got = wait_for(lambda: (lambda t: t if t == ["39,88", "24,13", "14,48", "60"] else None)(
+                    [text_of(field(l)) for l in ("D1, мм", "D2, мм", "h, мм", "u")]))
+                check(got is not None, "the ring taken: D1, D2, h, μ are "
+                      f"{[text_of(field(l)) for l in ('D1, мм', 'D2, мм', 'h, мм', 'u')]}")
+        else:
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
 
     # A design whose inductance does not fit the field at the design font.
 

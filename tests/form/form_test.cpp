@@ -46,7 +46,7 @@ TEST(MainFormTable, TabVisitsTheGroupsInOrderAndEachGroupInItsOwn)
         "Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "BtnCalcConverter",
         "Edit5", "Edit6", "Edit10", "Edit13", "Edit11",
         "Edit3", "Edit12", "Edit14", "Edit15", "BtnCalcToroid", "Edit16", "Edit17", "Edit18", "Edit19",
-        "BtnCarryOver", "BtnAbout"};
+        "BtnPickRing", "BtnCarryOver", "BtnAbout"};
     EXPECT_EQ(names(tabOrder()), expected);
 }
 

@@ -473,7 +473,7 @@ void MainFormTest::tabOrderFollowsTheGroups()
     QStringList expected;
     for (const form::Control c : form::tabOrder())
         expected << QString::fromLatin1(form::controlName(c));
-    QCOMPARE(expected.size(), 23);  // every field and button
+    QCOMPARE(expected.size(), 24);  // every field and button
     form.findChild<QWidget *>(expected.front())->setFocus();
     expected << expected.front();
     QStringList visited{QApplication::focusWidget()->objectName()};

@@ -4,6 +4,7 @@
 #include "identity/identity.h"
 #include "ui/qt/aboutform.h"
 #include "ui/qt/lookandfeel.h"
+#include "ui/qt/pickerform.h"
 #include "ui/qt/reporterror.h"
 #include "ui/qt/resultfield.h"
 
@@ -151,8 +152,11 @@ QWidget *TMainForm::createControl(const ControlRow &row)
         auto *button = new QPushButton(text, parentWidget);
         button->setAutoDefault(false);
         button->installEventFilter(this);
-        connect(button, &QPushButton::clicked, this,
-                [this, id = row.id] { flow_.click(id, separator_, [this] { BtnAboutClick(); }); });
+        connect(button, &QPushButton::clicked, this, [this, id = row.id] {
+            flow_.click(
+                id, separator_, [this] { BtnAboutClick(); },
+                [this](const form::PickerRequest &request) { BtnPickRingClick(request); });
+        });
         widget = button;
         break;
     }
@@ -220,6 +224,20 @@ void TMainForm::BtnAboutClick()
 {
     TAboutForm about(this);
     about.exec();
+}
+
+void TMainForm::BtnPickRingClick(const form::PickerRequest &request)
+{
+    // The picker closes first; then the ring taken goes into the ring group
+    // and its calculation runs, its error box over this window.
+    const Ring *taken = nullptr;
+    {
+        TPickerForm picker(request, this);
+        if (picker.exec() == QDialog::Accepted)
+            taken = picker.takenRing();
+    }
+    if (taken)
+        flow_.takeRing(*taken, separator_);
 }
 
 std::u32string TMainForm::fieldText(Control field) const

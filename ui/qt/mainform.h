@@ -46,6 +46,10 @@ public:
     static char32_t systemDecimalSeparator();
     char32_t decimalSeparator() const { return separator_; }
 
+    // The window's flow, for what it keeps beside the fields (the ring's
+    // known material).
+    const form::MainFormFlow &flow() const { return flow_; }
+
     // The control of the table, as a widget of this window.
     QWidget *control(form::Control control) const { return widgets_[static_cast<std::size_t>(control)]; }
 
@@ -53,6 +57,10 @@ public:
     // through the flow's dispatch by the table's Handler column, which runs
     // a calculation itself and calls this for the About window.
     void BtnAboutClick();
+    // BtnPickRing's handler, called by the flow with the ring group's L and
+    // I: the ring picker, modal; the ring taken, if any, goes to the flow
+    // once the picker has closed.
+    void BtnPickRingClick(const form::PickerRequest &request);
 
     // form::FieldAccess and form::ErrorReporter
     std::u32string fieldText(form::Control field) const override;
@@ -98,7 +106,9 @@ private:
 
     SeparatorSource separatorSource_;
     char32_t separator_ = U'.';
-    form::MainFormFlow flow_{*this, *this};
+    // The catalogue's lookup: a ring taken from the picker lends the ring
+    // group its material.
+    form::MainFormFlow flow_{*this, *this, &findRing};
     bool shown_ = false;
     bool painted_ = false;
     std::array<QWidget *, form::kControlSlots> widgets_{};
