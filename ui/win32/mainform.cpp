@@ -7,6 +7,7 @@
 #include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
+#include "ui/win32/pickerform.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -680,7 +681,11 @@ void TMainForm::onCommand(int id, int code)
     const Control control = *known;
     const ControlKind kind = form::controlRow(control).kind;
     if (code == BN_CLICKED && kind == ControlKind::Button) {
-        flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
+        flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); },
+                    [this](const form::PickerRequest &request) {
+                        if (const Ring *ring = showPickerForm(window_, instance_, request))
+                            flow_.takeRing(*ring, separator_);
+                    });
     } else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control)) {
         inputTextKnown_[slot(control)] = false;
         flow_.inputEdited(control);
