@@ -20,16 +20,18 @@ inline constexpr std::array<Quantity, 6> kToroidInputs{Quantity::OuterDiameter, 
 inline constexpr std::array<Quantity, 2> kToroidResults{Quantity::Turns, Quantity::FluxDensity};
 
 // Gives the text of an input field, as the user typed it. A calculation asks
-// for its inputs one by one, in its fixed read order.
+// for its inputs one by one, in its fixed read order, and reads each in its
+// field's unit (the quantity table's fieldUnit and fieldExponent).
 using FieldReader = std::function<std::u32string(Quantity input)>;
 
 // Receives each result the moment its step has computed it: which result,
-// and the text to show. When a later step throws, the results already
+// and the text to show, in its field's unit (the quantity table's). When a later step throws, the results already
 // delivered stay delivered.
 using ResultSink = std::function<void(Quantity result, const std::u32string &text)>;
 
 // Receives the exact value behind each input read and each result delivered,
-// in SI units (V, A, Hz, m, H, F, T; LIR and D as fractions, N and µ plain):
+// in SI units (the quantity table's siUnit: V, A, Hz, m, H, F, T; LIR and D
+// as fractions, N and µ plain):
 // every input the moment it is read and converted, every result just before
 // its text goes to the ResultSink. The design checks (checks.h) need these,
 // not the three-decimal texts: a C of 2,5 nF shows as «0,003». Telling

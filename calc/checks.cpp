@@ -112,11 +112,10 @@ std::optional<double> valueOf(const DesignValues &values, Quantity quantity)
 // («0,003», «0,063»), where the field is no better than a rough figure.
 bool shownRoughly(Quantity result, double value)
 {
-    // The unit of the field: µH and µF for L and C, the SI unit otherwise.
-    const bool micro = result == Quantity::Inductance || result == Quantity::Capacitance;
-    const Wide inField = micro ? Wide(value) * Wide(1e6) : Wide(value);
+    // In the field's unit, as the calculation writes it (µH and µF for L and C).
+    const Wide inField = toFieldUnit(result, Wide(value));
     if (!std::isfinite(inField))
-        return false;  // past the double range in µ units: never written as a result
+        return false;  // past the double range in the field's unit: never written as a result
     const std::u32string shown = FormatResult(inField, U'.');
     const std::size_t first = shown.find_first_of(U"123456789");
     if (first == std::u32string::npos)
@@ -142,13 +141,13 @@ public:
         invalid_ = invalid_ || invalidates(check);
     }
     // A NonPositiveInput warning for each input the result is computed from
-    // that is not above zero, in the order of the quantity table (the
-    // window's on-screen order).
+    // that is not above zero where the quantity table says such a value is
+    // meaningless, in the order of the table (the window's on-screen order).
     void warnEachNonPositive(Quantity result)
     {
         for (std::size_t k = 0; k < kQuantityCount; ++k) {
             const auto input = static_cast<Quantity>(k);
-            if (dependsOn(result, input) && written(input) && !((*this)[input] > 0)) {
+            if (dependsOn(result, input) && mustBePositive(input) && written(input) && !((*this)[input] > 0)) {
                 out_.push_back({result, Check::NonPositiveInput, {}, input});
                 invalid_ = true;
             }
@@ -157,12 +156,13 @@ public:
     // Whether the result's design stands so far: no warning of the result
     // has made it invalid.
     bool valid() const { return !invalid_; }
-    // Starts a result's derived values: none for a result that is not above
-    // zero or whose design does not stand (output not below input, an input
-    // it is computed from not above zero). Returns whether it gets them.
+    // Starts a result's derived values: none for a result not above zero
+    // where the quantity table says that is meaningless, or whose design does
+    // not stand (output not below input, an input it is computed from not
+    // above zero). Returns whether it gets them.
     bool derive(Quantity result)
     {
-        const bool yes = !invalid_ && (*this)[result] > 0;
+        const bool yes = !invalid_ && (!mustBePositive(result) || (*this)[result] > 0);
         invalid_ = false;
         if (yes && shownRoughly(result, (*this)[result]))
             add(result, Check::PreciseValue, {(*this)[result]});
@@ -320,8 +320,9 @@ std::vector<Finding> checkConverter(const DesignValues &values)
     return found.take();
 }
 
-std::vector<Finding> checkToroid(const DesignValues &values)
+std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &context)
 {
+    static_cast<void>(context);  // the ring's material and the carried design: not read yet
     using Q = Quantity;
     if (!allPresent(values, kToroidInputs))
         return {};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "calc/catalogue.h"
 #include "calc/quantity.h"
+#include "calc/ringdesign.h"
 
 #include <array>
 #include <optional>
@@ -62,7 +64,8 @@ enum class Check {
                           //   layer the turns need holds less than one turn; values[0] = the fill (a fraction),
                           //   values[1] = the turns the hole's layers hold where fewer than ⌈N⌉, else ⌈N⌉;
                           //   values[2] = ⌈N⌉
-    NonPositiveInput,     // a written result computed from `input`, which is zero or negative
+    NonPositiveInput,     // a written result computed from `input`, which is zero or negative where the
+                          //   quantity table says such a value is meaningless (its domain column)
     // Derived values: what a designer computes next.
     PreciseValue,         // any result shown with fewer than three significant digits:
                           //   values[0] = the result (SI unit)
@@ -113,7 +116,17 @@ using DesignValues = std::array<std::optional<double>, kQuantityCount>;
 // of the group's inputs (every calculation that writes a result has read
 // them); a group without its inputs or results gives nothing.
 std::vector<Finding> checkConverter(const DesignValues &values);
-std::vector<Finding> checkToroid(const DesignValues &values);
+
+// What the ring group's checks know besides its own values: the catalogue
+// ring whose size and μ the ring's fields hold, and the converter's design
+// while its results are current and carried into the ring (form/flow.h
+// says when each is given).
+struct RingContext {
+    const Ring *ring = nullptr;
+    std::optional<CarriedDesign> carried;
+};
+
+std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &context);
 
 // The smallest value of the E12 series (1,0 1,2 1,5 1,8 2,2 2,7 3,3 3,9 4,7
 // 5,6 6,8 8,2 × 10ⁿ, IEC 60063) at or above a positive value, compared at

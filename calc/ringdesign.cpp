@@ -206,7 +206,12 @@ RingDesign designRing(const RingDesignInput &in)
 
     r.path = effectivePath(in.d1, in.d2);
     r.factor = inductanceFactor(in.d1, in.d2, in.h, in.mu);
-    r.volume = kPiDouble * (in.d1 * in.d1 - in.d2 * in.d2) * in.h / 4;
+    const double area = in.h * (in.d1 - in.d2) / 2;  // Ae
+    r.volume = kPiDouble * (in.d1 - in.d2) * (in.d1 + in.d2) * in.h / 4;
+    r.surface = kPiDouble * (wd1 - wd2) * (wd1 + wd2) / 2 + kPiDouble * (wd1 + wd2) * wh;
+    // D1/D2 rounding to 1, or a size whose path, section or surface no double holds: no ring.
+    if (!(positive(r.path) && positive(r.factor) && positive(area) && positive(r.volume) && positive(r.surface)))
+        return RingDesign{};
 
     // ---- The magnetics at the whole turns
     r.turns = wholeUp(std::sqrt(in.inductance / r.factor));
@@ -224,7 +229,7 @@ RingDesign designRing(const RingDesignInput &in)
     r.flux = kMu0 * in.mu * r.permeabilityLeft * r.turns * in.current / r.path;
     if (ferrite && material->bsat100 > 0) {
         r.fluxLimit = kFerriteBsatShare * material->bsat100;
-        r.limitCurrent = in.current * r.fluxLimit / r.flux;
+        r.limitCurrent = r.flux > 0 ? in.current * r.fluxLimit / r.flux : HUGE_VAL;
     }
 
     // ---- The wire and its winding
@@ -241,26 +246,31 @@ RingDesign designRing(const RingDesignInput &in)
         r.wireCopper = wire->copper;
         r.wireOverall = wire->overallGrade1;
     }
-    const Winding w = wind(r.turns, overall, wd1, wd2, wh);
-    r.firstLayer = w.firstLayer;
-    r.layers = w.layers;
-    r.fill = r.turns * overall * overall / (wd2 * wd2);
-    r.length = w.length;
-    r.r20 = kCopperResistivity * r.length / (kPiDouble * copper * copper / 4);
-    r.r100 = r.r20 * (1 + kCopperTemperatureCoefficient * (kHotCopperTemperature - kCopperReferenceTemperature));
-    r.copperLoss = r.wireCurrent * r.wireCurrent * r.r100;
+    // A current too small for any double's cross-section leaves the winding
+    // without figures (it passes, holds and fills nothing).
+    Winding w;
+    w.passes = w.held = true;
+    if (positive(overall)) {
+        w = wind(r.turns, overall, wd1, wd2, wh);
+        r.firstLayer = w.firstLayer;
+        r.layers = w.layers;
+        r.fill = r.turns * (overall / wd2) * (overall / wd2);
+        r.length = w.length;
+        r.r20 = kCopperResistivity * r.length / (kPiDouble * copper * copper / 4);
+        r.r100 = r.r20 * (1 + kCopperTemperatureCoefficient * (kHotCopperTemperature - kCopperReferenceTemperature));
+        r.copperLoss = r.wireCurrent * r.wireCurrent * r.r100;
+    }
 
     // ---- The core loss of the carried design's ripple
     const LossFit *fit = carried && material ? lossFitFor(*material, carried->frequency) : nullptr;
     if (fit) {
-        const double area = in.h * (in.d1 - in.d2) / 2;  // Ae
         r.hasCoreLoss = true;
         r.fluxSwing = carried->inductance * carried->iripple / (r.turns * area);
-        r.coreLoss = lossDensity(*fit, carried->frequency, r.fluxSwing / 2) * area * r.path;
+        const double density = lossDensity(*fit, carried->frequency, r.fluxSwing / 2);
+        r.coreLoss = density > 0 ? density * area * r.path : 0;  // no swing: none, in a core of any size
     }
 
     // ---- The temperature rise of the wound ring in still air
-    r.surface = kPiDouble * (wd1 * wd1 - wd2 * wd2) / 2 + kPiDouble * (wd1 + wd2) * wh;
     const double loss = r.copperLoss + r.coreLoss;
     r.temperatureRise = std::pow(loss * kMilliwattsPerWatt / (r.surface * kSquareCentimetresPerSquareMetre),
                                  kTemperatureRiseExponent);

@@ -74,12 +74,12 @@ struct RingDesignInput {
     double coatedD1 = 0, coatedD2 = 0, coatedH = 0;
     double mu = 0;                        // the relative permeability the window holds
     const Material *material = nullptr;   // the known material, or none
-    // The size is the after-finish envelope only (DimsBasis::CoatedEnvelope):
-    // NoBareDimensions.
-    bool envelopeOnly = false;
     double inductance = 0;                // the wanted L (H)
     double current = 0;                   // I (A)
     std::optional<CarriedDesign> carried;
+    // The size is the after-finish envelope only (DimsBasis::CoatedEnvelope):
+    // NoBareDimensions.
+    bool envelopeOnly = false;
 };
 
 // The first rule a ring breaks, in this order (none: it works).
@@ -100,24 +100,32 @@ enum class RingProblem {
 struct RingDesign {
     double path = 0;               // l_e (m)
     double factor = 0;             // AL0 (H per turn²)
-    double turns = 0;              // the whole turns wound (⌈N⌉, or a powder's bias-aware turns)
+    double turns = 0;              // the whole turns wound (⌈N⌉, or a powder's bias-aware turns);
+                                   //   NoWholeTurns: the whole turns with the most L at I (⌈N⌉ where
+                                   //   that is past L's peak, or where L grows towards a limit)
     double field = 0;              // H at I (A/m)
     double permeabilityLeft = 1;   // μ(H)/μi at I
     double inductanceAtCurrent = 0;
     double inductanceAtZero = 0;
     double flux = 0;               // B at I (T)
     double fluxLimit = 0;          // ferrite: kFerriteBsatShare × Bsat at 100 °C (T); 0 otherwise
-    double limitCurrent = 0;       // ferrite: the current at which B reaches fluxLimit (A)
+    double limitCurrent = 0;       // ferrite: the current at which B reaches fluxLimit (A);
+                                   //   an infinity where B is too small for a double
     // The wire for the winding's current (the carried IL,rms, else I).
     double wireCurrent = 0;
     double wireArea = 0;           // at kWindingCurrentDensity (m²)
     double wireComputed = 0;       // the round wire of that area (m)
-    double wireCopper = 0;         // the R20 nominal copper diameter (m); 0 past kMaxRoundWireDiameter
-    double wireOverall = 0;        // its grade-1 overall diameter (m)
+    double wireCopper = 0;         // the R20 nominal copper diameter (m), the wires table's thinnest
+                                   //   (0,1 mm) below it; 0 past kMaxRoundWireDiameter, where the
+                                   //   winding is figured with wireComputed as one bare round
+                                   //   conductor (a lower bound of its room and loss)
+    double wireOverall = 0;        // its grade-1 overall diameter (m); 0 past kMaxRoundWireDiameter
     double firstLayer = 0;         // turns of the first layer
-    double layers = 0;             // layers the turns take; 0 when not counted
+    double layers = 0;             // layers the turns take; 0 when not all are wound (the hole's
+                                   //   layers hold fewer, or they need more than kMaxLayers)
     double fill = 0;               // ⌈turns⌉·d² / D2², d overall, D2 the hole
-    double length = 0;             // the wire's length without leads (m)
+    double length = 0;             // the wire's length without leads (m); turns that no counted
+                                   //   layer holds at the last layer's length (a lower bound)
     double r20 = 0, r100 = 0;      // resistance at 20 °C and 100 °C (Ω)
     double copperLoss = 0;         // wireCurrent² · R100 (W)
     bool hasCoreLoss = false;      // a carried design and a fit whose range holds f
@@ -130,6 +138,10 @@ struct RingDesign {
     RingProblem problem = RingProblem::None;
 };
 
+// Needs D1 > D2 > 0 and h, μ, L, I above zero, and a ring whose l_e, AL0,
+// section, volume and surface a double holds; otherwise every figure is 0
+// and the problem None. A carried design with f, Iripple, IL,rms or L not
+// above zero counts as none. Allocates nothing.
 RingDesign designRing(const RingDesignInput &input);
 
 // The input for a catalogue ring taken as the ring group would take it:

@@ -1,7 +1,7 @@
 #include "form/carryover.h"
 
-#include "calc/fieldnumber.h"
 #include "calc/text.h"
+#include "form/mainformtable.h"
 
 #include <algorithm>
 #include <optional>
@@ -38,16 +38,7 @@ bool blank(const std::u32string &text)
     return std::all_of(text.begin(), text.end(), [](char32_t c) { return c == U' ' || c == U'\t'; });
 }
 
-bool aboveZero(const std::u32string &text, char32_t separator)
-{
-    try {
-        return ParseFieldNumber(text, separator) > 0;
-    } catch (...) {
-        return true;  // not a number: the ring's calculation says so itself
-    }
-}
-
-std::optional<Cause> causeOf(const CarriedResult &result, char32_t separator)
+std::optional<Cause> causeOf(const ResultSlot &result, Quantity to)
 {
     if (result.state == ResultState::TypedOver)
         return Cause::TypedOver;
@@ -55,24 +46,24 @@ std::optional<Cause> causeOf(const CarriedResult &result, char32_t separator)
         return Cause::Empty;
     if (result.state == ResultState::Stale)
         return Cause::Stale;
-    if (result.invalid)
+    if (result.notes.invalid)
         return Cause::Invalid;
-    if (!aboveZero(result.text, separator))
+    if (mustBePositive(to) && !(result.value && *result.value > 0))
         return Cause::NotAboveZero;
     return std::nullopt;
 }
 
 }  // namespace
 
-CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &results, char32_t separator)
+CarryOverState carryOverState(const std::function<const ResultSlot &(Quantity result)> &result)
 {
     std::u32string reason;
     bool calculate = false;
     bool change = false;
     for (const CauseWords &words : kCauseWords) {
         std::vector<const char *> symbols;
-        for (std::size_t i = 0; i < results.size(); ++i)
-            if (causeOf(results[i], separator) == words.cause)
+        for (std::size_t i = 0; i < kCarried.size(); ++i)
+            if (causeOf(result(kCarried[i].from), kCarried[i].to) == words.cause)
                 symbols.push_back(symbolOf(kCarried[i].from));
         if (symbols.empty())
             continue;
@@ -85,13 +76,14 @@ CarryOverState carryOverState(const std::array<CarriedResult, kCarried.size()> &
         reason += fromUtf8(line);
         (words.cause == Cause::Invalid || words.cause == Cause::NotAboveZero ? change : calculate) = true;
     }
+    const std::u32string does = fromUtf8(accessibleDescription(Control::BtnCarryOver));
     if (reason.empty())
-        return {true, {}};
+        return {true, {}, does};
     if (calculate)
         reason += U'\n' + fromUtf8(kCalculateAgain);
     if (change)
         reason += U'\n' + fromUtf8(kChangeInputs);
-    return {false, reason};
+    return {false, reason, does + U'\n' + reason};
 }
 
 }  // namespace voltrane::form

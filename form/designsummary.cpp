@@ -1,6 +1,8 @@
 #include "form/designsummary.h"
 
 #include "calc/text.h"
+#include "form/groups.h"
+#include "form/mainformtable.h"
 
 #include <algorithm>
 #include <vector>
@@ -9,42 +11,38 @@ namespace voltrane::form {
 
 namespace {
 
-// A group's edit fields that are inputs (or results), top to bottom as the
-// window shows them.
-std::vector<Control> fieldsOf(Control group, bool inputs)
+// Quantities top to bottom as the window shows their fields.
+std::vector<Quantity> onScreen(const QuantityList &quantities)
 {
-    std::vector<Control> fields;
-    for (const ControlRow &row : mainFormControls())
-        if (row.parent == group && row.kind == ControlKind::Edit && isInputField(row.id) == inputs)
-            fields.push_back(row.id);
-    std::stable_sort(fields.begin(), fields.end(),
-                     [](Control a, Control b) { return controlRow(a).rect.top < controlRow(b).rect.top; });
-    return fields;
+    std::vector<Quantity> out(quantities.begin(), quantities.end());
+    std::stable_sort(out.begin(), out.end(), [](Quantity a, Quantity b) {
+        return controlRow(fieldOf(a)).rect.top < controlRow(fieldOf(b)).rect.top;
+    });
+    return out;
 }
 
-std::u32string labelText(Control field)
+std::u32string labelText(Quantity quantity)
 {
+    const Control field = fieldOf(quantity);
     const Control label = labelOf(field);
     return fromUtf8(label == Control::None ? controlName(field) : controlRow(label).text);
 }
 
 }  // namespace
 
-std::u32string designSummary(const std::function<std::u32string(Control)> &inputText,
-                             const std::function<SummaryResult(Control)> &result)
+std::u32string designSummary(const std::function<std::u32string(Quantity input)> &inputText,
+                             const std::function<const ResultSlot &(Quantity result)> &result)
 {
     std::u32string text;
-    for (const ControlRow &group : mainFormControls()) {
-        if (group.kind != ControlKind::GroupBox)
-            continue;
+    for (const GroupRow &group : kGroups) {
         if (!text.empty())
             text += U'\n';
-        text += fromUtf8(group.text) + U'\n';
-        for (Control field : fieldsOf(group.id, true))
-            text += labelText(field) + U": " + inputText(field) + U'\n';
-        for (Control field : fieldsOf(group.id, false)) {
-            const SummaryResult shown = result(field);
-            text += labelText(field) + U": " + (shown.text.empty() ? fromUtf8(kNoResult) : shown.text);
+        text += fromUtf8(controlRow(group.box).text) + U'\n';
+        for (Quantity input : onScreen(group.inputs))
+            text += labelText(input) + U": " + inputText(input) + U'\n';
+        for (Quantity quantity : onScreen(group.results)) {
+            const ResultSlot &shown = result(quantity);
+            text += labelText(quantity) + U": " + (shown.text.empty() ? fromUtf8(kNoResult) : shown.text);
             if (shown.state == ResultState::Stale)
                 text += U' ' + fromUtf8(kStaleMark);
             else if (shown.state == ResultState::TypedOver)

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "form/mainformtable.h"
-#include "form/resultview.h"
+#include "calc/quantity.h"
+#include "form/resultslot.h"
 
 #include <functional>
 #include <string>
 
-// The design as plain text, for the clipboard: each group under its caption,
-// its inputs as typed, then its results with their state and the design
-// checks' lines, every line «label: value». Numbers are the fields' own
-// texts, so they carry the decimal separator the window shows. Lines end in
-// "\n"; a front-end whose clipboard wants another line end converts.
+// The design as plain text, for the clipboard: each group of the group table
+// (groups.h) under its caption, its inputs as typed, then its results with
+// their state and the design checks' lines, every line «label: value», in
+// the order the window shows them. Numbers are the fields' own texts, so
+// they carry the decimal separator the window shows; each field's unit is
+// the quantity table's (fieldUnitOf). Lines end in "\n"; a front-end whose
+// clipboard wants another line end converts.
 namespace voltrane::form {
 
 // What a stale result and one the user typed over say after their text.
@@ -19,14 +21,9 @@ constexpr char kTypedOverMark[] = "(введено вручную)";
 // What stands for an empty result.
 constexpr char kNoResult[] = "—";
 
-// A result field as the window holds it.
-struct SummaryResult {
-    std::u32string text;
-    ResultState state = ResultState::Stale;
-    ResultNotes notes;  // a current result's warnings and derived lines
-};
-
-std::u32string designSummary(const std::function<std::u32string(Control)> &inputText,
-                             const std::function<SummaryResult(Control)> &result);
+// `inputText`: an input field's text as it stands; `result`: the flow's
+// model of a result.
+std::u32string designSummary(const std::function<std::u32string(Quantity input)> &inputText,
+                             const std::function<const ResultSlot &(Quantity result)> &result);
 
 }  // namespace voltrane::form

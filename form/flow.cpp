@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -27,11 +28,23 @@ std::optional<Quantity> resultShownBy(Control field)
     return quantity && !isInput(*quantity) ? quantity : std::nullopt;
 }
 
+std::size_t slot(Quantity quantity) { return static_cast<std::size_t>(quantity); }
+
+// The ring's fields whose texts a known material is kept with.
+constexpr std::array<Quantity, 4> kRingSize{Quantity::OuterDiameter, Quantity::InnerDiameter,
+                                            Quantity::CoreHeight, Quantity::Permeability};
+
 }  // namespace
 
-template <typename Calculation, typename Checks, typename Results>
-bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &results, char32_t separator,
-                       ReportTiming timing) noexcept
+MainFormFlow::MainFormFlow(FieldAccess &fields, ErrorReporter &reporter, RingLookup findRing)
+    : fields_(fields),
+      reporter_(reporter),
+      findRing_(findRing),
+      carryOver_(form::carryOverState([this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; }))
+{
+}
+
+bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming timing) noexcept
 {
     // What this run writes belongs to the inputs; whatever it does not
     // write no longer does (a result typed over stays the user's). The
@@ -39,42 +52,41 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     // notes come to its window in one view.
     std::array<bool, kQuantityCount> written{};
     std::array<std::u32string, kQuantityCount> texts{};
-    // The carry-over reads the converter's texts with the separator they
-    // were written with.
-    if (std::find(results.begin(), results.end(), Quantity::Inductance) != results.end())
-        writtenWith_ = separator;
     // The exact values behind the texts, for the design checks: every input
     // read, and the results whose texts were written (a result's value is
     // told just before its text, which may still fail to format).
     DesignValues told{};
     const auto finish = [&] {
+        for (Quantity input : group.inputs)
+            inputValues_[slot(input)] = told[slot(input)];
         DesignValues checked = told;
-        for (Quantity result : results)
-            if (!written[static_cast<std::size_t>(result)])
-                checked[static_cast<std::size_t>(result)].reset();
+        for (Quantity result : group.results)
+            if (!written[slot(result)])
+                checked[slot(result)].reset();
         std::vector<Finding> findings;
         try {
-            findings = checks(checked);
+            findings = group.check(checked, checkContext());
         } catch (...) {
             findings.clear();  // out of memory: the results stand without notes
         }
-        for (Quantity result : results) {
-            const std::size_t i = static_cast<std::size_t>(result);
-            ResultSlot &slot = results_[i];
-            if (written[i]) {
-                slot.text = std::move(texts[i]);
-                slot.state = ResultState::Current;
+        for (Quantity result : group.results) {
+            ResultSlot &model = results_[slot(result)];
+            if (written[slot(result)]) {
+                model.text = std::move(texts[slot(result)]);
+                model.state = ResultState::Current;
+                model.value = checked[slot(result)];
                 try {
-                    slot.notes = notesFor(result, findings, separator);
+                    model.notes = notesFor(result, findings, separator);
                 } catch (...) {
-                    slot.notes = {};
+                    model.notes = {};
                 }
             } else {
-                if (slot.state == ResultState::Current)
-                    slot.state = ResultState::Stale;
-                slot.notes = {};
+                if (model.state == ResultState::Current)
+                    model.state = ResultState::Stale;
+                model.notes = {};
+                model.value.reset();
             }
-            update(result, written[i]);
+            update(result);
         }
         updateCarryOver();
     };
@@ -82,12 +94,12 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     // shows it and the fields keep what the calculation wrote before.
     std::u32string boxText;
     try {
-        calculation([this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
-                    [&](Quantity result, const std::u32string &text) {
-                        texts[static_cast<std::size_t>(result)] = text;
-                        written[static_cast<std::size_t>(result)] = true;
-                    },
-                    [&](Quantity quantity, double value) { told[static_cast<std::size_t>(quantity)] = value; });
+        group.calculate([this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
+                        [&](Quantity result, const std::u32string &text) {
+                            texts[slot(result)] = text;
+                            written[slot(result)] = true;
+                        },
+                        [&](Quantity quantity, double value) { told[slot(quantity)] = value; });
         finish();
         return true;
     } catch (const CalcError &e) {
@@ -111,20 +123,16 @@ bool MainFormFlow::run(Calculation calculation, Checks checks, const Results &re
     return false;
 }
 
-bool MainFormFlow::calculateConverter(char32_t separator) noexcept
+bool MainFormFlow::calculate(Group group, char32_t separator) noexcept
 {
-    return run(calcConverterWithValues, checkConverter, kConverterResults, separator, ReportTiming::Now);
-}
-
-bool MainFormFlow::calculateToroid(char32_t separator) noexcept
-{
-    return run(calcToroidWithValues, checkToroid, kToroidResults, separator, ReportTiming::Now);
+    return run(groupRow(group), separator, ReportTiming::Now);
 }
 
 void MainFormFlow::firstShow(char32_t separator) noexcept
 {
-    if (run(calcConverterWithValues, checkConverter, kConverterResults, separator, ReportTiming::WhenShown))
-        run(calcToroidWithValues, checkToroid, kToroidResults, separator, ReportTiming::WhenShown);
+    for (const GroupRow &group : kGroups)
+        if (!run(group, separator, ReportTiming::WhenShown))
+            return;
 }
 
 void MainFormFlow::click(Control control, char32_t separator, const std::function<void()> &openAbout)
@@ -132,11 +140,9 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     if (control == Control::MainForm || control == Control::None)
         return;
     switch (controlRow(control).handler) {
-    case Handler::CalcConverter:
-        calculateConverter(separator);
-        break;
-    case Handler::CalcToroid:
-        calculateToroid(separator);
+    case Handler::Calculate:
+        if (const std::optional<Group> group = groupRunBy(control))
+            calculate(*group, separator);
         break;
     case Handler::CarryOver:
         carryOver(separator);
@@ -145,37 +151,30 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
         openAbout();
         break;
     case Handler::PickRing:  // opened by the overload that has the picker
-    case Handler::KeyFilter:
     case Handler::None:
         break;
     }
 }
 
-MainFormFlow::ResultSlot *MainFormFlow::slotOf(Control field) noexcept
+void MainFormFlow::update(Quantity result) noexcept
 {
-    const std::optional<Quantity> result = resultShownBy(field);
-    return result ? &results_[static_cast<std::size_t>(*result)] : nullptr;
-}
-
-void MainFormFlow::update(Quantity result, bool written) noexcept
-{
-    ResultSlot &slot = results_[static_cast<std::size_t>(result)];
+    const std::size_t i = slot(result);
     const Control field = fieldOf(result);
     try {
-        // The one text the flow gives a field is a calculation's; otherwise
-        // the view shows what the field holds, however it came there.
-        if (!written)
-            slot.text = fields_.fieldText(field);
-        ResultView view = makeResultView(slot.text, slot.state, slot.focused, slot.notes, controlRow(field).align,
-                                         fields_.resultMetrics(field));
-        if (slot.handed && view == slot.view)
+        // A current result shows its text as the calculation wrote it; any
+        // other shows what its field holds, however it came there (the
+        // user's typing, or a text written before and left by a failed run).
+        if (results_[i].state != ResultState::Current)
+            results_[i].text = fields_.fieldText(field);
+        ResultView view = makeResultView(results_[i], controlRow(field).align, fields_.resultMetrics(field));
+        if (handed_[i] && view == views_[i])
             return;
-        slot.view = std::move(view);
-        slot.handed = true;
+        views_[i] = std::move(view);
+        handed_[i] = true;
     } catch (...) {
         return;  // out of memory, or a measure that failed: the field keeps what it shows
     }
-    fields_.showView(field, slot.view);
+    fields_.showView(field, views_[i]);
 }
 
 void MainFormFlow::inputEdited(Control field) noexcept
@@ -185,60 +184,61 @@ void MainFormFlow::inputEdited(Control field) noexcept
     const std::optional<Quantity> input = quantityOf(field);
     if (!input || !isInput(*input))
         return;
-    const auto makeStale = [this](const auto &group) {
-        for (Quantity result : group) {
-            ResultSlot &slot = results_[static_cast<std::size_t>(result)];
-            // Stale or typed over already, as after the first key typed: its
-            // view stays, and nothing is measured again for the next key.
-            if (slot.state != ResultState::Current && slot.handed)
-                continue;
-            if (slot.state == ResultState::Current)
-                slot.state = ResultState::Stale;
-            slot.notes = {};
-            update(result);
+    if (ring_ && std::find(kRingSize.begin(), kRingSize.end(), *input) != kRingSize.end()) {
+        const std::size_t k = static_cast<std::size_t>(std::find(kRingSize.begin(), kRingSize.end(), *input) -
+                                                       kRingSize.begin());
+        try {
+            if (fields_.fieldText(field) != ringTexts_[k])
+                ring_ = nullptr;
+        } catch (...) {
+            ring_ = nullptr;  // out of memory: not known to hold the same text
         }
-    };
-    const auto inGroup = [&](const auto &inputs) {
-        return std::find(inputs.begin(), inputs.end(), *input) != inputs.end();
-    };
-    if (inGroup(kConverterInputs)) {
-        makeStale(kConverterResults);
-        updateCarryOver();
-    } else if (inGroup(kToroidInputs))
-        makeStale(kToroidResults);
+    }
+    const std::optional<Group> group = groupOf(*input);
+    if (!group)
+        return;
+    const GroupRow &row = groupRow(*group);
+    for (Quantity q : row.inputs)
+        inputValues_[slot(q)].reset();
+    for (Quantity result : row.results) {
+        ResultSlot &model = results_[slot(result)];
+        // Stale or typed over already, as after the first key typed: its
+        // view stays, and nothing is measured again for the next key.
+        if (model.state != ResultState::Current && handed_[slot(result)])
+            continue;
+        if (model.state == ResultState::Current)
+            model.state = ResultState::Stale;
+        model.notes = {};
+        model.value.reset();
+        update(result);
+    }
+    updateCarryOver();
 }
 
 void MainFormFlow::resultEdited(Control field) noexcept
 {
-    ResultSlot *slot = slotOf(field);
-    if (!slot)
+    const std::optional<Quantity> result = resultShownBy(field);
+    if (!result)
         return;
-    slot->state = ResultState::TypedOver;
-    slot->notes = {};
-    update(*quantityOf(field));
+    ResultSlot &model = results_[slot(*result)];
+    model.state = ResultState::TypedOver;  // its view takes the field's text
+    model.notes = {};
+    model.value.reset();
+    update(*result);
     updateCarryOver();
-}
-
-void MainFormFlow::resultFocusChanged(Control field, bool focused) noexcept
-{
-    ResultSlot *slot = slotOf(field);
-    if (!slot)
-        return;
-    slot->focused = focused;
-    update(*quantityOf(field));
 }
 
 void MainFormFlow::refit(Control field) noexcept
 {
-    if (slotOf(field))
-        update(*quantityOf(field));
+    if (const std::optional<Quantity> result = resultShownBy(field))
+        update(*result);
 }
 
 void MainFormFlow::refitAll() noexcept
 {
-    for (std::size_t i = 0; i < kQuantityCount; ++i)
-        if (!isInput(static_cast<Quantity>(i)))
-            update(static_cast<Quantity>(i));
+    for (const GroupRow &group : kGroups)
+        for (Quantity result : group.results)
+            update(result);
 }
 
 bool MainFormFlow::carryOver(char32_t separator) noexcept
@@ -246,9 +246,10 @@ bool MainFormFlow::carryOver(char32_t separator) noexcept
     if (!carryOver_.enabled)
         return false;
     try {
+        // The texts as the calculation wrote them: a current result's.
         std::array<std::u32string, kCarried.size()> texts;
         for (std::size_t i = 0; i < kCarried.size(); ++i)
-            texts[i] = results_[static_cast<std::size_t>(kCarried[i].from)].text;
+            texts[i] = results_[slot(kCarried[i].from)].text;
         for (std::size_t i = 0; i < kCarried.size(); ++i) {
             fields_.setInputText(fieldOf(kCarried[i].to), texts[i]);
             inputEdited(fieldOf(kCarried[i].to));  // whether or not the window tells it too
@@ -262,12 +263,8 @@ bool MainFormFlow::carryOver(char32_t separator) noexcept
 void MainFormFlow::updateCarryOver() noexcept
 {
     try {
-        std::array<CarriedResult, kCarried.size()> carried;
-        for (std::size_t i = 0; i < kCarried.size(); ++i) {
-            const ResultSlot &slot = results_[static_cast<std::size_t>(kCarried[i].from)];
-            carried[i] = {slot.text, slot.state, slot.notes.invalid};
-        }
-        CarryOverState state = form::carryOverState(carried, writtenWith_);
+        CarryOverState state =
+            form::carryOverState([this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; });
         if (state == carryOver_)
             return;
         carryOver_ = std::move(state);
@@ -277,20 +274,59 @@ void MainFormFlow::updateCarryOver() noexcept
     fields_.showCarryOver(carryOver_);
 }
 
+bool MainFormFlow::setRingMaterial(const char *partNumber) noexcept
+{
+    ring_ = nullptr;
+    const Ring *ring = findRing_ && partNumber ? findRing_(partNumber) : nullptr;
+    if (!ring)
+        return false;
+    try {
+        for (std::size_t k = 0; k < kRingSize.size(); ++k)
+            ringTexts_[k] = fields_.fieldText(fieldOf(kRingSize[k]));
+    } catch (...) {
+        return false;  // out of memory: not kept
+    }
+    ring_ = ring;
+    return true;
+}
+
+CheckContext MainFormFlow::checkContext() const
+{
+    using Q = Quantity;
+    CheckContext context;
+    context.ring.ring = ring_;
+    const auto current = [this](Q q) { return results_[slot(q)].state == ResultState::Current; };
+    const auto value = [this](Q q) { return results_[slot(q)].value; };
+    const std::optional<double> f = inputValues_[slot(Q::Frequency)], iout = inputValues_[slot(Q::IoutMax)];
+    if (!current(Q::Iripple) || !current(Q::Ipeak) || !current(Q::Inductance) || !f || !iout)
+        return context;
+    for (const Carried &c : kCarried)
+        if (fields_.fieldText(fieldOf(c.to)) != results_[slot(c.from)].text)
+            return context;
+    const double iripple = *value(Q::Iripple);
+    context.ring.carried = CarriedDesign{*f, iripple, *iout, std::sqrt(*iout * *iout + iripple * iripple / 12),
+                                         *value(Q::Inductance)};
+    return context;
+}
+
 std::u32string MainFormFlow::designSummary() const
 {
-    return form::designSummary([this](Control field) { return fields_.fieldText(field); },
-                               [this](Control field) {
-                                   const ResultView &shown = view(field);
-                                   return SummaryResult{shown.text, shown.state, shown.notes};
-                               });
+    return form::designSummary([this](Quantity input) { return fields_.fieldText(fieldOf(input)); },
+                               [this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; });
+}
+
+const ResultSlot &MainFormFlow::result(Control field) const noexcept
+{
+    static const ResultSlot kNone;
+    const std::optional<Quantity> shown = resultShownBy(field);
+    return shown ? results_[slot(*shown)] : kNone;
 }
 
 const ResultView &MainFormFlow::view(Control field) const noexcept
 {
     static const ResultView kNone;
-    const std::optional<Quantity> result = resultShownBy(field);
-    return result ? results_[static_cast<std::size_t>(*result)].view : kNone;
+    const std::optional<Quantity> shown = resultShownBy(field);
+    return shown ? views_[slot(*shown)] : kNone;
 }
 
 std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "calc/catalogue.h"
 #include "form/carryover.h"
+#include "form/groups.h"
 #include "form/mainformtable.h"
 #include "form/picker.h"
+#include "form/resultslot.h"
 #include "form/resultview.h"
 
 #include <array>
@@ -29,16 +32,18 @@ public:
     // How a result field measures now (resultview.h): its ink area's width,
     // the control font's size and a text's ink width at a size.
     virtual ResultMetrics resultMetrics(Control field) const = 0;
-    // A result field's whole state, handed once per change: after a
-    // calculation's run (before its error box, if it failed), after an edit
-    // that changes it, a focus change or a refit. The front-end only draws
-    // it (resultview.h).
+    // A result field's whole view, handed once per change of what it shows:
+    // after a calculation's run (before its error box, if it failed), after
+    // an edit that changes it or a refit. Never for a focus change: the
+    // window applies its own focus to the view. The front-end only draws it
+    // (resultview.h).
     virtual void showView(Control field, const ResultView &view) = 0;
     // Writes an input field's text, as the carry-over does; the window tells
     // the flow of the change as of the user's own (inputEdited).
     virtual void setInputText(Control field, const std::u32string &text) = 0;
     // The carry-over button's state changed (carryover.h): enabled, or
-    // disabled with the reason for its tooltip. Called once per change.
+    // disabled with the reason for its tooltip, and its description. Called
+    // once per change.
     virtual void showCarryOver(const CarryOverState &state) { static_cast<void>(state); }
 };
 
@@ -55,23 +60,30 @@ public:
     virtual void reportError(const std::u32string &boxText, ReportTiming timing) = 0;
 };
 
+// Where the flow looks a ring's part number up (calc/catalogue.h's findRing).
+using RingLookup = const Ring *(*)(const char *partNumber);
+
 class MainFormFlow {
 public:
-    MainFormFlow(FieldAccess &fields, ErrorReporter &reporter) : fields_(fields), reporter_(reporter) {}
+    // `findRing`: the catalogue's lookup, for setRingMaterial; without one
+    // no part number is known.
+    MainFormFlow(FieldAccess &fields, ErrorReporter &reporter, RingLookup findRing = nullptr);
 
-    // The converter's and the toroid's Calculate buttons. Each reads its
-    // inputs, takes each result the moment it is computed and, at the first
-    // failing step, stops and reports it; results written before stay. When
-    // it ends, before any error box, each result field whose view changed is
+    // A group's Calculate button (groups.h). It reads the group's inputs,
+    // takes each result the moment it is computed and, at the first failing
+    // step, stops and reports it; results written before stay. When it
+    // ends, before any error box, each result field whose view changed is
     // handed it once, in the order of the results.
     // Returns whether the calculation ran to its end.
-    bool calculateConverter(char32_t separator) noexcept;
-    bool calculateToroid(char32_t separator) noexcept;
+    bool calculate(Group group, char32_t separator) noexcept;
+    bool calculateConverter(char32_t separator) noexcept { return calculate(Group::Converter, separator); }
+    bool calculateToroid(char32_t separator) noexcept { return calculate(Group::Toroid, separator); }
 
-    // The carry-over button: the converter's L and Ipeak texts into the
-    // inductance group's L and I fields, then the ring's calculation as its
-    // button runs it. Does nothing while the button is disabled. Returns
-    // whether the ring's calculation ran to its end.
+    // The carry-over button: the converter's L and Ipeak texts, as the
+    // calculation wrote them, into the inductance group's L and I fields,
+    // then the ring's calculation as its button runs it. Does nothing while
+    // the button is disabled. Returns whether the ring's calculation ran to
+    // its end.
     bool carryOver(char32_t separator) noexcept;
     // The button's state as last told (disabled before the first calculation).
     const CarryOverState &carryOverState() const noexcept { return carryOver_; }
@@ -79,8 +91,8 @@ public:
     // The design as text for the clipboard (designsummary.h).
     std::u32string designSummary() const;
 
-    // The first showing of the window fills both groups: the converter, then
-    // the toroid if the converter succeeded.
+    // The first showing of the window fills the groups in the group table's
+    // order, each only if the one before succeeded.
     void firstShow(char32_t separator) noexcept;
 
     // A click on a control of the table: runs what its Handler column names.
@@ -110,53 +122,65 @@ public:
 
     // The user changed the text of an input field: every result of its group
     // no longer belongs to the inputs shown (stale), until a calculation
-    // writes it.
+    // writes it. An edit of D1, D2, h or μ that changes its text forgets the
+    // ring's known material.
     void inputEdited(Control field) noexcept;
     // The user typed into a result field (their own edit, not the program's
     // write): from the first such edit it holds their number, typed over,
     // without notes, until a calculation writes it again. Its view takes the
     // field's text as it stands.
     void resultEdited(Control field) noexcept;
-    // A result field got or lost the keyboard focus: a typed-over result
-    // turns grey once the focus leaves it.
-    void resultFocusChanged(Control field, bool focused) noexcept;
     // A result field's measure changed (a new density, font or size): its
     // text is fitted again. The view is handed when it differs from the one
-    // last handed, and always the first time (a window calls refitAll once
-    // its fields exist, so every field starts from its view).
+    // last handed, and always the first time: a window calls refitAll
+    // before its first paint (after the first showing's runs, or once its
+    // fields exist), so that every field starts from a view.
     void refit(Control field) noexcept;
     void refitAll() noexcept;
 
+    // The catalogue ring whose D1, D2, h and μ the picker has just written
+    // into the ring's fields: kept, for the ring's checks, while those four
+    // fields hold the texts they held here, and forgotten once any of them
+    // is edited to another text. Returns whether the part number is known
+    // (an unknown one forgets the ring kept before).
+    bool setRingMaterial(const char *partNumber) noexcept;
+    // The ring kept, or null.
+    const Ring *ringMaterial() const noexcept { return ring_; }
+
+    // What a group's checks are told now (groups.h): the ring kept, and the
+    // converter's design while its results are current and its L and Ipeak
+    // texts are what the ring's L and I fields hold (the carried design: f,
+    // Iripple, Iout, IL,rms = √(Iout² + Iripple²/12) and L, the converter
+    // run's exact values).
+    CheckContext checkContext() const;
+
+    // The flow's model of a result field's result (an empty stale one for
+    // any other control). Before the first calculation every result is stale.
+    const ResultSlot &result(Control field) const noexcept;
     // A result field's view as last handed (an empty stale view for any
-    // other control). Before the first calculation every result is stale.
+    // other control), to compare with what a window was told.
     const ResultView &view(Control field) const noexcept;
 
 private:
-    // What the flow knows of one result field.
-    struct ResultSlot {
-        std::u32string text;
-        ResultState state = ResultState::Stale;
-        bool focused = false;
-        ResultNotes notes;   // a current result's
-        ResultView view;     // as last handed
-        bool handed = false; // whether a view was ever handed
-    };
-
-    template <typename Calculation, typename Checks, typename Results>
-    bool run(Calculation calculation, Checks checks, const Results &results, char32_t separator,
-             ReportTiming timing) noexcept;
-    ResultSlot *slotOf(Control field) noexcept;
-    // Makes the result's view from its slot and hands it if it changed;
-    // `written`: its text is the one a calculation just wrote.
-    void update(Quantity result, bool written = false) noexcept;
+    bool run(const GroupRow &group, char32_t separator, ReportTiming timing) noexcept;
+    // Makes the result's view from its slot and hands it if it changed.
+    void update(Quantity result) noexcept;
     // Tells the window the carry-over button's state if it changed.
     void updateCarryOver() noexcept;
 
     FieldAccess &fields_;
     ErrorReporter &reporter_;
-    std::array<ResultSlot, kQuantityCount> results_{};
-    char32_t writtenWith_ = U'.';  // the separator of the last calculation's texts
-    CarryOverState carryOver_ = form::carryOverState({}, U'.');
+    RingLookup findRing_;
+    std::array<ResultSlot, kQuantityCount> results_{};  // by quantity; the results' only
+    // The exact values of the inputs each group's last run read, while its
+    // results may be current (an edit of the group's inputs drops them).
+    DesignValues inputValues_{};
+    std::array<ResultView, kQuantityCount> views_{};    // as last handed
+    std::array<bool, kQuantityCount> handed_{};         // whether a view was ever handed
+    const Ring *ring_ = nullptr;
+    // D1, D2, h and μ as they stood when the ring was set.
+    std::array<std::u32string, 4> ringTexts_{};
+    CarryOverState carryOver_;
 };
 
 // Field texts longer than this are shortened in the error box's echo: the

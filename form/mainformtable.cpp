@@ -3,6 +3,8 @@
 #include "calc/text.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <stdexcept>
 
 namespace voltrane::form {
@@ -44,25 +46,44 @@ const Accessibility kAccessibility[] = {
      "витков, потерями и нагревом, график L от тока"},
 };
 
+// An input field's hint: what it is and the unit's name, then its unit as
+// the quantity table gives it in brackets («(кГц)», or «без единиц» for a
+// plain number), then its usual range.
 struct InputHint {
     Quantity quantity;
-    const char *hint;
+    const char *what;
+    const char *range;
 };
 
 const InputHint kInputHints[] = {
-    {Quantity::VinMax, "Напряжение в вольтах (В), обычно от 5 до 60"},
-    {Quantity::Vout, "Напряжение в вольтах (В), меньше входного, обычно от 1 до 48"},
-    {Quantity::IoutMax, "Ток в амперах (А), обычно от 0,1 до 20"},
-    {Quantity::Lir, "Размах тока пульсаций в процентах (%) от максимального выходного тока, обычно от 20 до 50"},
-    {Quantity::Frequency, "Частота в килогерцах (кГц), обычно от 10 до 2000"},
-    {Quantity::Ripple, "Размах пульсаций в милливольтах (мВ), обычно от 10 до 500"},
-    {Quantity::OuterDiameter, "Наружный диаметр кольца D1 в миллиметрах (мм), больше D2, обычно от 5 до 100"},
-    {Quantity::InnerDiameter, "Внутренний диаметр кольца D2 в миллиметрах (мм), меньше D1, обычно от 3 до 80"},
-    {Quantity::CoreHeight, "Высота кольца h в миллиметрах (мм), обычно от 2 до 50"},
-    {Quantity::Permeability, "Относительная магнитная проницаемость µ материала кольца, без единиц, обычно от 10 до 10000"},
-    {Quantity::WantedInductance, "Индуктивность в микрогенри (мкГн), обычно от 1 до 10000"},
-    {Quantity::Current, "Ток в амперах (А), обычно от 0,1 до 30"},
+    {Quantity::VinMax, "Напряжение в вольтах", ", обычно от 5 до 60"},
+    {Quantity::Vout, "Напряжение в вольтах", ", меньше входного, обычно от 1 до 48"},
+    {Quantity::IoutMax, "Ток в амперах", ", обычно от 0,1 до 20"},
+    {Quantity::Lir, "Размах тока пульсаций в процентах", " от максимального выходного тока, обычно от 20 до 50"},
+    {Quantity::Frequency, "Частота в килогерцах", ", обычно от 10 до 2000"},
+    {Quantity::Ripple, "Размах пульсаций в милливольтах", ", обычно от 10 до 500"},
+    {Quantity::OuterDiameter, "Наружный диаметр кольца D1 в миллиметрах", ", больше D2, обычно от 5 до 100"},
+    {Quantity::InnerDiameter, "Внутренний диаметр кольца D2 в миллиметрах", ", меньше D1, обычно от 3 до 80"},
+    {Quantity::CoreHeight, "Высота кольца h в миллиметрах", ", обычно от 2 до 50"},
+    {Quantity::Permeability, "Относительная магнитная проницаемость µ материала кольца", ", обычно от 10 до 10000"},
+    {Quantity::WantedInductance, "Индуктивность в микрогенри", ", обычно от 1 до 10000"},
+    {Quantity::Current, "Ток в амперах", ", обычно от 0,1 до 30"},
 };
+
+// The hints' texts by quantity, made once.
+const std::array<std::string, kQuantityCount> &inputHints()
+{
+    static const std::array<std::string, kQuantityCount> hints = [] {
+        std::array<std::string, kQuantityCount> out;
+        for (const InputHint &h : kInputHints) {
+            const std::string unit = fieldUnitOf(h.quantity);
+            out[static_cast<std::size_t>(h.quantity)] =
+                std::string(h.what) + (unit.empty() ? ", без единиц" : " (" + unit + ")") + h.range;
+        }
+        return out;
+    }();
+    return hints;
+}
 
 const Accessibility *accessibilityOf(Control control)
 {
@@ -173,14 +194,17 @@ const char *accessibleDescription(Control control)
     return a && a->description ? a->description : "";
 }
 
+std::string markedCaption(const Command &command)
+{
+    std::string caption = command.caption;
+    return caption.insert(std::min(command.accessKey, caption.size()), "&");
+}
+
 const char *inputHint(Control field)
 {
     if (field == Control::MainForm || field == Control::None || !isInputField(field))
         return "";
-    for (const InputHint &h : kInputHints)
-        if (fieldOf(h.quantity) == field)
-            return h.hint;
-    return "";
+    return inputHints()[static_cast<std::size_t>(*quantityOf(field))].c_str();
 }
 
 }  // namespace voltrane::form

@@ -19,11 +19,13 @@ namespace voltrane::form {
 // (-1: not a tab stop). Field is the quantity an edit field reads or shows;
 // Names is the field a label is the caption of.
 //
-// Handler: KeyFilter = the input fields' keystroke filter; CalcConverter,
-// CalcToroid, About = the click of that button; CarryOver = the click that
-// carries the converter's L and Ipeak into the inductance group and
-// calculates the ring (carryover.h); PickRing = the click that opens the
-// ring picker for the inductance group's L and I (picker.h); None = nothing.
+// Handler: Calculate = the click that runs the group whose button it is
+// (groups.h); About = the click that opens the About window; CarryOver = the
+// click that carries the converter's L and Ipeak into the inductance group
+// and calculates the ring (carryover.h); PickRing = the click that opens
+// the ring picker for the inductance group's L and I (picker.h); None =
+// nothing. (Every input field takes the keystroke filter, keyfilter.h:
+// isInputField says which.)
 //
 // The names are the controls' object names, which tests and accessibility
 // tools see (Edit4, Label17, BtnAbout...): they keep the window's designed
@@ -43,13 +45,13 @@ namespace voltrane::form {
     X(Label,    Label10,  GrBoxConverterCalc,           19, 325, 331,  18, -1, "Пиковый ток через дроссель - Ipeak, А", Left,   None,          None,             Edit10) \
     X(Label,    Label13,  GrBoxConverterCalc,           23, 357, 301,  18, -1, "Ток пульсаций дросселя - Iripple, A",   Left,   None,          None,             Edit13) \
     X(Label,    Label11,  GrBoxConverterCalc,           19, 389, 249,  18, -1, "Коэффициент заполнения - D",            Left,   None,          None,             Edit11) \
-    X(Edit,     Edit4,    GrBoxConverterCalc,          374,  30,  70,  26,  0, "24",                                    Center, KeyFilter,     VinMax,           None)   \
-    X(Edit,     Edit7,    GrBoxConverterCalc,          374,  61,  70,  26,  1, "12",                                    Center, KeyFilter,     Vout,             None)   \
-    X(Edit,     Edit2,    GrBoxConverterCalc,          374,  93,  70,  26,  2, "6",                                     Center, KeyFilter,     IoutMax,          None)   \
-    X(Edit,     Edit8,    GrBoxConverterCalc,          374, 125,  70,  26,  3, "30",                                    Center, KeyFilter,     Lir,              None)   \
-    X(Edit,     Edit9,    GrBoxConverterCalc,          374, 157,  70,  26,  4, "15",                                    Center, KeyFilter,     Frequency,        None)   \
-    X(Edit,     Edit1,    GrBoxConverterCalc,          374, 189,  70,  26,  5, "200",                                   Center, KeyFilter,     Ripple,           None)   \
-    X(Button,   BtnCalcConverter, GrBoxConverterCalc,   19, 221, 425,  31,  6, "Рассчитать",                            Center, CalcConverter, None,             None)   \
+    X(Edit,     Edit4,    GrBoxConverterCalc,          374,  30,  70,  26,  0, "24",                                    Center, None,          VinMax,           None)   \
+    X(Edit,     Edit7,    GrBoxConverterCalc,          374,  61,  70,  26,  1, "12",                                    Center, None,          Vout,             None)   \
+    X(Edit,     Edit2,    GrBoxConverterCalc,          374,  93,  70,  26,  2, "6",                                     Center, None,          IoutMax,          None)   \
+    X(Edit,     Edit8,    GrBoxConverterCalc,          374, 125,  70,  26,  3, "30",                                    Center, None,          Lir,              None)   \
+    X(Edit,     Edit9,    GrBoxConverterCalc,          374, 157,  70,  26,  4, "15",                                    Center, None,          Frequency,        None)   \
+    X(Edit,     Edit1,    GrBoxConverterCalc,          374, 189,  70,  26,  5, "200",                                   Center, None,          Ripple,           None)   \
+    X(Button,   BtnCalcConverter, GrBoxConverterCalc,   19, 221, 425,  31,  6, "Рассчитать",                            Center, Calculate,     None,             None)   \
     X(Edit,     Edit5,    GrBoxConverterCalc,          374, 258,  70,  26,  7, "",                                      Center, None,          Inductance,       None)   \
     X(Edit,     Edit6,    GrBoxConverterCalc,          374, 290,  70,  26,  8, "",                                      Center, None,          Capacitance,      None)   \
     X(Edit,     Edit10,   GrBoxConverterCalc,          374, 322,  70,  26,  9, "",                                      Center, None,          Ipeak,            None)   \
@@ -65,14 +67,14 @@ namespace voltrane::form {
     X(Label,    Label17,  GrBoxInductorCalc,           106, 325,  43,  18, -1, "B, Тл",                                 Left,   None,          None,             Edit17) \
     X(Label,    Label18,  GrBoxInductorCalc,            10, 129,  10,  18, -1, "u",                                     Left,   None,          None,             Edit18) \
     X(Label,    Label19,  GrBoxInductorCalc,           106, 288,  12,  18, -1, "N",                                     Left,   None,          None,             Edit19) \
-    X(Edit,     Edit3,    GrBoxInductorCalc,            86,  30,  60,  26,  0, "29,5",                                  Left,   KeyFilter,     OuterDiameter,    None)   \
-    X(Edit,     Edit12,   GrBoxInductorCalc,            86,  62,  60,  26,  1, "19",                                    Left,   KeyFilter,     InnerDiameter,    None)   \
-    X(Edit,     Edit14,   GrBoxInductorCalc,            86,  94,  60,  26,  2, "14,5",                                  Left,   KeyFilter,     CoreHeight,       None)   \
-    X(Edit,     Edit15,   GrBoxInductorCalc,            86, 158,  60,  26,  3, "220",                                   Left,   KeyFilter,     WantedInductance, None)   \
-    X(Button,   BtnCalcToroid, GrBoxInductorCalc,      112, 235, 121,  31,  4, "Рассчитать",                            Center, CalcToroid,    None,             None)   \
-    X(Edit,     Edit16,   GrBoxInductorCalc,            86, 190,  60,  26,  5, "8",                                     Left,   KeyFilter,     Current,          None)   \
+    X(Edit,     Edit3,    GrBoxInductorCalc,            86,  30,  60,  26,  0, "29,5",                                  Left,   None,          OuterDiameter,    None)   \
+    X(Edit,     Edit12,   GrBoxInductorCalc,            86,  62,  60,  26,  1, "19",                                    Left,   None,          InnerDiameter,    None)   \
+    X(Edit,     Edit14,   GrBoxInductorCalc,            86,  94,  60,  26,  2, "14,5",                                  Left,   None,          CoreHeight,       None)   \
+    X(Edit,     Edit15,   GrBoxInductorCalc,            86, 158,  60,  26,  3, "220",                                   Left,   None,          WantedInductance, None)   \
+    X(Button,   BtnCalcToroid, GrBoxInductorCalc,      112, 235, 121,  31,  4, "Рассчитать",                            Center, Calculate,     None,             None)   \
+    X(Edit,     Edit16,   GrBoxInductorCalc,            86, 190,  60,  26,  5, "8",                                     Left,   None,          Current,          None)   \
     X(Edit,     Edit17,   GrBoxInductorCalc,           182, 322,  60,  26,  6, "",                                      Left,   None,          FluxDensity,      None)   \
-    X(Edit,     Edit18,   GrBoxInductorCalc,            86, 126,  60,  26,  7, "2200",                                  Left,   KeyFilter,     Permeability,     None)   \
+    X(Edit,     Edit18,   GrBoxInductorCalc,            86, 126,  60,  26,  7, "2200",                                  Left,   None,          Permeability,     None)   \
     X(Edit,     Edit19,   GrBoxInductorCalc,           182, 285,  60,  26,  8, "",                                      Left,   None,          Turns,            None)   \
     X(Button,   BtnPickRing, GrBoxInductorCalc,         10, 235,  94,  31,  9, "Подбор…",                               Center, PickRing,      None,             None)   \
     X(Button,   BtnCarryOver, MainForm,                471, 391, 150,  33,  2, "В расчет кольца",                       Center, CarryOver,     None,             None)   \
@@ -90,7 +92,7 @@ enum class Control {
 constexpr std::size_t kControlSlots = static_cast<std::size_t>(Control::None);  // MainForm and the controls
 
 enum class ControlKind { GroupBox, Label, Edit, Button, Picture };
-enum class Handler { None, KeyFilter, CalcConverter, CalcToroid, CarryOver, About, PickRing };
+enum class Handler { None, Calculate, CarryOver, About, PickRing };
 
 struct ControlRow {
     Control id;
@@ -146,6 +148,30 @@ std::u32string defaultText(Control field, char32_t separator);
 // and the picker's buttons do. Empty if none.
 const char *accessibleName(Control control);
 const char *accessibleDescription(Control control);
+
+// A command of the window with its menu item and its key: the menu's
+// caption (UTF-8), where its access key's letter begins in it (in bytes),
+// and the key that gives it anywhere in the window.
+struct KeyChord {
+    bool control;
+    bool shift;
+    bool alt;
+    char key;  // an upper-case Latin letter
+};
+struct Command {
+    const char *caption;
+    std::size_t accessKey;
+    KeyChord keys;
+};
+
+// «Копировать расчёт», in every edit field's context menu, and Ctrl+Shift+C
+// anywhere in the window: the design as text on the clipboard
+// (designsummary.h).
+inline constexpr Command kCopyDesign{"Копировать расчёт", sizeof "Копировать расчё" - 1, {true, true, false, 'C'}};
+
+// A command's caption with "&" before its access key's letter, as menus of
+// the native toolkits mark it: «Копировать расчё&т».
+std::string markedCaption(const Command &command);
 
 // An input field's unit and usual range, for its tooltip and accessible
 // description (the captions, as designed, do not all name the unit: f is in

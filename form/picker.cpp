@@ -29,17 +29,6 @@ std::u32string withSeparator(const char *tableText, char32_t separator)
     return text;
 }
 
-// The Russian form of a noun after a whole number: 1 кольцо, 3 кольца, 5 колец.
-const char *pluralOf(std::size_t n, const char *one, const char *few, const char *many)
-{
-    const std::size_t tens = n % 100, units = n % 10;
-    if (units == 1 && tens != 11)
-        return one;
-    if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        return few;
-    return many;
-}
-
 std::u32string count(std::size_t n) { return u(std::to_string(n).c_str()); }
 
 // A character as the filter compares it: lower case (ASCII, Latin-1,
@@ -220,6 +209,16 @@ const char *kindWords(PickerKind kind)
 }
 
 }  // namespace
+
+const char *pluralOf(std::size_t n, const char *one, const char *few, const char *many)
+{
+    const std::size_t tens = n % 100, units = n % 10;
+    if (units == 1 && tens != 11)
+        return one;
+    if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
+        return few;
+    return many;
+}
 
 std::u32string trimmedNumber(double value, int digits, char32_t separator)
 {
@@ -423,14 +422,19 @@ std::size_t RingPicker::workingCount() const
 
 std::vector<std::pair<RingProblem, std::size_t>> RingPicker::problemCounts() const
 {
+    using P = RingProblem;
+    // Every problem in the rules' order.
+    static constexpr P kProblems[] = {P::None,           P::NoBareDimensions, P::Saturates,     P::NoWholeTurns,
+                                      P::PermeabilityLost, P::TooManyTurns,   P::WireDoesNotPass, P::LayersDoNotHold,
+                                      P::FillTooHigh,    P::TooManyLayers,    P::TooHot};
     std::vector<std::pair<RingProblem, std::size_t>> counts;
-    for (int p = static_cast<int>(RingProblem::None); p <= static_cast<int>(RingProblem::TooHot); ++p) {
+    for (P problem : kProblems) {
         std::size_t n = 0;
         for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (static_cast<int>(rows_[i].design.problem) == p && matches(i))
+            if (rows_[i].design.problem == problem && matches(i))
                 ++n;
         if (n > 0)
-            counts.emplace_back(static_cast<RingProblem>(p), n);
+            counts.emplace_back(problem, n);
     }
     return counts;
 }

@@ -36,6 +36,9 @@ struct PickerRequest {
 // with the separator: «222,222», «6,9», «15».
 std::u32string trimmedNumber(double value, int digits, char32_t separator);
 
+// The Russian form of a noun after a whole number: 1 кольцо, 3 кольца, 5 колец.
+const char *pluralOf(std::size_t n, const char *one, const char *few, const char *many);
+
 // Whether a request can be judged: L and I both above zero. Otherwise the
 // picker opens with an empty list that says so.
 bool canJudge(const PickerRequest &request);

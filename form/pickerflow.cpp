@@ -3,23 +3,22 @@
 #include "form/flow.h"
 
 #include "calc/calcerror.h"
-#include "calc/calculation.h"
 #include "calc/fieldnumber.h"
 #include "calc/stepmath.h"
 #include "calc/text.h"
 
-#include <cmath>
 #include <exception>
 
 namespace voltrane::form {
 
 namespace {
 
-// A field text through the grammar, divided by a unit factor, as the
-// ring's calculation reads it.
-double readDivided(const std::u32string &text, char32_t separator, Wide divisor)
+// An input's field through the grammar in SI units, as its calculation reads
+// it (calc/calculation.cpp): the quantity table's power of ten, one exact
+// step, checked and stored as a double.
+double readInput(Quantity input, const std::u32string &text, char32_t separator)
 {
-    return stepmath::store(stepmath::div(parseFieldWide(text, separator), divisor));
+    return stepmath::store(stepmath::checked(toSiUnit(input, parseFieldWide(text, separator))));
 }
 
 }  // namespace
@@ -28,7 +27,7 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
                          const std::function<void(const PickerRequest &)> &openPicker)
 {
     if (control != Control::MainForm && control != Control::None && controlRow(control).handler == Handler::PickRing) {
-        if (const std::optional<PickerRequest> request = pickerRequest(separator))
+        if (const std::optional<PickerRequest> request = pickerRequest(separator); request && openPicker)
             openPicker(*request);
         return;
     }
@@ -41,44 +40,13 @@ std::optional<PickerRequest> MainFormFlow::pickerRequest(char32_t separator) noe
     try {
         PickerRequest request;
         request.separator = separator;
-        const std::u32string lText = fields_.fieldText(fieldOf(Quantity::WantedInductance));
-        const std::u32string iText = fields_.fieldText(fieldOf(Quantity::Current));
-        request.inductance = readDivided(lText, separator, 1e6);  // µH -> H
-        request.current = ParseFieldNumber(iText, separator);
+        // L first: the first of them that fails is named.
+        request.inductance = readInput(Quantity::WantedInductance,
+                                       fields_.fieldText(fieldOf(Quantity::WantedInductance)), separator);
+        request.current = readInput(Quantity::Current, fields_.fieldText(fieldOf(Quantity::Current)), separator);
 
-        // The converter's design, while its results hold for its inputs and
-        // its L and Ipeak are the ring's L and I as they stand.
-        const auto current = [this](Quantity result) {
-            return results_[static_cast<std::size_t>(result)].state == ResultState::Current;
-        };
-        const bool carried = current(Quantity::Inductance) && current(Quantity::Ipeak) &&
-                             current(Quantity::Iripple) &&
-                             results_[static_cast<std::size_t>(Quantity::Inductance)].text == lText &&
-                             results_[static_cast<std::size_t>(Quantity::Ipeak)].text == iText;
-        if (carried) {
-            DesignValues values{};
-            try {
-                calcConverterWithValues([this](Quantity input) { return fields_.fieldText(fieldOf(input)); },
-                                        separator, [](Quantity, const std::u32string &) {},
-                                        [&values](Quantity q, double v) { values[static_cast<std::size_t>(q)] = v; });
-            } catch (const CalcError &) {
-                // The inputs read with another separator than the results were
-                // written with: no design to carry.
-            }
-            const auto &f = values[static_cast<std::size_t>(Quantity::Frequency)];
-            const auto &iripple = values[static_cast<std::size_t>(Quantity::Iripple)];
-            const auto &iout = values[static_cast<std::size_t>(Quantity::IoutMax)];
-            const auto &l = values[static_cast<std::size_t>(Quantity::Inductance)];
-            if (f && iripple && iout && l) {
-                CarriedDesign design;
-                design.frequency = *f;
-                design.iripple = *iripple;
-                design.iout = *iout;
-                design.rmsCurrent = std::sqrt(*iout * *iout + *iripple * *iripple / 12);
-                design.inductance = *l;
-                request.carried = design;
-            }
-        }
+        // The converter's design, while it is carried into the ring.
+        request.carried = checkContext().ring.carried;
         return request;
     } catch (const CalcError &e) {
         try {
@@ -110,6 +78,8 @@ bool MainFormFlow::takeRing(const Ring &ring, char32_t separator) noexcept
     } catch (...) {
         return false;  // out of memory: the ring keeps its inputs
     }
+    // Known while D1, D2, h and μ hold the texts just written.
+    setRingMaterial(ring.partNumber);
     return calculateToroid(separator);
 }
 

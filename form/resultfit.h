@@ -23,6 +23,12 @@ struct ResultFit {
     int pixelSize;        // the font size to draw at
     bool whole;           // whether `shown` is the whole text
     std::u32string shown; // the text to draw: the whole text, or its start and kCutMark
+
+    bool operator==(const ResultFit &other) const
+    {
+        return pixelSize == other.pixelSize && whole == other.whole && shown == other.shown;
+    }
+    bool operator!=(const ResultFit &other) const { return !(*this == other); }
 };
 
 // measure(text, pixelSize): the width of the text's ink drawn at that size,

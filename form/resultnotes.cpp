@@ -120,11 +120,17 @@ const char *pluralOf(double n, const char *one, const char *few, const char *man
 // The symbol, a no-break space, «= »: «B = ».
 std::u32string equals(const std::u32string &symbol) { return symbol + kNoBreak + U"= "; }
 
-std::u32string warningText(const Finding &f, char32_t sep)
+// The words of one finding, a line of the result's notes without the
+// warning prefix. One switch over every Check, without a default: a check
+// added without its words fails to build (-Werror=switch).
+std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
 {
     using Q = Quantity;
     const auto &v = f.values;
+    const char *unit = siUnitOf(result);
+    const std::u32string density = figure(bare(kWindingCurrentDensity / 1e6, sep), "А/мм²");
     switch (f.check) {
+    // Warnings.
     case Check::OutputNotBelowInput:
         return u("выходное напряжение не ниже входного: понижающий преобразователь не может дать на выходе "
                  "напряжение, равное входному или выше него");
@@ -176,18 +182,10 @@ std::u32string warningText(const Finding &f, char32_t sep)
                                    u(pluralOf(v[1], "виток", "витка", "витков")) + u(" этого провода");
         return text;
     }
-    default:
-        return {};
-    }
-}
-
-std::u32string derivedText(Quantity result, const Finding &f, char32_t sep)
-{
-    using Q = Quantity;
-    const auto &v = f.values;
-    const char *unit = siUnitOf(result);
-    const std::u32string density = figure(bare(kWindingCurrentDensity / 1e6, sep), "А/мм²");
-    switch (f.check) {
+    case Check::NonPositiveInput:
+        // The inputs not above zero are named together, on one line (notesFor).
+        return sym(f.input);
+    // Derived values.
     case Check::PreciseValue:
         return u("Точнее: ") + (*unit ? withUnit(v[0], unit, sep) : plain(v[0], sep));
     case Check::DiscontinuousLoad:
@@ -254,9 +252,8 @@ std::u32string derivedText(Quantity result, const Finding &f, char32_t sep)
     case Check::SaturationCurrent:
         return sym(Q::FluxDensity) + u(" достигнет ") + figure(bare(kFerriteSaturation, sep), "Тл") +
                u(", порога насыщения ферритов, при токе ") + withUnit(v[0], "А", sep);
-    default:
-        return {};
     }
+    return {};  // not reached: every Check has its words above
 }
 
 }  // namespace
@@ -270,11 +267,11 @@ ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char
             continue;
         notes.invalid = notes.invalid || invalidates(f.check);
         if (f.check == Check::NonPositiveInput) {
-            nonPositive += (nonPositive.empty() ? U"" : U", ") + sym(f.input);
+            nonPositive += (nonPositive.empty() ? U"" : U", ") + wordsOf(result, f, sep);
         } else if (isWarning(f.check)) {
-            notes.warnings.push_back(u(kWarningPrefix) + warningText(f, sep));
+            notes.warnings.push_back(u(kWarningPrefix) + wordsOf(result, f, sep));
         } else {
-            notes.derived.push_back(derivedText(result, f, sep));
+            notes.derived.push_back(wordsOf(result, f, sep));
         }
     }
     if (!nonPositive.empty()) {

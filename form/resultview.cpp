@@ -23,33 +23,26 @@ std::u32string stateNote(ResultState state)
     return fromUtf8(state == ResultState::TypedOver ? kTypedOverNote : kStaleNote);
 }
 
-bool operator==(const ResultFit &a, const ResultFit &b)
-{
-    return a.pixelSize == b.pixelSize && a.whole == b.whole && a.shown == b.shown;
-}
-
 }  // namespace
 
 bool ResultView::operator==(const ResultView &other) const
 {
-    return text == other.text && state == other.state && ink == other.ink && focused == other.focused &&
-           fit == other.fit && align == other.align && inkLeft == other.inkLeft && mark == other.mark &&
-           notes == other.notes && toolTip == other.toolTip && description == other.description &&
-           toolTipOnFocus == other.toolTipOnFocus;
+#define VOLTRANE_RESULT_VIEW_EQUAL(type, name, initialiser) &&name == other.name
+    return true VOLTRANE_RESULT_VIEW_MEMBERS(VOLTRANE_RESULT_VIEW_EQUAL);
+#undef VOLTRANE_RESULT_VIEW_EQUAL
 }
 
-ResultView makeResultView(const std::u32string &text, ResultState state, bool focused, const ResultNotes &notes,
-                          Align align, const ResultMetrics &metrics)
+ResultView makeResultView(const ResultSlot &result, Align align, const ResultMetrics &metrics)
 {
+    const std::u32string &text = result.text;
+    const ResultState state = result.state;
+    const ResultNotes &notes = result.notes;
     ResultView view;
     view.text = text;
     view.state = state;
-    view.focused = focused;
     const bool current = state == ResultState::Current;
-    // A result typed over keeps the ordinary ink while it is being typed:
-    // grey there would look disabled.
-    view.ink = state == ResultState::Stale || (state == ResultState::TypedOver && !focused) ? ResultInk::Grey
-                                                                                             : ResultInk::Normal;
+    view.ink = current ? ResultInk::Normal : ResultInk::Grey;
+    view.focusedInk = state == ResultState::Stale ? ResultInk::Grey : ResultInk::Normal;
 
     if (text.empty() || !metrics.measure) {
         // Nothing to measure (every result field before the first run).
@@ -67,7 +60,6 @@ ResultView makeResultView(const std::u32string &text, ResultState state, bool fo
     }
 
     if (current) {
-        view.notes = notes;
         view.mark = notes.warned();
         view.toolTip = joined(joined(text, notes.warnings), notes.derived);
         view.description = joined(joined({}, notes.warnings), notes.derived);

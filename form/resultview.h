@@ -1,17 +1,18 @@
 #pragma once
 
 #include "form/geometry.h"
-#include "form/mainformtable.h"
 #include "form/resultfit.h"
-#include "form/resultnotes.h"
+#include "form/resultslot.h"
 
 #include <array>
 #include <string>
 
-// One result field, whole: everything a window draws and says of it, decided
-// here once per change and handed to the window once. A window only draws a
-// ResultView (as a toolkit's style draws a widget from one option value); it
-// never asks the flow back and keeps no state of its own about the result.
+// One result field, whole: everything a window draws and says of it,
+// derived from the flow's model of the result (resultslot.h) whenever that
+// or the field's measure changes, and handed to the window once per change
+// of what it shows. A window only draws a ResultView (as a toolkit's style
+// draws a widget from one option value) and applies its own keyboard focus
+// to it; it never asks the flow for a view.
 //
 // How a front-end uses it (flow.h):
 //  - FieldAccess::resultMetrics(field) tells the flow how wide the field's
@@ -20,17 +21,17 @@
 //  - FieldAccess::showView(field, view) hands the field its view: the
 //    window sets the field's text where it differs (never while the user's
 //    own typing is what it holds), draws `fit.shown` at `fit.pixelSize` from
-//    `inkLeft` in the ink area, in the ink `ink` names, with the warning mark
-//    beside the field when `mark`, and sets its tooltip and accessible
-//    description.
+//    `inkLeft` in the ink area, in `ink`, or in `focusedInk` while the field
+//    has the keyboard focus, with the warning mark beside the field when
+//    `mark`, and sets its tooltip and accessible description.
 //  - When a field whose view has `toolTipOnFocus` gets the keyboard focus,
 //    the window shows its tooltip next to it, as a hover does, and hides it
 //    when the focus leaves, on Escape or on the next key.
 //  - The window tells the flow what changes the view: the user's own edits
-//    of a result field (MainFormFlow::resultEdited), a result field's
-//    keyboard focus (MainFormFlow::resultFocusChanged) and anything that
+//    of a result field (MainFormFlow::resultEdited) and anything that
 //    changes its measure (a new density, font or size: MainFormFlow::refit,
-//    refitAll; refitAll once its fields exist gives each its first view).
+//    refitAll). A focus change is the window's alone: the view holds what
+//    each focus state needs.
 namespace voltrane::form {
 
 // What a stale result's tooltip and accessible description say: it does not
@@ -39,15 +40,8 @@ constexpr char kStaleNote[] = "Не пересчитано для текущих
 // What a result the user typed over says: the number is theirs, not computed.
 constexpr char kTypedOverNote[] = "Введено вручную, не рассчитано";
 
-enum class ResultState {
-    Current,    // computed from the group's inputs as they stand
-    Stale,      // computed, but an input changed since (or never computed)
-    TypedOver,  // the user typed into it after it was computed
-};
-
 // The colour of the text: the field's ordinary text colour, or the
-// disabled-text colour of a result that does not hold (stale; typed over,
-// once the focus has left it: while typed it keeps the ordinary ink).
+// disabled-text colour of a result that does not hold.
 enum class ResultInk { Normal, Grey };
 
 // How far a result's ink keeps from a field's frame, and the size the form
@@ -58,36 +52,46 @@ struct ResultMetrics {
     MeasureText measure;         // a text's ink width at a pixel size (fitResult's measure)
 };
 
+// The view's members, once: the struct and its equality are made from this
+// list, so that a member added is compared (and its change handed) too.
+// X(type, name, initialiser)
+#define VOLTRANE_RESULT_VIEW_MEMBERS(X)                                                                        \
+    /* The whole text the field holds. */                                                                      \
+    X(std::u32string, text, {})                                                                                \
+    X(ResultState, state, ResultState::Stale)                                                                  \
+    /* The ink unfocused: grey for a result that does not hold (stale, or typed over). */                      \
+    X(ResultInk, ink, ResultInk::Normal)                                                                       \
+    /* The ink while the field has the keyboard focus: a result typed over keeps the ordinary ink while it */  \
+    /* is typed (grey there would look disabled). */                                                           \
+    X(ResultInk, focusedInk, ResultInk::Normal)                                                                \
+    /* The text as drawn: whole at the fitted size, or its start and the cut mark at the smallest; placed */   \
+    /* by one rule for both windows: the group's designed alignment for a whole text, a cut one from the */    \
+    /* left, its ink from inkLeft in the ink area. */                                                          \
+    X(ResultFit, fit, {})                                                                                      \
+    X(Align, align, Align::Left)                                                                               \
+    X(int, inkLeft, 0)                                                                                         \
+    /* The warning mark, drawn beside the field (warningMarkBeside): a current result the checks warn of. */  \
+    X(bool, mark, false)                                                                                       \
+    /* The whole text, then the notes or the state's note; the description is the same without the text, */  \
+    /* empty with nothing to say. */                                                                           \
+    X(std::u32string, toolTip, {})                                                                             \
+    X(std::u32string, description, {})                                                                         \
+    /* Whether keyboard focus shows the tooltip next to the field, as a hover does: it has notes to tell. */  \
+    X(bool, toolTipOnFocus, false)
+
 struct ResultView {
-    std::u32string text;                   // the whole text the field holds
-    ResultState state = ResultState::Stale;
-    ResultInk ink = ResultInk::Normal;
-    bool focused = false;                  // has the keyboard focus (as the window told)
-    // The text as drawn: whole at the fitted size, or its start and the cut
-    // mark at the smallest; placed by one rule for both windows: the group's
-    // designed alignment for a whole text, a cut text from the left.
-    ResultFit fit{};
-    Align align = Align::Left;
-    int inkLeft = 0;                       // where the shown text's ink begins, from the ink area's left
-    // The warning mark, drawn beside the field (warningMarkBeside): a
-    // current result the design checks warn about.
-    bool mark = false;
-    ResultNotes notes;                     // the checks' notes of a current result; empty otherwise
-    std::u32string toolTip;                // the whole text, then the notes or the state's note
-    std::u32string description;            // the same without the text; empty with nothing to say
-    // Whether keyboard focus shows the tooltip next to the field, as a hover
-    // does: the field has notes to tell.
-    bool toolTipOnFocus = false;
+#define VOLTRANE_RESULT_VIEW_MEMBER(type, name, initialiser) type name = initialiser;
+    VOLTRANE_RESULT_VIEW_MEMBERS(VOLTRANE_RESULT_VIEW_MEMBER)
+#undef VOLTRANE_RESULT_VIEW_MEMBER
 
     bool operator==(const ResultView &other) const;
     bool operator!=(const ResultView &other) const { return !(*this == other); }
 };
 
-// The view of a result field from what the flow knows of it: its text, its
-// state, whether it has the focus, its notes (ignored unless current) and
-// how it measures. `align` is the field's designed alignment.
-ResultView makeResultView(const std::u32string &text, ResultState state, bool focused, const ResultNotes &notes,
-                          Align align, const ResultMetrics &metrics);
+// The view of a result field from the flow's model of it (its notes are
+// ignored unless it is current) and how it measures. `align` is the field's
+// designed alignment.
+ResultView makeResultView(const ResultSlot &result, Align align, const ResultMetrics &metrics);
 
 // ---- The warning mark, beside the field --------------------------------------
 

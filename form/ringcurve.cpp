@@ -143,8 +143,9 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
         curve.limit = mark(*limit, atZero, u("80 % Bsat: ") + amperes(*limit, sep));
 
     // The same in words.
-    std::u32string text = u("График L от тока для ") + name + u(", ") +
-                          u(std::to_string(static_cast<long long>(std::llround(d.turns))).c_str()) + u(" витков: ");
+    const auto turns = static_cast<std::size_t>(std::llround(d.turns));
+    std::u32string text = u("График L от тока для ") + name + u(", ") + u(std::to_string(turns).c_str()) + U' ' +
+                          u(pluralOf(turns, "виток", "витка", "витков")) + u(": ");
     if (powder) {
         text += microhenries(atZero, sep) + u(" без тока, ") + microhenries(atCurrent, sep) + u(" при ") +
                 equals("I") + amperes(request.current, sep);
@@ -161,7 +162,7 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
             text += u(" до ") + amperes(*limit, sep) + u(", где B достигает 80 % Bsat при 100 °C (") +
                     FormatSignificant(d.fluxLimit, 3, sep) + kNoBreak + u("Тл); дальше сердечник насыщается");
         else
-            text += u(" во всем диапазоне до 1,5·I") + kNoBreak + U"= " + amperes(span, sep) +
+            text += u(" во всём диапазоне до 1,5·I") + kNoBreak + U"= " + amperes(span, sep) +
                     u(" (80 % Bsat при 100 °C — при ") + amperes(d.limitCurrent, sep) + U')';
         text += u("; I") + kNoBreak + U"= " + amperes(request.current, sep);
         if (curve.output)

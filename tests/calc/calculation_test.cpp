@@ -19,16 +19,8 @@ using voltrane::toUtf8;
 using voltrane::test::u32;
 
 namespace voltrane {
-// Failure listings name the result, not its number.
-std::ostream &operator<<(std::ostream &os, Quantity q)
-{
-    static const char *const names[] = {"VinMax", "Vout", "IoutMax", "Lir", "Frequency", "Ripple",
-                                        "Iripple", "Ipeak", "DutyCycle", "Inductance", "Capacitance",
-                                        "OuterDiameter", "InnerDiameter", "CoreHeight", "Permeability",
-                                        "WantedInductance", "Current", "Turns", "FluxDensity"};
-    static_assert(sizeof names / sizeof names[0] == kQuantityCount);
-    return os << names[static_cast<int>(q)];
-}
+// Failure listings name the result by the quantity table's name, not its number.
+std::ostream &operator<<(std::ostream &os, Quantity q) { return os << nameOf(q); }
 }  // namespace voltrane
 
 namespace {

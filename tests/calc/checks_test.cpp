@@ -75,7 +75,9 @@ std::vector<Finding> converter(const Texts &changes)
 
 std::vector<Finding> toroid(const Texts &changes)
 {
-    return checked(voltrane::calcToroidWithValues, voltrane::checkToroid, with(kToroidDefaults, changes));
+    return checked(
+        voltrane::calcToroidWithValues, [](const DesignValues &values) { return voltrane::checkToroid(values, {}); },
+        with(kToroidDefaults, changes));
 }
 
 // The warnings by result: which check, and for a non-positive input which input.
@@ -433,7 +435,7 @@ std::vector<Finding> ringFindings(const Ring &r)
     set(Q::Current, r.i);
     set(Q::Turns, r.n);
     set(Q::FluxDensity, r.b);
-    return voltrane::checkToroid(v);
+    return voltrane::checkToroid(v, {});
 }
 
 const Finding *findingOf(const std::vector<Finding> &found, Check check)

@@ -608,6 +608,44 @@ TEST(RingDesign, NoDesignWithoutAWholeRing)
     }
 }
 
+// Inputs at the ends of the double range give figures (an infinity where
+// one is past it), never NaN, and no division by zero (the sanitizers' build
+// traps one).
+TEST(RingDesign, InputsAtTheEndsOfTheDoubleRange)
+{
+    const Material ferrite{"Test", "F", MaterialKind::Ferrite, 2000, "2000", true, 0.5, 0.4, 200};
+    const Material *materials[] = {nullptr, &ferrite, stockRing("0077083A7").material};
+    const double d2 = 0x1.fffffffffffffp-1;  // D1 the next double up: D1/D2 rounds to 1
+    struct Case {
+        const char *what;
+        double d1, d2, h, mu, inductance, current;
+    } const cases[] = {
+        {"D1/D2 rounds to 1", std::nextafter(d2, 2.0), d2, 0.01, 60, 1e-4, 1},
+        {"a denormal current", 40e-3, 24e-3, 15e-3, 60, 1e-4, 5e-324},
+        {"a tiny current", 40e-3, 24e-3, 15e-3, 60, 1e-4, 1e-300},
+        {"a huge current", 40e-3, 24e-3, 15e-3, 60, 1e-4, 1e300},
+        {"a huge inductance", 40e-3, 24e-3, 15e-3, 60, 1e300, 1},
+        {"a denormal inductance", 40e-3, 24e-3, 15e-3, 60, 5e-324, 1},
+        {"a tiny permeability", 40e-3, 24e-3, 15e-3, 1e-300, 1e-4, 1},
+        {"a huge ring", 1e300, 1e299, 1e300, 60, 1e-4, 1},
+        {"a large ring", 1e100, 1e99, 1e100, 60, 1e-4, 1},
+        {"a tiny ring", 2e-200, 1e-200, 1e-200, 60, 1e-4, 1},
+        {"a small ring", 2e-100, 1e-100, 1e-100, 60, 1e-4, 1},
+    };
+    for (const Material *material : materials)
+        for (const Case &k : cases) {
+            RingDesignInput in = plainRing(k.d1, k.d2, k.h, k.mu, k.inductance, k.current);
+            in.material = material;
+            in.carried = defaultConverter();
+            const RingDesign r = designRing(in);
+            SCOPED_TRACE(std::string(k.what) + (material ? std::string(" of ") + material->name : ""));
+            for (double v : {r.path, r.factor, r.turns, r.field, r.permeabilityLeft, r.inductanceAtCurrent,
+                             r.flux, r.wireCopper, r.fill, r.length, r.r100, r.copperLoss, r.coreLoss,
+                             r.temperatureRise})
+                EXPECT_FALSE(std::isnan(v));
+        }
+}
+
 TEST(RingDesign, EveryStockRingHasFiniteFigures)
 {
     const Catalogue &c = catalogue();

@@ -21,19 +21,30 @@ namespace {
 
 // ---- The carry-over button's rule -------------------------------------------
 
+// The rule over the converter's results as the flow holds them.
+CarryOverState stateOf(const ResultSlot &inductance, const ResultSlot &ipeak)
+{
+    return carryOverState([&](Quantity q) -> const ResultSlot & {
+        EXPECT_TRUE(q == Quantity::Inductance || q == Quantity::Ipeak) << nameOf(q);
+        return q == Quantity::Inductance ? inductance : ipeak;
+    });
+}
+
 TEST(CarryOverRule, EnabledOnlyWhileBothResultsHoldAndSayWhyOtherwise)
 {
     using S = ResultState;
     // A result as plain values (a table of std::strings trips GCC's
-    // uninitialised-use warning).
+    // uninitialised-use warning): its text, state, whether its notes say it
+    // is invalid, and its exact value.
     struct R {
         const char32_t *text;
         ResultState state;
         bool invalid;
-        CarriedResult carried() const { return {text, state, invalid}; }
+        double value;
+        ResultSlot slot() const { return {text, state, {{}, {}, invalid}, value}; }
     };
-    const R good{U"222,222", S::Current, false};
-    const R goodIpeak{U"6,900", S::Current, false};
+    const R good{U"222,222", S::Current, false, 222.222e-6};
+    const R goodIpeak{U"6,900", S::Current, false, 6.9};
     const std::string calculate = "\nНажмите «Рассчитать» в расчете преобразователя";
     const std::string change = "\nИсправьте данные преобразователя";
     struct Case {
@@ -43,56 +54,61 @@ TEST(CarryOverRule, EnabledOnlyWhileBothResultsHoldAndSayWhyOtherwise)
     };
     const Case cases[] = {
         {"both current", good, goodIpeak, ""},
-        {"exponent form still above zero", {U"1,235E+18", S::Current, false}, goodIpeak, ""},
-        {"L stale", {U"222,222", S::Stale, false}, goodIpeak, "Результат L не пересчитан для текущих данных"},
-        {"both stale", {U"222,222", S::Stale, false}, {U"6,900", S::Stale, false},
+        {"exponent form still above zero", {U"1,235E+18", S::Current, false, 1.235e12}, goodIpeak, ""},
+        {"L stale", {U"222,222", S::Stale, false, 222.222e-6}, goodIpeak, "Результат L не пересчитан для текущих данных"},
+        {"both stale", {U"222,222", S::Stale, false, 222.222e-6}, {U"6,900", S::Stale, false, 6.9},
          "Результаты L и Ipeak не пересчитаны для текущих данных"},
-        {"Ipeak typed over", good, {U"7", S::TypedOver, false}, "Результат Ipeak введен вручную"},
-        {"typed over to nothing is typed over", {U"", S::TypedOver, false}, goodIpeak, "Результат L введен вручную"},
-        {"never calculated", {U"", S::Stale, false}, {U"", S::Stale, false}, "Результаты L и Ipeak не рассчитаны"},
-        {"blank counts as empty", {U"  ", S::Current, false}, goodIpeak, "Результат L не рассчитан"},
-        {"L invalid", {U"222,222", S::Current, true}, goodIpeak,
+        {"Ipeak typed over", good, {U"7", S::TypedOver, false, 0}, "Результат Ipeak введен вручную"},
+        {"typed over to nothing is typed over", {U"", S::TypedOver, false, 0}, goodIpeak, "Результат L введен вручную"},
+        {"never calculated", {U"", S::Stale, false, 0}, {U"", S::Stale, false, 0}, "Результаты L и Ipeak не рассчитаны"},
+        {"blank counts as empty", {U"  ", S::Current, false, 1}, goodIpeak, "Результат L не рассчитан"},
+        {"L invalid", {U"222,222", S::Current, true, 222.222e-6}, goodIpeak,
          "Результат L недействителен: преобразователь с такими данными не работает"},
-        {"both invalid", {U"222,222", S::Current, true}, {U"6,900", S::Current, true},
+        {"both invalid", {U"222,222", S::Current, true, 222.222e-6}, {U"6,900", S::Current, true, 6.9},
          "Результаты L и Ipeak недействительны: преобразователь с такими данными не работает"},
-        {"L negative", {U"-277,778", S::Current, false}, goodIpeak, "Результат L не больше нуля"},
-        {"Ipeak zero", good, {U"0,000", S::Current, false}, "Результат Ipeak не больше нуля"},
-        {"invalid comes before its sign", {U"-277,778", S::Current, true}, goodIpeak,
+        {"L negative", {U"-277,778", S::Current, false, -277.778e-6}, goodIpeak, "Результат L не больше нуля"},
+        {"Ipeak zero", good, {U"0,000", S::Current, false, 0}, "Результат Ipeak не больше нуля"},
+        {"invalid comes before its sign", {U"-277,778", S::Current, true, -277.778e-6}, goodIpeak,
          "Результат L недействителен: преобразователь с такими данными не работает"},
     };
+    const std::string does = accessibleDescription(Control::BtnCarryOver);
     for (const Case &c : cases) {
-        const CarryOverState state = carryOverState({c.inductance.carried(), c.ipeak.carried()}, U',');
+        const CarryOverState state = stateOf(c.inductance.slot(), c.ipeak.slot());
         const std::string reason(c.reason);
         EXPECT_EQ(state.enabled, reason.empty()) << c.name;
         if (reason.empty()) {
             EXPECT_EQ(toUtf8(state.reason), "") << c.name;
+            EXPECT_EQ(toUtf8(state.description), does) << c.name;
             continue;
         }
         const bool fixInputs = reason.find("недействител") != std::string::npos ||
                                reason.find("не больше нуля") != std::string::npos;
         EXPECT_EQ(toUtf8(state.reason), reason + (fixInputs ? change : calculate)) << c.name;
+        // What it does, then why it cannot now.
+        EXPECT_EQ(toUtf8(state.description), does + "\n" + toUtf8(state.reason)) << c.name;
     }
 }
 
 TEST(CarryOverRule, DifferentCausesGetALineEachAndBothRemedies)
 {
-    const CarryOverState state =
-        carryOverState({CarriedResult{U"222,222", ResultState::TypedOver, false},
-                        CarriedResult{U"-1,000", ResultState::Current, false}},
-                       U',');
+    const CarryOverState state = stateOf(ResultSlot{U"222,222", ResultState::TypedOver, {}, {}},
+                                         ResultSlot{U"-1,000", ResultState::Current, {}, -1.0});
     EXPECT_FALSE(state.enabled);
     EXPECT_EQ(toUtf8(state.reason),
               "Результат L введен вручную\nРезультат Ipeak не больше нуля\n"
               "Нажмите «Рассчитать» в расчете преобразователя\nИсправьте данные преобразователя");
 }
 
-TEST(CarryOverRule, ReadsTheValueWithTheSeparatorItWasWrittenWith)
+TEST(CarryOverRule, TheExactValueSaysWhetherItIsAboveZeroNotItsText)
 {
-    // "-0.5" is not a number where the comma is the separator: the ring's
-    // calculation would say so; only a value read below zero is refused.
-    const CarriedResult ipeak{U"6.900", ResultState::Current, false};
-    EXPECT_FALSE(carryOverState({CarriedResult{U"-0.5", ResultState::Current, false}, ipeak}, U'.').enabled);
-    EXPECT_TRUE(carryOverState({CarriedResult{U"0.5", ResultState::Current, false}, ipeak}, U'.').enabled);
+    // No text is read back: the value the calculation computed decides,
+    // whatever separator or rounding its text shows.
+    const ResultSlot ipeak{U"6.900", ResultState::Current, {}, 6.9};
+    EXPECT_FALSE(stateOf({U"-0.5", ResultState::Current, {}, -0.5e-6}, ipeak).enabled);
+    EXPECT_TRUE(stateOf({U"0.5", ResultState::Current, {}, 0.5e-6}, ipeak).enabled);
+    EXPECT_TRUE(stateOf({U"0,000", ResultState::Current, {}, 4e-10}, ipeak).enabled) << "shown as zero, above it";
+    EXPECT_FALSE(stateOf({U"0,000", ResultState::Current, {}, -4e-10}, ipeak).enabled);
+    EXPECT_FALSE(stateOf({U"1,000", ResultState::Current, {}, {}}, ipeak).enabled) << "no value: not above zero";
 }
 
 // ---- The button in the window's table -------------------------------------
@@ -143,18 +159,18 @@ TEST(CarryOverButton, LiesInTheFreeAreaBelowTheRingLeftOfAboutAndIsTabbedBetween
 
 TEST(DesignSummary, ListsEachGroupsInputsThenResultsWithStateAndNotes)
 {
-    std::map<Control, SummaryResult> results;
+    std::map<Control, ResultSlot> results;
     for (const ControlRow &row : mainFormControls())
         if (row.kind == ControlKind::Edit && isResultField(row.id))
-            results[row.id] = {U"1,000", ResultState::Current, {}};
+            results[row.id] = {U"1,000", ResultState::Current, {}, {}};
     results[Control::Edit5] = {U"222,222", ResultState::Current,
-                               {{U"Внимание: первое"}, {U"Ряд E12: 220 мкГн", U"второе"}, false}};
-    results[Control::Edit6] = {U"75,000", ResultState::Stale, {{U"Внимание: не для устаревшего"}, {}, false}};
-    results[Control::Edit10] = {U"7", ResultState::TypedOver, {}};
-    results[Control::Edit19] = {U"", ResultState::Stale, {}};
+                               {{U"Внимание: первое"}, {U"Ряд E12: 220 мкГн", U"второе"}, false}, 222.222e-6};
+    results[Control::Edit6] = {U"75,000", ResultState::Stale, {{U"Внимание: не для устаревшего"}, {}, false}, {}};
+    results[Control::Edit10] = {U"7", ResultState::TypedOver, {}, {}};
+    results[Control::Edit19] = {U"", ResultState::Stale, {}, {}};
     const std::u32string text = designSummary(
-        [](Control field) { return U"<" + fromUtf8(controlName(field)) + U">"; },
-        [&](Control field) { return results.at(field); });
+        [](Quantity input) { return U"<" + fromUtf8(controlName(fieldOf(input))) + U">"; },
+        [&](Quantity result) -> const ResultSlot & { return results.at(fieldOf(result)); });
     EXPECT_EQ(toUtf8(text),
               "Расчет преобразователя\n"
               "Максимальное входное напряжение: <Edit4>\n"
@@ -304,12 +320,12 @@ TEST(DesignSummaryFlow, TellsTheWindowsTextsAndTheChecksLines)
         EXPECT_NE(text.find("\nN: 8" + s + "853 (устарело)\n"), std::string::npos) << text;
         // The converter's notes as the flow tells them, each on a line of its own.
         for (Control result : {Control::Edit5, Control::Edit6, Control::Edit13, Control::Edit11}) {
-            const ResultNotes &notes = flow.view(result).notes;
+            const ResultNotes &notes = flow.result(result).notes;
             for (const auto *lines : {&notes.warnings, &notes.derived})
                 for (const std::u32string &line : *lines)
                     EXPECT_NE(text.find("\n  " + toUtf8(line) + "\n"), std::string::npos) << toUtf8(line);
         }
-        EXPECT_FALSE(flow.view(Control::Edit5).notes.empty()) << "L has something to say";
+        EXPECT_FALSE(flow.result(Control::Edit5).notes.empty()) << "L has something to say";
         // The ring is stale: its B's notes are gone with it.
         EXPECT_EQ(text.find("Внимание", text.find("Расчет индуктивности")), std::string::npos) << text;
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -40,7 +41,7 @@ public:
         ASSERT_TRUE(isResultField(field)) << controlName(field);
         texts[field] = toUtf8(view.text);
         views[field] = view;
-        told.push_back({field, view.state == ResultState::Current ? (view.notes.empty() ? "current" : "notes")
+        told.push_back({field, view.state == ResultState::Current ? (view.description.empty() ? "current" : "notes")
                                : view.state == ResultState::Stale ? "stale"
                                                                   : "typed over"});
     }
@@ -65,15 +66,19 @@ public:
                 out.insert(field);
         return out;
     }
+    // A current result's notes as its description says them, a line each
+    // (warnings first, then derived values).
     std::vector<std::string> lines(Control field) const
     {
         std::vector<std::string> out;
-        if (views.count(field) == 0)
+        if (views.count(field) == 0 || views.at(field).state != ResultState::Current)
             return out;
-        for (const std::u32string &l : views.at(field).notes.warnings)
-            out.push_back(toUtf8(l));
-        for (const std::u32string &l : views.at(field).notes.derived)
-            out.push_back(toUtf8(l));
+        const std::string description = toUtf8(views.at(field).description);
+        for (std::size_t start = 0; start < description.size();) {
+            const std::size_t end = std::min(description.find('\n', start), description.size());
+            out.push_back(description.substr(start, end - start));
+            start = end + 1;
+        }
         return out;
     }
 

@@ -169,8 +169,9 @@ TEST(MainFormTable, InputFieldsAreTheFilteredOnes)
             continue;
         (isInputField(c.id) ? inputs : results).push_back(c.name);
         EXPECT_NE(isInputField(c.id), isResultField(c.id));
-        // The key filter goes with an input quantity, never with a result.
-        EXPECT_EQ(c.handler == Handler::KeyFilter, isInputField(c.id)) << c.name;
+        // An edit field runs nothing: an input's keys go through the key
+        // filter by its quantity (isInputField), never a result's.
+        EXPECT_EQ(c.handler, Handler::None) << c.name;
     }
     EXPECT_EQ(inputs, (std::vector<std::string>{"Edit4", "Edit7", "Edit2", "Edit8", "Edit9", "Edit1", "Edit3",
                                                 "Edit12", "Edit14", "Edit15", "Edit16", "Edit18"}));
@@ -193,6 +194,14 @@ TEST(MainFormTable, EveryInputFieldNamesItsUnit)
         EXPECT_NE(hint.find(units.at(*c.field)), std::string::npos) << c.name << ": " << hint;
         EXPECT_NE(hint.find("обычно"), std::string::npos) << c.name << " gives no usual range";
     }
+}
+
+TEST(MainFormTable, TheDesignsCopyIsOneCommandWithItsAccessKeyAndItsKeys)
+{
+    EXPECT_STREQ(kCopyDesign.caption, "Копировать расчёт");
+    EXPECT_EQ(markedCaption(kCopyDesign), "Копировать расчё&т");
+    EXPECT_TRUE(kCopyDesign.keys.control && kCopyDesign.keys.shift && !kCopyDesign.keys.alt);
+    EXPECT_EQ(kCopyDesign.keys.key, 'C');
 }
 
 TEST(MainFormTable, DefaultsAreWrittenWithTheSeparatorInUse)
@@ -555,7 +564,7 @@ TEST(DesignNotes, TheDefaultWindowWarnsOnBAlone)
     // What the window was told is what the flow keeps.
     for (Control field : {Control::Edit5, Control::Edit17, Control::Edit10})
         EXPECT_EQ(flow.view(field), window.views[field]) << controlName(field);
-    EXPECT_TRUE(flow.view(Control::Edit4).notes.empty());
+    EXPECT_TRUE(flow.result(Control::Edit4).notes.empty());
 }
 
 TEST(DesignNotes, WordsOfEachResult)
@@ -704,7 +713,7 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
     flow.inputEdited(Control::Edit3);
     EXPECT_EQ(window.told,
               (std::vector<std::pair<Control, std::string>>{{Control::Edit19, "stale"}, {Control::Edit17, "stale"}}));
-    EXPECT_TRUE(flow.view(Control::Edit17).notes.empty());
+    EXPECT_TRUE(flow.result(Control::Edit17).notes.empty());
     EXPECT_FALSE(flow.view(Control::Edit17).mark);
     window.told.clear();
     flow.calculateToroid(U',');
@@ -723,7 +732,7 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
     window.told.clear();
     flow.calculateConverter(U',');
     EXPECT_EQ(flow.view(Control::Edit6).state, ResultState::Stale);
-    EXPECT_TRUE(window.views[Control::Edit6].notes.empty());
+    EXPECT_TRUE(window.lines(Control::Edit6).empty());
     EXPECT_EQ(window.warned(),
               (std::set<Control>{Control::Edit13, Control::Edit10, Control::Edit11, Control::Edit5, Control::Edit17}));
     ASSERT_FALSE(window.told.empty());
@@ -738,7 +747,6 @@ TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
     FakeWindow window(U',');
     MainFormFlow flow(window, window);
     flow.firstShow(U',');
-    flow.resultFocusChanged(Control::Edit17, true);
     window.told.clear();
     window.typeOver(flow, Control::Edit17, "1");
     ASSERT_EQ(window.told.size(), 1u);
@@ -746,12 +754,12 @@ TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
     EXPECT_EQ(typed, window.views[Control::Edit17]);
     EXPECT_EQ(typed.state, ResultState::TypedOver);
     EXPECT_EQ(toUtf8(typed.text), "1");
-    EXPECT_TRUE(typed.notes.empty());
+    EXPECT_TRUE(flow.result(Control::Edit17).notes.empty());
     EXPECT_FALSE(typed.mark);
-    EXPECT_EQ(typed.ink, ResultInk::Normal);  // while typed: not greyed as if disabled
+    EXPECT_EQ(typed.focusedInk, ResultInk::Normal);  // while typed: not greyed as if disabled
     EXPECT_EQ(toUtf8(typed.description), kTypedOverNote);
     EXPECT_EQ(flow.view(Control::Edit19).state, ResultState::Current);  // the rest of the group stays
-    EXPECT_FALSE(flow.view(Control::Edit19).notes.empty());
+    EXPECT_FALSE(flow.result(Control::Edit19).notes.empty());
 
     // The same text again tells nothing new; another text is told once.
     window.told.clear();
@@ -759,8 +767,8 @@ TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
     EXPECT_TRUE(window.told.empty());
     window.typeOver(flow, Control::Edit17, "12");
     EXPECT_EQ(window.told.size(), 1u);
-    // Grey once the focus leaves it; an input edited keeps it the user's.
-    flow.resultFocusChanged(Control::Edit17, false);
+    // Grey once the focus leaves it (the window applies its focus to the
+    // view); an input edited keeps it the user's.
     EXPECT_EQ(flow.view(Control::Edit17).ink, ResultInk::Grey);
     flow.inputEdited(Control::Edit3);
     EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::TypedOver);
@@ -775,7 +783,6 @@ TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
     window.told.clear();
     flow.resultEdited(Control::Edit4);
     flow.resultEdited(Control::BtnAbout);
-    flow.resultFocusChanged(Control::Edit4, true);
     EXPECT_TRUE(window.told.empty());
 }
 
@@ -789,13 +796,12 @@ TEST(ResultView, EachStateGivesItsPlacementMarkToolTipAndInk)
     const std::string typed = kTypedOverNote;
     // Half an em a character, in a 66-px ink area: 8 characters fit whole
     // at 16 px, «-1234567,890» at 11 px (66 px), «-12345678,9012» is cut.
-    // name | text | state | focused | notes | designed align | size | whole | shown | align | inkLeft | mark |
-    // ink | tooltip | description | tooltip on focus
+    // name | text | state | notes | designed align | size | whole | shown | align | inkLeft | mark |
+    // ink unfocused | ink focused | tooltip | description | tooltip on focus
     struct Case {
         const char *name;
         std::u32string text;
         ResultState state;
-        bool focused;
         ResultNotes notes;
         Align designed;
         int size;
@@ -805,41 +811,42 @@ TEST(ResultView, EachStateGivesItsPlacementMarkToolTipAndInk)
         int inkLeft;
         bool mark;
         ResultInk ink;
+        ResultInk focusedInk;
         std::string toolTip;
         std::string description;
         bool toolTipOnFocus;
     };
     using S = ResultState;
+    const ResultInk normal = ResultInk::Normal, grey = ResultInk::Grey;
     const Case cases[] = {
-        {"current, centred whole", U"6,900", S::Current, false, {}, Align::Center, 16, true, "6,900", Align::Center,
-         13, false, ResultInk::Normal, "6,900", "", false},
-        {"current, left whole", U"8,853", S::Current, false, {}, Align::Left, 16, true, "8,853", Align::Left, 0,
-         false, ResultInk::Normal, "8,853", "", false},
-        {"current, shrunk, centred", U"-1234567,890", S::Current, false, {}, Align::Center, 11, true,
-         "-1234567,890", Align::Center, 0, false, ResultInk::Normal, "-1234567,890", "", false},
-        {"current, cut: from the left", U"-12345678,9012", S::Current, false, {}, Align::Center, 11, false,
-         "-12345678,9…", Align::Left, 0, false, ResultInk::Normal, "-12345678,9012", "", false},
-        {"warned: marked, the full size kept", U"-277,778", S::Current, false, warnedNotes, Align::Center, 16, true,
-         "-277,778", Align::Center, 1, true, ResultInk::Normal, "-277,778\nВнимание: a\nВнимание: b\nc",
+        {"current, centred whole", U"6,900", S::Current, {}, Align::Center, 16, true, "6,900", Align::Center,
+         13, false, normal, normal, "6,900", "", false},
+        {"current, left whole", U"8,853", S::Current, {}, Align::Left, 16, true, "8,853", Align::Left, 0,
+         false, normal, normal, "8,853", "", false},
+        {"current, shrunk, centred", U"-1234567,890", S::Current, {}, Align::Center, 11, true,
+         "-1234567,890", Align::Center, 0, false, normal, normal, "-1234567,890", "", false},
+        {"current, cut: from the left", U"-12345678,9012", S::Current, {}, Align::Center, 11, false,
+         "-12345678,9…", Align::Left, 0, false, normal, normal, "-12345678,9012", "", false},
+        {"warned: marked, the full size kept", U"-277,778", S::Current, warnedNotes, Align::Center, 16, true,
+         "-277,778", Align::Center, 1, true, normal, normal, "-277,778\nВнимание: a\nВнимание: b\nc",
          "Внимание: a\nВнимание: b\nc", true},
-        {"derived values only: no mark", U"2,570", S::Current, true, derivedOnly, Align::Left, 16, true, "2,570",
-         Align::Left, 0, false, ResultInk::Normal, "2,570\nc", "c", true},
-        {"stale: grey, its note, no notes", U"2,570", S::Stale, false, warnedNotes, Align::Left, 16, true, "2,570",
-         Align::Left, 0, false, ResultInk::Grey, "2,570\n" + stale, stale, false},
-        {"stale and empty", U"", S::Stale, false, {}, Align::Center, 16, true, "", Align::Center, 0, false,
-         ResultInk::Grey, stale, stale, false},
-        {"typed over, focused: ordinary ink", U"12", S::TypedOver, true, warnedNotes, Align::Center, 16, true, "12",
-         Align::Center, 25, false, ResultInk::Normal, "12\n" + typed, typed, false},
-        {"typed over, left: grey", U"12", S::TypedOver, false, {}, Align::Center, 16, true, "12", Align::Center, 25,
-         false, ResultInk::Grey, "12\n" + typed, typed, false},
+        {"derived values only: no mark", U"2,570", S::Current, derivedOnly, Align::Left, 16, true, "2,570",
+         Align::Left, 0, false, normal, normal, "2,570\nc", "c", true},
+        {"stale: grey, its note, no notes", U"2,570", S::Stale, warnedNotes, Align::Left, 16, true, "2,570",
+         Align::Left, 0, false, grey, grey, "2,570\n" + stale, stale, false},
+        {"stale and empty", U"", S::Stale, {}, Align::Center, 16, true, "", Align::Center, 0, false, grey, grey,
+         stale, stale, false},
+        {"typed over: its notes ignored, the ordinary ink while focused", U"12", S::TypedOver, warnedNotes,
+         Align::Center, 16, true, "12", Align::Center, 25, false, grey, normal, "12\n" + typed, typed, false},
+        {"typed over: grey once the focus has left", U"12", S::TypedOver, {}, Align::Center, 16, true, "12",
+         Align::Center, 25, false, grey, normal, "12\n" + typed, typed, false},
     };
     const ResultMetrics metrics{66, 16, halfEmWidth};
     for (const Case &c : cases) {
-        const ResultView v = makeResultView(c.text, c.state, c.focused, c.notes, c.designed, metrics);
+        const ResultView v = makeResultView({c.text, c.state, c.notes, {}}, c.designed, metrics);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(v.text, c.text);
         EXPECT_EQ(v.state, c.state);
-        EXPECT_EQ(v.focused, c.focused);
         EXPECT_EQ(v.fit.pixelSize, c.size);
         EXPECT_EQ(v.fit.whole, c.whole);
         EXPECT_EQ(toUtf8(v.fit.shown), c.shown);
@@ -847,20 +854,51 @@ TEST(ResultView, EachStateGivesItsPlacementMarkToolTipAndInk)
         EXPECT_EQ(v.inkLeft, c.inkLeft);
         EXPECT_EQ(v.mark, c.mark);
         EXPECT_EQ(v.ink, c.ink);
+        EXPECT_EQ(v.focusedInk, c.focusedInk);
         EXPECT_EQ(toUtf8(v.toolTip), c.toolTip);
         EXPECT_EQ(toUtf8(v.description), c.description);
         EXPECT_EQ(v.toolTipOnFocus, c.toolTipOnFocus);
-        EXPECT_EQ(v.notes, c.state == S::Current ? c.notes : ResultNotes{});
         // The shown text lies inside the ink area.
         EXPECT_LE(v.inkLeft + halfEmWidth(v.fit.shown, v.fit.pixelSize), metrics.available);
     }
     // Views differ where anything drawn or said differs.
-    const ResultView base = makeResultView(U"2,570", S::Current, false, warnedNotes, Align::Left, metrics);
-    EXPECT_EQ(base, makeResultView(U"2,570", S::Current, false, warnedNotes, Align::Left, metrics));
-    EXPECT_NE(base, makeResultView(U"2,571", S::Current, false, warnedNotes, Align::Left, metrics));
-    EXPECT_NE(base, makeResultView(U"2,570", S::Current, true, warnedNotes, Align::Left, metrics));
-    EXPECT_NE(base, makeResultView(U"2,570", S::Current, false, derivedOnly, Align::Left, metrics));
-    EXPECT_NE(base, makeResultView(U"2,570", S::Current, false, warnedNotes, Align::Left, {30, 16, halfEmWidth}));
+    const auto view = [&](const std::u32string &text, ResultState state, const ResultNotes &notes,
+                          const ResultMetrics &m) { return makeResultView({text, state, notes, {}}, Align::Left, m); };
+    const ResultView base = view(U"2,570", S::Current, warnedNotes, metrics);
+    EXPECT_EQ(base, view(U"2,570", S::Current, warnedNotes, metrics));
+    EXPECT_NE(base, view(U"2,571", S::Current, warnedNotes, metrics));
+    EXPECT_NE(base, view(U"2,570", S::TypedOver, warnedNotes, metrics));
+    EXPECT_NE(base, view(U"2,570", S::Current, derivedOnly, metrics));
+    EXPECT_NE(base, view(U"2,570", S::Current, warnedNotes, {30, 16, halfEmWidth}));
+    // The exact value is the flow's, not the field's: it changes nothing drawn.
+    EXPECT_EQ(base, makeResultView({U"2,570", S::Current, warnedNotes, 2.5700001}, Align::Left, metrics));
+}
+
+// Another value of each kind of member a view has: a member of a new kind
+// fails to build here until it has one.
+std::u32string otherThan(const std::u32string &v) { return v + U"x"; }
+ResultState otherThan(ResultState v) { return v == ResultState::Current ? ResultState::Stale : ResultState::Current; }
+ResultInk otherThan(ResultInk v) { return v == ResultInk::Normal ? ResultInk::Grey : ResultInk::Normal; }
+ResultFit otherThan(const ResultFit &v) { return {v.pixelSize + 1, v.whole, v.shown}; }
+Align otherThan(Align v) { return v == Align::Left ? Align::Center : Align::Left; }
+int otherThan(int v) { return v + 1; }
+bool otherThan(bool v) { return !v; }
+
+TEST(ResultView, EveryMemberTakesPartInItsEquality)
+{
+    // The list the view is made from: a member the equality left out would
+    // never have its change handed to a window.
+    const ResultView base = makeResultView({U"2,570", ResultState::Current, {{U"Внимание: a"}, {}}, {}},
+                                           Align::Center, {66, 16, halfEmWidth});
+#define VOLTRANE_CHANGE_ONE_MEMBER(type, name, initialiser)                                                    \
+    {                                                                                                          \
+        ResultView changed = base;                                                                             \
+        changed.name = otherThan(changed.name);                                                                \
+        EXPECT_NE(base, changed) << #name;                                                                     \
+        EXPECT_FALSE(base == changed) << #name;                                                                \
+    }
+    VOLTRANE_RESULT_VIEW_MEMBERS(VOLTRANE_CHANGE_ONE_MEMBER)
+#undef VOLTRANE_CHANGE_ONE_MEMBER
 }
 
 TEST(WarningMark, BesideEveryResultFieldBetweenItsLabelAndItAtEveryDensity)

@@ -195,7 +195,7 @@ std::map<Quantity, ResultNotes> notesOfDesign(const Texts &changes)
         } catch (const CalcError &) {
             // the results written before stay
         }
-        const std::vector<Finding> findings = toroid ? checkToroid(values) : checkConverter(values);
+        const std::vector<Finding> findings = toroid ? checkToroid(values, {}) : checkConverter(values);
         for (std::size_t k = 0; k < kQuantityCount; ++k)
             if (!isInput(static_cast<Quantity>(k)) && values[k])
                 out[static_cast<Quantity>(k)] = notesFor(static_cast<Quantity>(k), findings, U',');

@@ -491,6 +491,18 @@ TEST(Picker, SortsByAnyColumnStablyBothWays)
 
 // ---- The curve -------------------------------------------------------------------------------
 
+TEST(Picker, RussianPlurals)
+{
+    struct Case {
+        std::size_t n;
+        const char *word;
+    };
+    for (const Case &c : {Case{1, "виток"}, Case{2, "витка"}, Case{4, "витка"}, Case{5, "витков"}, Case{11, "витков"},
+                          Case{12, "витков"}, Case{21, "виток"}, Case{58, "витков"}, Case{101, "виток"},
+                          Case{112, "витков"}, Case{122, "витка"}})
+        EXPECT_STREQ(pluralOf(c.n, "виток", "витка", "витков"), c.word) << c.n;
+}
+
 TEST(RingCurve, NiceTicks)
 {
     struct Case {
@@ -662,21 +674,36 @@ TEST(RingCurve, LaidOutInsideItsArea)
 TEST(Picker, TakingARingWritesItsSizeAndPermeabilityAndCalculatesIt)
 {
     FakeWindow window(U',');
-    MainFormFlow flow(window, window);
+    MainFormFlow flow(window, window, findRing);
     flow.firstShow(U',');
     flow.carryOver(U',');
     const Ring *ring = findRing("0077083A7");
     ASSERT_NE(ring, nullptr);
     window.inputWrites.clear();
     window.told.clear();
+    EXPECT_EQ(flow.ringMaterial(), nullptr);
     EXPECT_TRUE(flow.takeRing(*ring, U','));
+    EXPECT_EQ(flow.ringMaterial(), ring);
     EXPECT_EQ(window.inputWrites, (std::vector<Control>{Control::Edit3, Control::Edit12, Control::Edit14, Control::Edit18}));
     EXPECT_EQ(window.get({Control::Edit3, Control::Edit12, Control::Edit14, Control::Edit18, Control::Edit15,
                           Control::Edit16}),
               (std::vector<std::string>{"39,88", "24,13", "14,48", "60", "222,222", "6,900"}));
-    // The ring's calculation ran: N as the window computes it for μ 60.
+    // The ring's calculation ran: N as the window computes it for μ 60; its
+    // checks are told the ring and the converter's design still carried.
     EXPECT_EQ(window.texts[Control::Edit19], "50,453");
+    EXPECT_EQ(flow.result(Control::Edit19).state, ResultState::Current);
     EXPECT_TRUE(window.reports.empty());
+    const CheckContext context = flow.checkContext();
+    EXPECT_EQ(context.ring.ring, ring);
+    EXPECT_TRUE(context.ring.carried.has_value());
+
+    // Another ring taken after it: its own texts and material.
+    const Ring *other = findRing("0059586A2");
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(flow.takeRing(*other, U','));
+    EXPECT_EQ(flow.ringMaterial(), other);
+    EXPECT_EQ(window.get({Control::Edit3, Control::Edit12, Control::Edit14, Control::Edit18}),
+              (std::vector<std::string>{"34,29", "23,37", "8,89", "60"}));
 
     const RingTake take = ringTake(*ring, U'.');
     EXPECT_EQ(take.inputs[0].second, U"39.88");

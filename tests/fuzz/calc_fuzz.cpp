@@ -291,7 +291,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                          {kConverterResults.begin(), kConverterResults.end()}, sep);
         break;
     case 2:
-        checkCalculation(calcToroidWithValues, checkToroid, {kToroidInputs.begin(), kToroidInputs.end()}, fields,
+        checkCalculation(calcToroidWithValues, [](const DesignValues &values) { return checkToroid(values, {}); },
+                         {kToroidInputs.begin(), kToroidInputs.end()}, fields,
                          {kToroidResults.begin(), kToroidResults.end()}, sep);
         break;
     case 3: {

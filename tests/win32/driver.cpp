@@ -534,11 +534,6 @@ HWND field(HWND window, Quantity quantity)
     return control(window, form::fieldOf(quantity));
 }
 
-const char *nameOf(Quantity quantity)
-{
-    return form::controlName(form::fieldOf(quantity));
-}
-
 // The screen density a copy of the program was started at, told by the
 // size of its client area (designed for 96 dpi).
 int dpiOf(HWND window)

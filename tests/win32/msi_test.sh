@@ -2,11 +2,12 @@
 # Tests the Windows installers that the msi target builds.
 #  - Both packages, read with msiinfo: the version, maker, site and upgrade
 #    code of the build, Russian language and code page, a per-user install
-#    without elevation, and the very program of the build inside.
+#    without elevation, and the very program of the build inside, with the
+#    licence file beside it.
 #  - The x86_64 package under 64-bit Wine, in a fresh prefix of its own: an
 #    install as a double-click runs it, which ends with the installed
 #    program's window open (a screenshot of it is kept in WORKDIR); the
-#    program, its Start-menu shortcut with its Russian description and its
+#    program and its licence file, its Start-menu shortcut with its Russian description and its
 #    entry in the installed programs with the install folder; the installed
 #    program's window from the shortcut and a second start handing over to
 #    it; the same package again, then a newer one built from the same source,
@@ -75,14 +76,31 @@ mkdir -p "$work"
 # ---- Both packages, as msiinfo reads them
 property() { msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2\t//p"; }
 suminfo() { msiinfo suminfo "$1" | sed -n "s/^$2: //p"; }
-# The program inside the package is byte for byte the one the build made.
+# A file inside the package is byte for byte the one the build made:
+# carries PACKAGE FILE [NAME], NAME by default FILE's own.
 carries() {
-    local msi=$1 exe=$2 out=$work/extract-$(basename "$1")
+    local msi=$1 file=$2 name=${3:-$(basename "$2")} out=$work/extract-$(basename "$1")
     mkdir -p "$out"
     (cd "$out" && msiextract "$msi" >/dev/null) || return 1
     local found
-    found=$(find "$out" -type f -iname voltrane.exe)
-    [ "$(echo "$found" | wc -l)" -eq 1 ] && [ -n "$found" ] && cmp -s "$found" "$exe"
+    found=$(find "$out" -type f -iname "$name")
+    [ "$(echo "$found" | wc -l)" -eq 1 ] && [ -n "$found" ] && cmp -s "$found" "$file"
+}
+# The licence file beside the program: the program's licence, and the ring
+# catalogue's sources and licences whole, with the acknowledgement the
+# 4-clause BSD licence asks for, in Windows line ends.
+licence_is_whole() {
+    [ "$(tr -cd '\r' <"$1" | wc -c)" -eq "$(wc -l <"$1")" ] || { echo "      not CRLF throughout"; return 1; }
+    local part first=yes
+    diff <(for part in LICENSE data/catalogue/SOURCES data/catalogue/LICENSE-BSD-4-Clause.txt \
+                       data/catalogue/LICENSE-Apache-2.0.txt; do
+               [ $first = yes ] || printf '\n%s\n\n' "$(printf '=%.0s' {1..78})"
+               first=no
+               printf '%s\n' "$(cat "$part")"
+           done) <(tr -d '\r' <"$1") >/dev/null || { echo "      not the licences of the sources"; return 1; }
+    grep -qF 'This product includes software developed by OpenMagnetics.' "$1" &&
+        grep -qF 'Copyright 2023-2026 OpenMagnetics contributors' "$1" &&
+        grep -qF 'Copyright (c) 2023, OpenMagnetics' "$1"
 }
 # Installed into LocalAppDataFolder\Programs\Voltrane, the shortcut in the
 # Start menu's programs.
@@ -121,6 +139,9 @@ for arch in x86_64 i686; do
         "INSTALLDIR<UserProgramsFolder=Voltrane LocalAppDataFolder<TARGETDIR=. ProgramMenuFolder<TARGETDIR=. TARGETDIR<=SourceDir UserProgramsFolder<LocalAppDataFolder=Programs "
     check "a downgrade is refused in Russian and English" refusal_message "$msi"
     check "carries the $arch build's voltrane.exe" carries "$msi" "$build/app/voltrane.exe"
+    check "carries the build's LICENSE.txt" carries "$msi" "$build/resources/windows/LICENSE.txt"
+    check "LICENSE.txt holds the program's and the ring catalogue's licences" \
+        licence_is_whole "$build/resources/windows/LICENSE.txt"
 done
 [ -f "$msi64" ] || finish
 
@@ -214,6 +235,7 @@ screenshot() {
 check "a screenshot of the install's end: $work/interactive-install.png" screenshot
 check "the program closes" close_program
 check "the program in $installdir is the build's" cmp -s "$exe" "$build64/app/voltrane.exe"
+check "LICENSE.txt beside it is the build's" cmp -s "$installdir/LICENSE.txt" "$build64/resources/windows/LICENSE.txt"
 check "the Start-menu shortcut Voltrane.lnk" test -f "$lnk"
 # The shortcut's target, working folder and icon, as Windows paths in it,
 # and the icon, kept by the installer, is the program's.

@@ -30,8 +30,9 @@ class ResultField;
 // calculations. Each Calculate button runs its calculation again through the
 // flow, which reads the fields, catches a failed step and hands each result
 // field its view (resultfield.h draws it); this window shows the error box
-// it asks for. A result field's own edits, focus and size go to the flow,
-// which hands the field its new view.
+// it asks for. A result field's own edits and size go to the flow, which
+// hands the field its new view; its focus is the field's own (the view says
+// the ink for each).
 class TMainForm : public QWidget, public form::FieldAccess, public form::ErrorReporter {
     Q_OBJECT
 

@@ -147,26 +147,32 @@ void ResultField::showView(const form::ResultView &view)
         fitted.setPixelSize(view.fit.pixelSize);
         setFont(fitted);
     }
-    // The palette carries the ink, so that Qt's own drawing while the field
-    // is edited shows it too: the disabled-text colour, or the ordinary one.
-    const QColor ink =
-        view.ink == form::ResultInk::Grey ? palette().color(QPalette::Disabled, QPalette::Text) : normalText_;
-    if (palette().color(QPalette::Active, QPalette::Text) != ink) {
-        QPalette colours = palette();
-        colours.setColor(QPalette::Active, QPalette::Text, ink);
-        colours.setColor(QPalette::Inactive, QPalette::Text, ink);
-        setPalette(colours);
-    }
+    view_ = view;
+    applyInk();
     const QString toolTip = QString::fromStdU32String(view.toolTip);
     if (this->toolTip() != toolTip)
         setToolTip(toolTip);
     const QString description = QString::fromStdU32String(view.description);
     if (accessibleDescription() != description)
         setAccessibleDescription(description);
-    view_ = view;
     placeWarningMark();
     mark_->setVisible(view.mark);
     update();
+}
+
+void ResultField::applyInk()
+{
+    // The palette carries the ink, so that Qt's own drawing while the field
+    // is edited shows it too: the disabled-text colour, or the ordinary one,
+    // as the view gives it for the field's focus.
+    const form::ResultInk wanted = hasFocus() ? view_.focusedInk : view_.ink;
+    const QColor ink = wanted == form::ResultInk::Grey ? palette().color(QPalette::Disabled, QPalette::Text) : normalText_;
+    if (palette().color(QPalette::Active, QPalette::Text) != ink) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Active, QPalette::Text, ink);
+        colours.setColor(QPalette::Inactive, QPalette::Text, ink);
+        setPalette(colours);
+    }
 }
 
 void ResultField::placeWarningMark()
@@ -206,6 +212,7 @@ void ResultField::moveEvent(QMoveEvent *event)
 void ResultField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    applyInk();
     // The notes reach a keyboard user as they reach the pointer: next to
     // the field, below it, until the focus leaves or a key is pressed.
     // Shown once the focus has settled: a tooltip goes at any later focus
@@ -231,6 +238,7 @@ void ResultField::focusOutEvent(QFocusEvent *event)
 {
     hideFocusToolTip();
     QLineEdit::focusOutEvent(event);
+    applyInk();
 }
 
 void ResultField::keyPressEvent(QKeyEvent *event)

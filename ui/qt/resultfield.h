@@ -27,8 +27,9 @@ public:
     ~ResultField() override;
 
     // Draws a new view: its text (unless it is the user's own typing), its
-    // fitted font and ink, the mark beside the field, its tooltip and
-    // accessible description.
+    // fitted font and its ink for the field's focus (again at each focus
+    // change), the mark beside the field, its tooltip and accessible
+    // description.
     void showView(const form::ResultView &view);
     const form::ResultView &view() const { return view_; }
     // How the field measures a text, for the flow's fitting.
@@ -59,6 +60,7 @@ private:
     QRect inkArea() const;
     bool editing() const;
     void placeWarningMark();
+    void applyInk();
     void hideFocusToolTip();
 
     form::ResultView view_;

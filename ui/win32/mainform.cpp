@@ -48,7 +48,7 @@ constexpr int kToolTipWidth = 400;
 // TrackPopupMenu's "dismissed"); an edit item sends its message to the field.
 enum class FieldMenuEnabled { Always, CanUndo, Selected, WritableSelected, CanPaste, NotAllSelected };
 struct FieldMenuItem {
-    const wchar_t *caption;  // empty: a separator
+    const wchar_t *caption;  // empty: a separator; null: the design's copy, captioned by the form layer
     UINT message;            // 0: the design's copy
     LPARAM lParam;
     FieldMenuEnabled enabled;
@@ -63,7 +63,7 @@ constexpr FieldMenuItem kFieldMenu[] = {
     {L"", 0, 0, FieldMenuEnabled::Always},
     {L"Выделить &все", EM_SETSEL, -1, FieldMenuEnabled::NotAllSelected},
     {L"", 0, 0, FieldMenuEnabled::Always},
-    {L"Копировать расчё&т", 0, 0, FieldMenuEnabled::Always},
+    {nullptr, 0, 0, FieldMenuEnabled::Always},
 };
 
 struct MenuDeleter {
@@ -214,7 +214,6 @@ void TMainForm::createControls()
             results_[slot(row.id)] = std::make_unique<ResultField>(
                 control(row.id), row.id, control(row.parent), resultFonts_,
                 utf16(form::defaultText(row.id, separator_)),
-                [this, id = row.id](bool focused) { flow_.resultFocusChanged(id, focused); },
                 [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); });
     // Each result field gets its view when the window is first shown
     // (FormShow): from the first run, or stale.
@@ -296,7 +295,7 @@ void TMainForm::showCarryOver(const form::CarryOverState &state)
     }
     EnableWindow(button, state.enabled);
     carryOverReason_ = utf16(state.reason);
-    describeCarryOver();
+    describeCarryOver(state);
     if (!tooltip_)
         return;
     TTTOOLINFOW tool{};
@@ -339,8 +338,10 @@ void TMainForm::copyDesign()
 bool TMainForm::isCopyDesignKey(const MSG &message) const
 {
     const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
-    return message.message == WM_KEYDOWN && message.wParam == 'C' && down(VK_CONTROL) && down(VK_SHIFT)
-           && !down(VK_MENU) && (message.hwnd == window_ || IsChild(window_, message.hwnd));
+    const form::KeyChord &keys = form::kCopyDesign.keys;
+    return message.message == WM_KEYDOWN && message.wParam == static_cast<WPARAM>(keys.key)
+           && down(VK_CONTROL) == keys.control && down(VK_SHIFT) == keys.shift && down(VK_MENU) == keys.alt
+           && (message.hwnd == window_ || IsChild(window_, message.hwnd));
 }
 
 void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
@@ -375,13 +376,14 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
     MenuHandle menu(CreatePopupMenu());
     if (!menu)
         return;
+    const std::wstring copyCaption = utf16FromUtf8(form::markedCaption(form::kCopyDesign));
     for (std::size_t i = 0; i < std::size(kFieldMenu); ++i) {
         const FieldMenuItem &item = kFieldMenu[i];
-        if (!*item.caption)
+        if (item.caption && !*item.caption)
             AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
         else
             AppendMenuW(menu.get(), MF_STRING | (enabled(item.enabled) ? MF_ENABLED : MF_GRAYED), i + 1,
-                        item.caption);
+                        item.caption ? item.caption : copyCaption.c_str());
     }
 
     const auto chosen = static_cast<std::size_t>(TrackPopupMenu(
@@ -442,19 +444,16 @@ void TMainForm::describeForAssistiveTechnology()
     for (const form::ControlRow &row : form::mainFormControls())
         if (form::isResultField(row.id))
             describeResult(row.id);
-    describeCarryOver();
+    describeCarryOver(flow_.carryOverState());
 }
 
-void TMainForm::describeCarryOver()
+void TMainForm::describeCarryOver(const form::CarryOverState &state)
 {
     // What the button does, then, while it is disabled, why (its tooltip).
     if (!accessibility_.get())
         return;
-    std::wstring description = utf16FromUtf8(form::accessibleDescription(Control::BtnCarryOver));
-    if (!carryOverReason_.empty())
-        description += L'\n' + carryOverReason_;
     accessibility_->SetHwndPropStr(control(Control::BtnCarryOver), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                   description.c_str());
+                                   utf16(state.description).c_str());
 }
 
 void TMainForm::describeResult(Control field)
@@ -465,7 +464,10 @@ void TMainForm::describeResult(Control field)
     if (!accessibility_.get())
         return;
     HWND child = control(field);
-    const std::wstring description = utf16(flow_.view(field).description);
+    const ResultField *result = resultField(field);
+    if (!result)
+        return;
+    const std::wstring description = utf16(result->view().description);
     if (!description.empty()) {
         if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
                                                      description.c_str()))

@@ -28,7 +28,7 @@
 // ResultField (resultfield.h), which draws the view the flow hands it
 // (showView), its warning mark beside it and its tooltips; the window tells
 // the flow the user's own edits of a result field (any change but
-// showView's), its keyboard focus and a new density. Tooltips and
+// showView's) and a new density; its keyboard focus is the field's own. Tooltips and
 // accessible descriptions carry the results' whole texts, the checks' notes
 // or the state's note, and the inputs' units; both are made once the
 // window has been painted.
@@ -90,7 +90,7 @@ private:
     void addCarryOverTool();
     void placeCarryOverTool();
     // Its accessible description: what it does, and why it is disabled.
-    void describeCarryOver();
+    void describeCarryOver(const form::CarryOverState &state);
     // An edit field's context menu (the edit control's own cannot take an
     // item more): its editing items, enabled as the control's own would be,
     // then «Копировать расчёт». `at` is WM_CONTEXTMENU's point.

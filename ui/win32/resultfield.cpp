@@ -102,9 +102,9 @@ std::map<int, FontHandle> ResultFonts::setDpi(UINT dpi)
 }
 
 ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, ResultFonts &fonts, std::wstring text,
-                         std::function<void(bool)> focusChanged, std::function<void(LPARAM)> contextMenu)
+                         std::function<void(LPARAM)> contextMenu)
     : edit_(edit), id_(id), groupBox_(groupBox), dpi_(fonts.dpi()), fonts_(fonts),
-      focusChanged_(std::move(focusChanged)), contextMenu_(std::move(contextMenu)),
+      contextMenu_(std::move(contextMenu)),
       fontSent_(fonts.at(form::kControlFont.pixelSize)), held_(std::move(text)), heldKnown_(true)
 {
     // The margins go with the font the field was made with: a result that
@@ -355,7 +355,7 @@ void ResultField::paint()
     if (!layout.shown.empty() && layout.font) {
         HGDIOBJ previous = SelectObject(dc, layout.font);
         SetBkMode(dc, TRANSPARENT);
-        if (view_.ink == form::ResultInk::Grey)
+        if ((focused() ? view_.focusedInk : view_.ink) == form::ResultInk::Grey)
             SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         TextOutW(dc, layout.x, layout.y, layout.shown.c_str(), static_cast<int>(layout.shown.size()));
         DWORD start = 0, end = 0;
@@ -533,11 +533,11 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
     const LRESULT result = DefSubclassProc(edit_, message, wParam, lParam);
     if (outermost)
         following_ = false;
-    // The flow hears of every change of the focus, a click's too, which the
-    // edit control takes inside its WM_LBUTTONDOWN: a result typed over
-    // keeps the ordinary ink while focused and turns grey once it is not.
-    if ((message == WM_SETFOCUS || message == WM_KILLFOCUS) && focusChanged_)
-        focusChanged_(message == WM_SETFOCUS);
+    // Every change of the focus, a click's too (which the edit control takes
+    // inside its WM_LBUTTONDOWN), draws the view's ink for it: a result
+    // typed over keeps the ordinary ink while focused, grey once it is not.
+    if (message == WM_KILLFOCUS)
+        InvalidateRect(edit_, nullptr, FALSE);
     if (outermost && message != WM_KILLFOCUS) {
         followEdit();
         if (message == WM_SETFOCUS && view_.toolTipOnFocus)

@@ -69,11 +69,10 @@ public:
     // `edit`: the field, a child of the main window, which holds
     // fonts.at(form::kControlFont.pixelSize) and `text`;
     // `groupBox`: the group box it lies on (the mark is drawn there);
-    // `fonts`: the window's, which outlive the field; `focusChanged` is told when
-    // the field gets (true) or loses the keyboard focus; `contextMenu` opens
+    // `fonts`: the window's, which outlive the field; `contextMenu` opens
     // the field's context menu at WM_CONTEXTMENU's point.
     ResultField(HWND edit, form::Control id, HWND groupBox, ResultFonts &fonts, std::wstring text,
-                std::function<void(bool)> focusChanged, std::function<void(LPARAM)> contextMenu);
+                std::function<void(LPARAM)> contextMenu);
     ~ResultField();
     ResultField(const ResultField &) = delete;
     ResultField &operator=(const ResultField &) = delete;
@@ -81,7 +80,8 @@ public:
     HWND edit() const { return edit_; }
 
     // Draws a new view: its text (unless it is the user's own typing), its
-    // fitted font and ink, the mark beside the field, its tooltips.
+    // fitted font, its ink for the field's focus (again at each focus
+    // change), the mark beside the field, its tooltips.
     void showView(const form::ResultView &view);
     const form::ResultView &view() const { return view_; }
     // How the field measures a text, for the flow's fitting.
@@ -157,7 +157,6 @@ private:
     HWND groupBox_;
     UINT dpi_;
     ResultFonts &fonts_;
-    std::function<void(bool)> focusChanged_;
     std::function<void(LPARAM)> contextMenu_;
     HFONT fontSent_ = nullptr;  // the font the edit control holds
     // What the edit control holds, while it is known: each read of it is
