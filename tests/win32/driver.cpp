@@ -14,6 +14,7 @@
 // them back afterwards. The colour scheme and the screen density are the
 // session's (Wine reads them once per session): the tests check the window
 // against those the driver itself sees.
+#include "calc/catalogue.h"
 #include "calc/quantity.h"
 #include "calc/text.h"
 #include "form/flow.h"
@@ -3210,12 +3211,23 @@ TEST_P(PickerTakeTest, FillsTheRingGroupWithTheFilteredRingAndCalculatesIt)
     EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(window_) != FALSE; }));
     EXPECT_EQ(ringInputs(), (std::vector<std::string>{"39,88", "24,13", "14,48", "60"}));
     EXPECT_TRUE(topLevelWindows(L"#32770", kTitle, program_.pid).empty()) << "no error box";
-    // The ring's calculation ran for them: N is current, new, and its notes
-    // are those of this ring (its whole turns).
-    EXPECT_NE(shown(field(Quantity::Turns)), turnsBefore);
+    // The ring's calculation ran for them: N is current and new, with the
+    // notes the flow gives this ring (its whole turns, its material's).
+    form::fake::FakeWindow flowWindow(U',');
+    form::MainFormFlow flow(flowWindow, flowWindow, &findRing);
+    flow.firstShow(U',');
+    flow.carryOver(U',');
+    ASSERT_TRUE(flow.takeRing(*findRing("0077083A7"), U','));
+    const std::string n = shown(field(Quantity::Turns));
+    EXPECT_NE(n, turnsBefore);
+    EXPECT_EQ(n, flowWindow.texts.at(form::fieldOf(Quantity::Turns)));
     const std::string notes = toolTip(program_, window_, field(Quantity::Turns));
     EXPECT_EQ(notes.find(form::kStaleNote), std::string::npos) << notes;
-    EXPECT_NE(notes.find("витков: 51,"), std::string::npos) << notes;
+    const std::vector<std::string> lines = flowWindow.lines(form::fieldOf(Quantity::Turns));
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &line : lines) {
+        EXPECT_NE(notes.find(line), std::string::npos) << line << " in\n" << notes;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Picker, PickerTakeTest, ::testing::ValuesIn(kTakeCases),

@@ -1,5 +1,6 @@
 #include "ui/win32/mainform.h"
 
+#include "calc/catalogue.h"
 #include "form/keyfilter.h"
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
@@ -150,7 +151,7 @@ std::optional<Control> tableControl(HWND window, HWND child)
 }  // namespace
 
 TMainForm::TMainForm(HINSTANCE instance)
-    : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this)
+    : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this, &findRing)
 {
     registerWindowClass(instance, windowProc);
     // FormCreate: the caption is the application title. The window is made
