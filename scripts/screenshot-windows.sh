@@ -9,8 +9,8 @@
 # Ipeak in the ring, the ring calculated.
 # With --picker, the ring picker «Подбор кольца» opened after the carry-over
 # (Shift+Tab back to the ring group's «Подбор…», Space): the rings that carry
-# the converter's design, the first selected with its curve; the picker's
-# window alone is taken.
+# the converter's design, the first selected with its curve and the list
+# focused; the picker's window alone is taken.
 # Usage: scripts/screenshot-windows.sh [--high-contrast] [--carry-over | --picker] [OUT.png]
 #        (default docs/screenshot-windows.png)
 set -euo pipefail
@@ -84,6 +84,9 @@ if [ $picker = yes ]; then
         sleep 0.1
     done
     [ -n "$id" ] || { echo "the picker did not appear" >&2; exit 1; }
+    # Tab past the filter, the choice and «показать все» to the list: its
+    # selected row in the highlight.
+    for _ in $(seq 3); do xdotool key --delay 40 Tab; done
     xdotool mousemove 0 0
     sleep 1
 fi
