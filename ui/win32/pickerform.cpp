@@ -456,15 +456,17 @@ void showSortMenu(PickerState &state, LPARAM at)
 
 // ---- Taking a ring
 
-// The confirmation box's OK and Cancel buttons take the picker's own words.
+// The confirmation box's OK and Cancel buttons take the picker's own words:
+// renamed as the box is set up (its WM_INITDIALOG on this thread), whether
+// or not it is ever activated.
 thread_local HHOOK confirmationHook = nullptr;
 
 LRESULT CALLBACK nameConfirmationButtons(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE) {
-        HWND box = reinterpret_cast<HWND>(wParam);
-        SetDlgItemTextW(box, IDOK, utf16FromUtf8(form::kTakeConfirmationYes).c_str());
-        SetDlgItemTextW(box, IDCANCEL, utf16FromUtf8(form::kTakeConfirmationNo).c_str());
+    const auto *call = reinterpret_cast<const CWPRETSTRUCT *>(lParam);
+    if (code == HC_ACTION && call && call->message == WM_INITDIALOG) {
+        SetDlgItemTextW(call->hwnd, IDOK, utf16FromUtf8(form::kTakeConfirmationYes).c_str());
+        SetDlgItemTextW(call->hwnd, IDCANCEL, utf16FromUtf8(form::kTakeConfirmationNo).c_str());
         UnhookWindowsHookEx(confirmationHook);
         confirmationHook = nullptr;
     }
@@ -475,7 +477,7 @@ LRESULT CALLBACK nameConfirmationButtons(int code, WPARAM wParam, LPARAM lParam)
 // the default: Enter takes nothing unasked, and Escape cancels.
 bool confirmTaking(HWND dialog, const std::u32string &question)
 {
-    confirmationHook = SetWindowsHookExW(WH_CBT, nameConfirmationButtons, nullptr, GetCurrentThreadId());
+    confirmationHook = SetWindowsHookExW(WH_CALLWNDPROCRET, nameConfirmationButtons, nullptr, GetCurrentThreadId());
     const int answer = MessageBoxW(dialog, utf16(question).c_str(), utf16FromUtf8(form::kTakeConfirmationCaption).c_str(),
                                    MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (confirmationHook) {
