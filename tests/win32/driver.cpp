@@ -3152,7 +3152,15 @@ TEST_F(PickerWindow, ListsTheRingsThatCarryTheCarriedDesignAsThePickerRanksThem)
     for (std::size_t i = 0; i < expected.rowCount(); ++i)
         partNumbers.push_back(expected.row(i).ring->partNumber);
     EXPECT_EQ(columnTexts(program_, list(), form::PickerColumn::PartNumber, 142), partNumbers);
-    EXPECT_EQ(shown(pickerControl(form::PickerControl::LblPickerStatus)), toUtf8(expected.statusText()));
+    // The status line: whole, and in its tooltip too where it is cut.
+    HWND status = pickerControl(form::PickerControl::LblPickerStatus);
+    EXPECT_EQ(shown(status), toUtf8(expected.statusText()));
+    const win32::FontHandle font = win32::createFont(form::kPickerFont, static_cast<UINT>(screenDpi()));
+    RECT line{};
+    GetClientRect(status, &line);
+    const bool cut = win32::textExtent(font.get(), utf16(expected.statusText())).cx > line.right;
+    RecordProperty("statusLine", cut ? "cut" : "whole");
+    EXPECT_EQ(toolTip(program_, picker_, status), cut ? toUtf8(expected.statusText()) : "");
 
     // The first row selected: its curve named, its note beside it.
     EXPECT_EQ(selectedItem(list()), 0);
