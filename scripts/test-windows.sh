@@ -25,6 +25,8 @@ presets=(windows-x86_64 windows-i686)
 build64=build/windows-x86_64
 session=$PWD/$build64/wine   # Xvfb, the Wine prefix and every program's output
 wine_limit=${WINE_TIMEOUT:-120}  # seconds, for each program run under Wine
+# The driver starts a fresh copy of the program for each of its ~100 cases.
+driver_limit=${WINE_DRIVER_TIMEOUT:-$((wine_limit * 2))}
 
 # DLLs that come with Windows. An import of anything else (libstdc++-6.dll,
 # libgcc_s_*.dll, libwinpthread-1.dll, ...) would not be found on a bare system.
@@ -160,10 +162,10 @@ run_driver() {
     local out=$1 rc=0
     shift
     local exe=$PWD/$build64/app/voltrane.exe
-    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" --gtest_brief=1 "$@" "Z:${exe//\//\\}" || rc=$?
+    wine_run "$driver_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" --gtest_brief=1 "$@" "Z:${exe//\//\\}" || rc=$?
     if [ $rc -ne 0 ]; then
         cat "$out"
-        [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
+        [ $rc -eq 124 ] && echo "(stopped after ${driver_limit} s)"
         return 1
     fi
     grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'

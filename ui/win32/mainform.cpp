@@ -1,5 +1,6 @@
 #include "ui/win32/mainform.h"
 
+#include "calc/catalogue.h"
 #include "form/keyfilter.h"
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
@@ -7,6 +8,7 @@
 #include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
+#include "ui/win32/pickerform.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -149,7 +151,7 @@ std::optional<Control> tableControl(HWND window, HWND child)
 }  // namespace
 
 TMainForm::TMainForm(HINSTANCE instance)
-    : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this)
+    : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this, &findRing)
 {
     registerWindowClass(instance, windowProc);
     // FormCreate: the caption is the application title. The window is made
@@ -682,7 +684,11 @@ void TMainForm::onCommand(int id, int code)
     const Control control = *known;
     const ControlKind kind = form::controlRow(control).kind;
     if (code == BN_CLICKED && kind == ControlKind::Button) {
-        flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
+        flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); },
+                    [this](const form::PickerRequest &request) {
+                        if (const Ring *ring = showPickerForm(window_, instance_, request))
+                            flow_.takeRing(*ring, separator_);
+                    });
     } else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control)) {
         inputTextKnown_[slot(control)] = false;
         flow_.inputEdited(control);
