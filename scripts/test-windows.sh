@@ -16,6 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh windows
+scripts/deps.sh check windows
 
 source scripts/lib/xsession.sh
 source scripts/lib/wine.sh
