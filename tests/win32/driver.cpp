@@ -6,7 +6,7 @@
 // starts a fresh copy and closes it at the end.
 //
 // Usage: voltrane_driver [GoogleTest flags] PATH\TO\voltrane.exe
-//        voltrane_driver --open about|error-box, --tell focused-text|foreground
+//        voltrane_driver --open about|error-box, --tell focused-text|foreground, --start PROGRAM
 //        (on the running copy, for checks from outside Wine)
 // The program under test runs in the caller's locale, which must use the
 // comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); some tests
@@ -500,7 +500,9 @@ Program start(const std::wstring &exe, DWORD creationFlags = 0, const std::wstri
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     // Under Wine a process now and then fails to be created at all (the
     // program never runs: Wine's loader could not set up its address
-    // space); such a start is tried again, and said, a few times.
+    // space); such a start is tried again, and said with its error code, a
+    // few times (scripts/test-windows.sh counts these lines). Nothing else
+    // that fails is tried again.
     for (int attempt = 1;; ++attempt) {
         if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
                            &startup, &info))
@@ -2915,6 +2917,10 @@ int helper(const std::wstring &command, const std::wstring &argument)
 
 int wmain(int argc, wchar_t **argv)
 {
+    // For tests/win32/msi_test.sh: starts a program and ends without waiting
+    // for it, retrying a process that Wine failed to create as the tests do.
+    if (argc == 3 && argv[1] == std::wstring_view(L"--start"))
+        return start(argv[2]).process ? 0 : 1;
     if (argc == 3 && (argv[1] == std::wstring_view(L"--open") || argv[1] == std::wstring_view(L"--tell")))
         return helper(argv[1], argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
