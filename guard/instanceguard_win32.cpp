@@ -248,7 +248,13 @@ bool CloseRunningCopy(const char *markerName)
                 if (WaitForSingleObject(process.get(), kCloseWaitMs) != WAIT_OBJECT_0)
                     return false;  // it would not close
             } else {
-                Sleep(kLookAgainMs);
+                // A process this one may not watch: the window's end tells.
+                const ULONGLONG until = GetTickCount64() + kCloseWaitMs;
+                while (IsWindow(window)) {
+                    if (GetTickCount64() >= until)
+                        return false;
+                    Sleep(kLookAgainMs);
+                }
             }
             windowDeadline = 0;
             lookedAgain = false;
