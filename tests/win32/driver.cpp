@@ -6,7 +6,7 @@
 // starts a fresh copy and closes it at the end.
 //
 // Usage: voltrane_driver [GoogleTest flags] PATH\TO\voltrane.exe
-//        voltrane_driver --open about|error-box, --tell focused-text|foreground
+//        voltrane_driver --open about|error-box, --tell focused-text|foreground, --start PROGRAM
 //        (on the running copy, for checks from outside Wine)
 // The program under test runs in the caller's locale, which must use the
 // comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); some tests
@@ -507,7 +507,9 @@ Program start(const std::wstring &exe, DWORD creationFlags = 0, const std::wstri
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     // Under Wine a process now and then fails to be created at all (the
     // program never runs: Wine's loader could not set up its address
-    // space); such a start is tried again, and said, a few times.
+    // space); such a start is tried again, and said with its error code, a
+    // few times (scripts/test-windows.sh counts these lines). Nothing else
+    // that fails is tried again.
     for (int attempt = 1;; ++attempt) {
         if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
                            &startup, &info))
@@ -2618,6 +2620,69 @@ TEST_P(CloseRequestTest, AnInstallersCloseRequestClosesTheProgram)
 INSTANTIATE_TEST_SUITE_P(Removal, CloseRequestTest, ::testing::ValuesIn(kCloseRequestCases),
                          [](const ::testing::TestParamInfo<CloseRequestCase> &info) { return info.param.name; });
 
+// The close command while a copy is starting, as an upgrade or a removal
+// right after the program's start makes it: the copy holds the marker but
+// has no window yet. The command waits for that window and closes it: no
+// copy is left running from the files the installer removes.
+struct CloseWhileStartingCase {
+    const char *name;
+    int delayMs;  // after the copy's start
+};
+
+const CloseWhileStartingCase kCloseWhileStartingCases[] = {
+    {"AtOnce", 0},
+    {"After50ms", 50},
+    {"After200ms", 200},
+};
+
+class CloseWhileStartingTest : public ::testing::TestWithParam<CloseWhileStartingCase> {};
+
+TEST_P(CloseWhileStartingTest, TheCloseCommandEndsTheStartingCopy)
+{
+    const CloseWhileStartingCase &row = GetParam();
+    const Program copy = start(programPath);
+    ASSERT_TRUE(copy.process);
+    std::this_thread::sleep_for(std::chrono::milliseconds(row.delayMs));
+    const Program closer = start(programPath, 0, L"/close");
+    ASSERT_TRUE(closer.process);
+    EXPECT_EQ(closer.waitExit(), 0) << "the close command ends with 0";
+    EXPECT_EQ(copy.waitExit(std::chrono::seconds(5)), 0) << "the starting copy has ended, as closed";
+    EXPECT_TRUE(topLevelWindows(identity::kMainWindowClass, kTitle).empty()) << "no main window is left";
+    copy.kill();
+    closer.kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, CloseWhileStartingTest, ::testing::ValuesIn(kCloseWhileStartingCases),
+                         [](const ::testing::TestParamInfo<CloseWhileStartingCase> &info) { return info.param.name; });
+
+// A copy that holds the marker and never shows a window (here one held
+// suspended before it ran a line, named in the marker as its owner, as a
+// copy hung on its way to its window): the close command waits for the
+// window as a second start does, 5 s, and then ends with a non-zero code,
+// for the copy is still there.
+TEST(Removal, TheCloseCommandFailsOnACopyThatShowsNoWindow)
+{
+    const Program hung = start(programPath, CREATE_SUSPENDED);
+    ASSERT_TRUE(hung.process);
+    KernelHandle marker(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, guard::kMarkerSize,
+                                           utf16FromUtf8(identity::kMarkerName).c_str()));
+    ASSERT_TRUE(marker && GetLastError() != ERROR_ALREADY_EXISTS) << "the driver sets up the marker";
+    auto *contents = static_cast<guard::MarkerContents *>(
+        MapViewOfFile(marker.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(guard::MarkerContents)));
+    ASSERT_NE(contents, nullptr);
+    contents->ownerProcessId = static_cast<LONG>(hung.pid);
+
+    const Program closer = start(programPath, 0, L"/close");
+    ASSERT_TRUE(closer.process);
+    EXPECT_EQ(closer.waitExit(std::chrono::seconds(2)), -1) << "it waits for the copy's window";
+    const int code = closer.waitExit();
+    EXPECT_TRUE(code != 0 && code != -1) << "it ends with a non-zero code once the wait is over, got " << code;
+    EXPECT_EQ(hung.waitExit(std::chrono::milliseconds(0)), -1) << "the copy it could not close is still there";
+    hung.kill();
+    closer.kill();
+    UnmapViewOfFile(contents);
+}
+
 // ---- Colours of the system's scheme
 //
 // Wine reads the scheme (HKCU\Control Panel\Colors) once per session, so
@@ -3623,6 +3688,10 @@ int helper(const std::wstring &command, const std::wstring &argument)
 
 int wmain(int argc, wchar_t **argv)
 {
+    // For tests/win32/msi_test.sh: starts a program and ends without waiting
+    // for it, retrying a process that Wine failed to create as the tests do.
+    if (argc == 3 && argv[1] == std::wstring_view(L"--start"))
+        return start(argv[2]).process ? 0 : 1;
     if (argc == 3 && (argv[1] == std::wstring_view(L"--open") || argv[1] == std::wstring_view(L"--tell")))
         return helper(argv[1], argv[2]);
     ::testing::InitGoogleTest(&argc, argv);
