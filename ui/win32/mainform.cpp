@@ -7,6 +7,7 @@
 #include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
+#include "ui/win32/tooltips.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -38,9 +39,6 @@ constexpr UINT kShowPendingErrors = WM_APP + 1;
 constexpr UINT_PTR kAfterFirstPaintTimer = 1;
 constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
-// The widest a tooltip grows before it breaks a line, at 96 dpi: a stale
-// result's note goes on a line of its own below the result.
-constexpr int kToolTipWidth = 400;
 
 // The edit fields' context menu: the edit control's own items, then the
 // design's copy. An item's id is its place in the list plus one (0 is
@@ -223,34 +221,17 @@ void TMainForm::createToolTips()
 {
     // The whole text of a result is also its tooltip; an input's tooltip is
     // its unit and range.
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                               instance_, nullptr);
-    if (!tooltip_)
+    tips_ = win32::createToolTips(window_, instance_, dpi_);
+    if (!tips_.hover)
         return;
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
-    // A result's notes, shown beside it on the keyboard focus: a tooltip of
-    // its own, so that a hover elsewhere does not take it away.
-    focusTooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                                    instance_, nullptr);
-    if (focusTooltip_)
-        SendMessageW(focusTooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
     for (const form::ControlRow &row : form::mainFormControls()) {
         if (row.kind != ControlKind::Edit)
             continue;
         if (ResultField *result = resultField(row.id)) {
-            result->addToolTips(tooltip_, focusTooltip_);
+            result->addToolTips(tips_.hover, tips_.focus);
             continue;
         }
-        std::wstring tip = toolTipText(row.id);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(control(row.id));
-        tool.lpszText = tip.data();
-        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        ToolTipTool(tips_.hover, window_, control(row.id)).add(TTF_IDISHWND | TTF_SUBCLASS, toolTipText(row.id));
     }
     addCarryOverTool();
 }
@@ -260,28 +241,16 @@ void TMainForm::addCarryOverTool()
     // The window relays its own mouse messages to the tooltip (TTF_SUBCLASS):
     // over a disabled button they are the window's. The tool's id is the
     // button's handle, so it is found as the button's tooltip.
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(Control::BtnCarryOver));
     const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
-    tool.rect = RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
-    tool.lpszText = carryOverReason_.data();
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ToolTipTool(tips_.hover, window_, control(Control::BtnCarryOver))
+        .add(TTF_SUBCLASS, carryOverReason_, RECT{rect.left, rect.top, rect.right(), rect.bottom()});
 }
 
 void TMainForm::placeCarryOverTool()
 {
-    if (!tooltip_)
-        return;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(Control::BtnCarryOver));
     const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
-    tool.rect = RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
-    SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ToolTipTool(tips_.hover, window_, control(Control::BtnCarryOver))
+        .setRect(RECT{rect.left, rect.top, rect.right(), rect.bottom()});
 }
 
 void TMainForm::showCarryOver(const form::CarryOverState &state)
@@ -295,14 +264,7 @@ void TMainForm::showCarryOver(const form::CarryOverState &state)
     EnableWindow(button, state.enabled);
     carryOverReason_ = utf16(state.reason);
     describeCarryOver(state);
-    if (!tooltip_)
-        return;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(button);
-    tool.lpszText = carryOverReason_.data();
-    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ToolTipTool(tips_.hover, window_, button).setText(carryOverReason_);
 }
 
 void TMainForm::setInputText(Control field, const std::u32string &text)
@@ -594,9 +556,7 @@ void TMainForm::layOut(UINT dpi)
             result->setDpi();
     // Every result field takes its view again, fitted anew at the density.
     flow_.refitAll();
-    for (HWND tips : {tooltip_, focusTooltip_})
-        if (tips)
-            SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
+    setToolTipsDpi(tips_, dpi_);
     placeCarryOverTool();
     InvalidateRect(window_, nullptr, TRUE);
 }

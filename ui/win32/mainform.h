@@ -4,6 +4,7 @@
 #include "form/mainformtable.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/resultfield.h"
+#include "ui/win32/tooltips.h"
 
 #include <windows.h>
 #include <oleacc.h>
@@ -108,8 +109,7 @@ private:
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
-    HWND tooltip_ = nullptr;
-    HWND focusTooltip_ = nullptr;  // a result's notes beside it while it has the keyboard focus
+    ToolTips tips_;
     HWND lastFocus_ = nullptr;
     std::array<HWND, form::kControlSlots> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
