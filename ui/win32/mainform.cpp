@@ -4,7 +4,6 @@
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
-#include "ui/win32/comapartment.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/picture.h"
 #include "ui/win32/tooltips.h"
@@ -380,25 +379,18 @@ void TMainForm::describeForAssistiveTechnology()
 {
     // What a screen reader says of the controls whose text does not say it:
     // the picture's name, and which calculation each «Рассчитать» runs.
-    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void **>(accessibility_.out()))))
+    if (!annotations_.start())
         return;
     for (const form::ControlRow &row : form::mainFormControls()) {
         HWND child = control(row.id);
-        bool described = false;
         if (const char *name = form::accessibleName(row.id); *name)
-            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
-                                                                  utf16FromUtf8(name).c_str()));
+            annotations_.setName(child, utf16FromUtf8(name));
         // An input field's unit and usual range, as its tooltip says.
         const char *description = form::accessibleDescription(row.id);
         if (!*description)
             description = form::inputHint(row.id);
         if (*description)
-            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF,
-                                                                  PROPID_ACC_DESCRIPTION,
-                                                                  utf16FromUtf8(description).c_str()));
-        if (described)
-            described_.push_back(child);
+            annotations_.setDescription(child, utf16FromUtf8(description));
     }
     // What the results said before the service was there: the first run's
     // notes, or that they are stale (a first run that failed part way).
@@ -411,10 +403,7 @@ void TMainForm::describeForAssistiveTechnology()
 void TMainForm::describeCarryOver(const form::CarryOverState &state)
 {
     // What the button does, then, while it is disabled, why (its tooltip).
-    if (!accessibility_.get())
-        return;
-    accessibility_->SetHwndPropStr(control(Control::BtnCarryOver), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                   utf16(state.description).c_str());
+    annotations_.setDescription(control(Control::BtnCarryOver), utf16(state.description));
 }
 
 void TMainForm::describeResult(Control field)
@@ -422,31 +411,8 @@ void TMainForm::describeResult(Control field)
     // A screen reader hears what the eye sees besides the text (the
     // accessible value has that): the checks' warnings and derived values,
     // or that the result is stale. Nothing for a current one without notes.
-    if (!accessibility_.get())
-        return;
-    HWND child = control(field);
-    const ResultField *result = resultField(field);
-    if (!result)
-        return;
-    const std::wstring description = utf16(result->view().description);
-    if (!description.empty()) {
-        if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                                     description.c_str()))
-            && std::find(described_.begin(), described_.end(), child) == described_.end())
-            described_.push_back(child);
-    } else {
-        MSAAPROPID description = PROPID_ACC_DESCRIPTION;
-        accessibility_->ClearHwndProps(child, OBJID_CLIENT, CHILDID_SELF, &description, 1);
-    }
-}
-
-void TMainForm::forgetDescriptions()
-{
-    // The descriptions live in the controls' window properties until cleared.
-    MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
-    for (HWND child : described_)
-        accessibility_->ClearHwndProps(child, OBJID_CLIENT, CHILDID_SELF, properties, 2);
-    described_.clear();
+    if (const ResultField *result = resultField(field))
+        annotations_.setDescription(control(field), utf16(result->view().description));
 }
 
 void TMainForm::createControl(const form::ControlRow &row)
@@ -753,7 +719,6 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         KillTimer(window_, kAfterFirstPaintTimer);
         createToolTips();
-        enterComApartment();
         describeForAssistiveTechnology();
         return 0;
     case WM_COMMAND:
@@ -826,7 +791,7 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DESTROY:
-        forgetDescriptions();
+        annotations_.forget();
         PostQuitMessage(0);
         return 0;
     default:

@@ -2,12 +2,12 @@
 
 #include "form/flow.h"
 #include "form/mainformtable.h"
+#include "ui/win32/annotations.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/resultfield.h"
 #include "ui/win32/tooltips.h"
 
 #include <windows.h>
-#include <oleacc.h>
 
 #include <array>
 #include <memory>
@@ -66,7 +66,6 @@ private:
 
     void createControls();
     void describeForAssistiveTechnology();
-    void forgetDescriptions();
     void createControl(const form::ControlRow &row);
     // What can wait for the first paint: tooltips appear only on hovering.
     void createToolTips();
@@ -116,8 +115,7 @@ private:
     FontHandle windowFont_;
     FontHandle controlFont_;
     BitmapHandle picture_;
-    ComPtr<IAccPropServices> accessibility_;
-    std::vector<HWND> described_;
+    Annotations annotations_;
     char32_t separator_;
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
