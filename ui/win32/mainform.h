@@ -91,13 +91,10 @@ private:
     void placeCarryOverTool();
     // Its accessible description: what it does, and why it is disabled.
     void describeCarryOver(const form::CarryOverState &state);
-    // An edit field's context menu (the edit control's own cannot take an
-    // item more): its editing items, enabled as the control's own would be,
-    // then «Копировать расчёт». `at` is WM_CONTEXTMENU's point.
+    // An edit field's context menu (fieldmenu.h); `at` is WM_CONTEXTMENU's point.
     void showFieldContextMenu(HWND field, LPARAM at);
     // The design as text on the clipboard.
     void copyDesign();
-    bool isCopyDesignKey(const MSG &message) const;
     void onCommand(int id, int code);
     void FormShow();
     void comeForward();
