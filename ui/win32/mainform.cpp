@@ -173,7 +173,8 @@ void TMainForm::createControls()
                 [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); });
     // Each result field gets its view when the window is first shown
     // (FormShow): from the first run, or stale.
-    showCarryOver(flow_.carryOverState());
+    carryOver_ = std::make_unique<CarryOverButton>(control(Control::BtnCarryOver), annotations_);
+    carryOver_->show(flow_.carryOverState());
 }
 
 void TMainForm::createToolTips()
@@ -192,38 +193,13 @@ void TMainForm::createToolTips()
         }
         ToolTipTool(tips_.hover, window_, control(row.id)).add(TTF_IDISHWND | TTF_SUBCLASS, toolTipText(row.id));
     }
-    addCarryOverTool();
-}
-
-void TMainForm::addCarryOverTool()
-{
-    // The window relays its own mouse messages to the tooltip (TTF_SUBCLASS):
-    // over a disabled button they are the window's. The tool's id is the
-    // button's handle, so it is found as the button's tooltip.
-    const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
-    ToolTipTool(tips_.hover, window_, control(Control::BtnCarryOver))
-        .add(TTF_SUBCLASS, carryOverReason_, RECT{rect.left, rect.top, rect.right(), rect.bottom()});
-}
-
-void TMainForm::placeCarryOverTool()
-{
-    const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
-    ToolTipTool(tips_.hover, window_, control(Control::BtnCarryOver))
-        .setRect(RECT{rect.left, rect.top, rect.right(), rect.bottom()});
+    carryOver_->addToolTip(tips_.hover, clientRect(Control::BtnCarryOver), flow_.carryOverState());
 }
 
 void TMainForm::showCarryOver(const form::CarryOverState &state)
 {
-    HWND button = control(Control::BtnCarryOver);
-    if (!state.enabled && GetFocus() == button) {
-        // A disabled window keeps the focus it has: it goes on to the next stop.
-        if (HWND next = GetNextDlgTabItem(window_, button, FALSE); next && next != button)
-            SetFocus(next);
-    }
-    EnableWindow(button, state.enabled);
-    carryOverReason_ = utf16(state.reason);
-    describeCarryOver(state);
-    ToolTipTool(tips_.hover, window_, button).setText(carryOverReason_);
+    if (carryOver_)
+        carryOver_->show(state);
 }
 
 void TMainForm::setInputText(Control field, const std::u32string &text)
@@ -285,13 +261,7 @@ void TMainForm::describeForAssistiveTechnology()
     for (const form::ControlRow &row : form::mainFormControls())
         if (form::isResultField(row.id))
             describeResult(row.id);
-    describeCarryOver(flow_.carryOverState());
-}
-
-void TMainForm::describeCarryOver(const form::CarryOverState &state)
-{
-    // What the button does, then, while it is disabled, why (its tooltip).
-    annotations_.setDescription(control(Control::BtnCarryOver), utf16(state.description));
+    carryOver_->describe(flow_.carryOverState());
 }
 
 void TMainForm::describeResult(Control field)
@@ -373,6 +343,12 @@ form::Rect TMainForm::placed(const form::ControlRow &row) const
     return rect;
 }
 
+RECT TMainForm::clientRect(Control control) const
+{
+    const form::Rect rect = placed(form::controlRow(control));
+    return RECT{rect.left, rect.top, rect.right(), rect.bottom()};
+}
+
 void TMainForm::resizeToDesign(const RECT *at)
 {
     const RECT frame = designFrame();
@@ -411,7 +387,7 @@ void TMainForm::layOut(UINT dpi)
     // Every result field takes its view again, fitted anew at the density.
     flow_.refitAll();
     setToolTipsDpi(tips_, dpi_);
-    placeCarryOverTool();
+    carryOver_->placeToolTip(clientRect(Control::BtnCarryOver));
     InvalidateRect(window_, nullptr, TRUE);
 }
 

@@ -3,6 +3,7 @@
 #include "form/flow.h"
 #include "form/mainformtable.h"
 #include "ui/win32/annotations.h"
+#include "ui/win32/carryoverbutton.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/resultfield.h"
 #include "ui/win32/tooltips.h"
@@ -72,6 +73,7 @@ private:
     std::wstring toolTipText(form::Control field) const;
     // Where a control of the table lies at the current density.
     form::Rect placed(const form::ControlRow &row) const;
+    RECT clientRect(form::Control control) const;
     void layOut(UINT dpi);
     // The window's rectangle for the designed client area at the current density.
     RECT designFrame() const;
@@ -85,12 +87,6 @@ private:
     HFONT fontOf(form::Control control);
     // A result's accessible description, from its view.
     void describeResult(form::Control field);
-    // The carry-over button's tooltip: a tool of the window over the
-    // button's rectangle, since a disabled button gets no mouse messages.
-    void addCarryOverTool();
-    void placeCarryOverTool();
-    // Its accessible description: what it does, and why it is disabled.
-    void describeCarryOver(const form::CarryOverState &state);
     // An edit field's context menu (fieldmenu.h); `at` is WM_CONTEXTMENU's point.
     void showFieldContextMenu(HWND field, LPARAM at);
     // The design as text on the clipboard.
@@ -119,7 +115,7 @@ private:
     bool shown_ = false;
     ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
     std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
-    std::wstring carryOverReason_;  // why the carry-over button is disabled; empty while enabled
+    std::unique_ptr<CarryOverButton> carryOver_;
     // The input fields' texts, each while it is known (from its creation,
     // or its last read, until its EN_CHANGE): a calculation reads them all,
     // and each read is a round of messages through the control.
