@@ -1,6 +1,5 @@
 #include "ui/win32/mainform.h"
 
-#include "form/keyfilter.h"
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
@@ -37,7 +36,6 @@ constexpr UINT kShowPendingErrors = WM_APP + 1;
 // what can wait for the first paint (the tooltips, COM, the screen-reader
 // annotations) runs then.
 constexpr UINT_PTR kAfterFirstPaintTimer = 1;
-constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
@@ -191,7 +189,8 @@ void TMainForm::createToolTips()
             result->addToolTips(tips_.hover, tips_.focus);
             continue;
         }
-        ToolTipTool(tips_.hover, window_, control(row.id)).add(TTF_IDISHWND | TTF_SUBCLASS, toolTipText(row.id));
+        if (InputField *input = inputField(row.id))
+            input->addToolTip(tips_.hover);
     }
     carryOver_->addToolTip(tips_.hover, clientRect(Control::BtnCarryOver), flow_.carryOverState());
 }
@@ -204,11 +203,9 @@ void TMainForm::showCarryOver(const form::CarryOverState &state)
 
 void TMainForm::setInputText(Control field, const std::u32string &text)
 {
-    // As typed: EN_CHANGE makes the group's results stale. A text longer
-    // than the field shows its start, the leading digits.
-    SetWindowTextW(control(field), utf16(text).c_str());
-    SendMessageW(control(field), EM_SETSEL, 0, 0);
-    SendMessageW(control(field), EM_SCROLLCARET, 0, 0);
+    // As typed: EN_CHANGE makes the group's results stale.
+    if (InputField *input = inputField(field))
+        input->write(text);
 }
 
 void TMainForm::copyDesign()
@@ -221,15 +218,14 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
     showFieldMenu(field, at, [this] { copyDesign(); });
 }
 
-std::wstring TMainForm::toolTipText(Control field) const
-{
-    // An input's: its unit and range (a result field's tooltips are its own).
-    return utf16FromUtf8(form::inputHint(field));
-}
-
 ResultField *TMainForm::resultField(Control field) const
 {
     return slot(field) < results_.size() ? results_[slot(field)].get() : nullptr;
+}
+
+InputField *TMainForm::inputField(Control field) const
+{
+    return slot(field) < inputs_.size() ? inputs_[slot(field)].get() : nullptr;
 }
 
 HFONT TMainForm::fontOf(Control control)
@@ -311,16 +307,13 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (!child)
         throw std::runtime_error("cannot create a control of the main window");
     controls_[slot(row.id)] = child;
-    if (row.kind == ControlKind::Edit && form::isInputField(row.id)) {
-        inputTexts_[slot(row.id)] = utf32(text);
-        inputTextKnown_[slot(row.id)] = true;
-    }
     if (form::usesControlFont(row.id))
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(row.id)), FALSE);
     if (row.kind == ControlKind::Picture)
         picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
-        SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
+        inputs_[slot(row.id)] = std::make_unique<InputField>(
+            child, row.id, utf32(text), separator_, [this, child](LPARAM at) { showFieldContextMenu(child, at); });
     if (row.kind == ControlKind::GroupBox)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
@@ -395,13 +388,8 @@ std::u32string TMainForm::fieldText(Control field) const
 {
     if (const ResultField *result = resultField(field))
         return utf32(result->heldText());
-    if (slot(field) < inputTexts_.size() && form::isInputField(field)) {
-        if (!inputTextKnown_[slot(field)]) {
-            inputTexts_[slot(field)] = utf32(windowText(control(field)));
-            inputTextKnown_[slot(field)] = true;
-        }
-        return inputTexts_[slot(field)];
-    }
+    if (const InputField *input = inputField(field))
+        return input->text();
     return utf32(windowText(control(field)));
 }
 
@@ -473,8 +461,8 @@ void TMainForm::onCommand(int id, int code)
     const ControlKind kind = form::controlRow(control).kind;
     if (code == BN_CLICKED && kind == ControlKind::Button) {
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
-    } else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control)) {
-        inputTextKnown_[slot(control)] = false;
+    } else if (InputField *input = inputField(control); code == EN_CHANGE && input) {
+        input->textChanged();
         flow_.inputEdited(control);
     } else if (ResultField *result = resultField(control); code == EN_CHANGE && result) {
         result->textChanged();
@@ -662,35 +650,6 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                            DWORD_PTR self)
-{
-    try {
-        if (message == WM_CHAR) {
-            const char32_t separator = reinterpret_cast<TMainForm *>(self)->separator_;
-            switch (form::filterTypedCharacter(static_cast<char32_t>(wParam), separator)) {
-            case form::KeyDecision::Pass:
-                break;
-            case form::KeyDecision::Swallow:
-                return 0;
-            case form::KeyDecision::TypeSeparator: {
-                const std::wstring text = utf16(std::u32string(1, separator));
-                SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-                return 0;
-            }
-            }
-        } else if (message == WM_CONTEXTMENU) {
-            reinterpret_cast<TMainForm *>(self)->showFieldContextMenu(field, lParam);
-            return 0;
-        } else if (message == WM_NCDESTROY) {
-            RemoveWindowSubclass(field, inputFieldProc, kInputFieldSubclass);
-        }
-    } catch (...) {
-        return 0;
-    }
-    return DefSubclassProc(field, message, wParam, lParam);
 }
 
 }  // namespace voltrane::win32

@@ -4,6 +4,7 @@
 #include "form/mainformtable.h"
 #include "ui/win32/annotations.h"
 #include "ui/win32/carryoverbutton.h"
+#include "ui/win32/inputfield.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/resultfield.h"
 #include "ui/win32/tooltips.h"
@@ -61,8 +62,6 @@ public:
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
@@ -70,7 +69,6 @@ private:
     void createControl(const form::ControlRow &row);
     // What can wait for the first paint: tooltips appear only on hovering.
     void createToolTips();
-    std::wstring toolTipText(form::Control field) const;
     // Where a control of the table lies at the current density.
     form::Rect placed(const form::ControlRow &row) const;
     RECT clientRect(form::Control control) const;
@@ -82,6 +80,7 @@ private:
     void resizeToDesign(const RECT *at);
     // The result field of the table's control, if it is one.
     ResultField *resultField(form::Control field) const;
+    InputField *inputField(form::Control field) const;
     // The font a control of the table is made with: a result field's is
     // the one its results are drawn at the design size.
     HFONT fontOf(form::Control control);
@@ -116,11 +115,7 @@ private:
     ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
     std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
     std::unique_ptr<CarryOverButton> carryOver_;
-    // The input fields' texts, each while it is known (from its creation,
-    // or its last read, until its EN_CHANGE): a calculation reads them all,
-    // and each read is a round of messages through the control.
-    mutable std::array<std::u32string, form::kControlSlots> inputTexts_{};
-    mutable std::array<bool, form::kControlSlots> inputTextKnown_{};
+    std::array<std::unique_ptr<InputField>, form::kControlSlots> inputs_{};
 };
 
 }  // namespace voltrane::win32
