@@ -29,6 +29,7 @@ public:
     InputField &operator=(const InputField &) = delete;
 
     HWND edit() const { return edit_; }
+    form::Control id() const { return id_; }
 
     // The field's text: as known, read again only after a change.
     const std::u32string &text() const;

@@ -11,15 +11,10 @@
 
 #include <commctrl.h>
 
-#include <windowsx.h>
-
-#include <algorithm>
-#include <cstring>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 
 namespace voltrane::win32 {
 
@@ -104,7 +99,7 @@ std::optional<Control> tableControl(HWND window, HWND child)
 }  // namespace
 
 TMainForm::TMainForm(HINSTANCE instance)
-    : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this)
+    : instance_(instance), separator_(userDecimalSeparator()), fields_(annotations_), flow_(fields_, *this)
 {
     registerWindowClass(instance, windowProc);
     // FormCreate: the caption is the application title. The window is made
@@ -165,47 +160,21 @@ void TMainForm::createControls()
 
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            results_[slot(row.id)] = std::make_unique<ResultField>(
+            fields_.add(std::make_unique<ResultField>(
                 control(row.id), row.id, control(row.parent), resultFonts_,
                 utf16(form::defaultText(row.id, separator_)),
-                [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); });
+                [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); }));
     // Each result field gets its view when the window is first shown
-    // (FormShow): from the first run, or stale.
-    carryOver_ = std::make_unique<CarryOverButton>(control(Control::BtnCarryOver), annotations_);
-    carryOver_->show(flow_.carryOverState());
+    // (FormShow): from the first run, or stale. The carry-over button is
+    // disabled until then.
+    fields_.addCarryOverButton(control(Control::BtnCarryOver), flow_.carryOverState());
 }
 
 void TMainForm::createToolTips()
 {
-    // The whole text of a result is also its tooltip; an input's tooltip is
-    // its unit and range.
     tips_ = win32::createToolTips(window_, instance_, dpi_);
-    if (!tips_.hover)
-        return;
-    for (const form::ControlRow &row : form::mainFormControls()) {
-        if (row.kind != ControlKind::Edit)
-            continue;
-        if (ResultField *result = resultField(row.id)) {
-            result->addToolTips(tips_.hover, tips_.focus);
-            continue;
-        }
-        if (InputField *input = inputField(row.id))
-            input->addToolTip(tips_.hover);
-    }
-    carryOver_->addToolTip(tips_.hover, clientRect(Control::BtnCarryOver), flow_.carryOverState());
-}
-
-void TMainForm::showCarryOver(const form::CarryOverState &state)
-{
-    if (carryOver_)
-        carryOver_->show(state);
-}
-
-void TMainForm::setInputText(Control field, const std::u32string &text)
-{
-    // As typed: EN_CHANGE makes the group's results stale.
-    if (InputField *input = inputField(field))
-        input->write(text);
+    if (tips_.hover)
+        fields_.addToolTips(tips_, clientRect(Control::BtnCarryOver), flow_.carryOverState());
 }
 
 void TMainForm::copyDesign()
@@ -216,16 +185,6 @@ void TMainForm::copyDesign()
 void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
 {
     showFieldMenu(field, at, [this] { copyDesign(); });
-}
-
-ResultField *TMainForm::resultField(Control field) const
-{
-    return slot(field) < results_.size() ? results_[slot(field)].get() : nullptr;
-}
-
-InputField *TMainForm::inputField(Control field) const
-{
-    return slot(field) < inputs_.size() ? inputs_[slot(field)].get() : nullptr;
 }
 
 HFONT TMainForm::fontOf(Control control)
@@ -254,19 +213,7 @@ void TMainForm::describeForAssistiveTechnology()
     }
     // What the results said before the service was there: the first run's
     // notes, or that they are stale (a first run that failed part way).
-    for (const form::ControlRow &row : form::mainFormControls())
-        if (form::isResultField(row.id))
-            describeResult(row.id);
-    carryOver_->describe(flow_.carryOverState());
-}
-
-void TMainForm::describeResult(Control field)
-{
-    // A screen reader hears what the eye sees besides the text (the
-    // accessible value has that): the checks' warnings and derived values,
-    // or that the result is stale. Nothing for a current one without notes.
-    if (const ResultField *result = resultField(field))
-        annotations_.setDescription(control(field), utf16(result->view().description));
+    fields_.describe(flow_.carryOverState());
 }
 
 void TMainForm::createControl(const form::ControlRow &row)
@@ -312,8 +259,8 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (row.kind == ControlKind::Picture)
         picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
-        inputs_[slot(row.id)] = std::make_unique<InputField>(
-            child, row.id, utf32(text), separator_, [this, child](LPARAM at) { showFieldContextMenu(child, at); });
+        fields_.add(std::make_unique<InputField>(child, row.id, utf32(text), separator_,
+                                                 [this, child](LPARAM at) { showFieldContextMenu(child, at); }));
     if (row.kind == ControlKind::GroupBox)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
@@ -366,7 +313,7 @@ void TMainForm::layOut(UINT dpi)
         HWND child = control(row.id);
         const form::Rect rect = placed(row);
         // (A result field takes its font itself, below.)
-        if (form::usesControlFont(row.id) && !resultField(row.id))
+        if (form::usesControlFont(row.id) && !fields_.result(row.id))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
         const int width = rect.width;
         const int height = rect.height;
@@ -374,36 +321,12 @@ void TMainForm::layOut(UINT dpi)
         if (row.kind == ControlKind::Picture)
             picture_ = loadPicture(width, height);
     }
-    for (const std::unique_ptr<ResultField> &result : results_)
-        if (result)
-            result->setDpi();
+    fields_.setDpi();
     // Every result field takes its view again, fitted anew at the density.
     flow_.refitAll();
     setToolTipsDpi(tips_, dpi_);
-    carryOver_->placeToolTip(clientRect(Control::BtnCarryOver));
+    fields_.carryOverButton().placeToolTip(clientRect(Control::BtnCarryOver));
     InvalidateRect(window_, nullptr, TRUE);
-}
-
-std::u32string TMainForm::fieldText(Control field) const
-{
-    if (const ResultField *result = resultField(field))
-        return utf32(result->heldText());
-    if (const InputField *input = inputField(field))
-        return input->text();
-    return utf32(windowText(control(field)));
-}
-
-form::ResultMetrics TMainForm::resultMetrics(Control field) const
-{
-    const ResultField *result = resultField(field);
-    return result ? result->metrics() : form::ResultMetrics{};
-}
-
-void TMainForm::showView(Control field, const form::ResultView &view)
-{
-    if (ResultField *result = resultField(field))
-        result->showView(view);
-    describeResult(field);
 }
 
 void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
@@ -461,10 +384,10 @@ void TMainForm::onCommand(int id, int code)
     const ControlKind kind = form::controlRow(control).kind;
     if (code == BN_CLICKED && kind == ControlKind::Button) {
         flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
-    } else if (InputField *input = inputField(control); code == EN_CHANGE && input) {
+    } else if (InputField *input = fields_.input(control); code == EN_CHANGE && input) {
         input->textChanged();
         flow_.inputEdited(control);
-    } else if (ResultField *result = resultField(control); code == EN_CHANGE && result) {
+    } else if (ResultField *result = fields_.result(control); code == EN_CHANGE && result) {
         result->textChanged();
         // The user's own edit, not showView's: no computed result any more.
         if (!result->writing())

@@ -3,16 +3,14 @@
 #include "form/flow.h"
 #include "form/mainformtable.h"
 #include "ui/win32/annotations.h"
-#include "ui/win32/carryoverbutton.h"
-#include "ui/win32/inputfield.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/mainformfields.h"
 #include "ui/win32/resultfield.h"
 #include "ui/win32/tooltips.h"
 
 #include <windows.h>
 
 #include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,20 +24,24 @@
 // table's tab order, so that Tab and screen readers go through the fields as
 // designed. The first WM_SHOWWINDOW runs both calculations through
 // MainFormFlow; clicks on the Calculate buttons run one; the flow catches
-// every failure and hands its box text to reportError. The input fields
-// are subclassed for the keystroke filter. Each result field is a
-// ResultField (resultfield.h), which draws the view the flow hands it
-// (showView), its warning mark beside it and its tooltips; the window tells
-// the flow the user's own edits of a result field (any change but
-// showView's) and a new density; its keyboard focus is the field's own. Tooltips and
-// accessible descriptions carry the results' whole texts, the checks' notes
-// or the state's note, and the inputs' units; both are made once the
-// window has been painted.
+// every failure and hands its box text to reportError. The flow reads and
+// writes the fields through MainFormFields
+// (mainformfields.h): an InputField per input (inputfield.h), which passes
+// typed characters through the keystroke filter; a ResultField per result
+// (resultfield.h), which draws the view the flow hands it, its warning mark
+// beside it and its tooltips; the carry-over button (carryoverbutton.h).
+// The window tells the flow the user's own edits of the fields (a result
+// field's: any change but its view's) and a new density; a field's keyboard
+// focus is its own. Tooltips (tooltips.h) and accessible descriptions
+// (annotations.h) carry the results' whole texts, the checks' notes or the
+// state's note, and the inputs' units; both are made once the window has
+// been painted. The edit fields' context menu and the design's copy are
+// fieldmenu.h's.
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
 
-class TMainForm final : public form::FieldAccess, public form::ErrorReporter {
+class TMainForm final : public form::ErrorReporter {
 public:
     explicit TMainForm(HINSTANCE instance);
     ~TMainForm() override;
@@ -51,14 +53,8 @@ public:
     // Runs the event loop until the window is closed; returns the exit code.
     int run(int showCommand);
 
-    // form::FieldAccess
-    std::u32string fieldText(form::Control field) const override;
-    form::ResultMetrics resultMetrics(form::Control field) const override;
-    void showView(form::Control field, const form::ResultView &view) override;
     // form::ErrorReporter
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
-    void setInputText(form::Control field, const std::u32string &text) override;
-    void showCarryOver(const form::CarryOverState &state) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -71,6 +67,7 @@ private:
     void createToolTips();
     // Where a control of the table lies at the current density.
     form::Rect placed(const form::ControlRow &row) const;
+    // The same as a rectangle of the window's client area.
     RECT clientRect(form::Control control) const;
     void layOut(UINT dpi);
     // The window's rectangle for the designed client area at the current density.
@@ -78,14 +75,9 @@ private:
     // The window's size for the designed client area at the current density;
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
-    // The result field of the table's control, if it is one.
-    ResultField *resultField(form::Control field) const;
-    InputField *inputField(form::Control field) const;
     // The font a control of the table is made with: a result field's is
     // the one its results are drawn at the design size.
     HFONT fontOf(form::Control control);
-    // A result's accessible description, from its view.
-    void describeResult(form::Control field);
     // An edit field's context menu (fieldmenu.h); `at` is WM_CONTEXTMENU's point.
     void showFieldContextMenu(HWND field, LPARAM at);
     // The design as text on the clipboard.
@@ -109,13 +101,11 @@ private:
     BitmapHandle picture_;
     Annotations annotations_;
     char32_t separator_;
+    ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
+    MainFormFields fields_;
     form::MainFormFlow flow_;
     std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
-    ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
-    std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
-    std::unique_ptr<CarryOverButton> carryOver_;
-    std::array<std::unique_ptr<InputField>, form::kControlSlots> inputs_{};
 };
 
 }  // namespace voltrane::win32
