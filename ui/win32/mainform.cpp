@@ -3,6 +3,7 @@
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
+#include "ui/win32/comeforward.h"
 #include "ui/win32/controlids.h"
 #include "ui/win32/fieldmenu.h"
 #include "ui/win32/picture.h"
@@ -348,24 +349,6 @@ void TMainForm::showPendingErrors()
         MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
 }
 
-void TMainForm::comeForward()
-{
-    // From this copy's own thread, which a window system lets activate its
-    // window where it would not let another process push it about: out of
-    // the taskbar, then the main window raised and the window the user last
-    // worked in (an open About window or error box, which disables the main
-    // window) raised above it and made the foreground window. On top of the
-    // ordinary windows only, never topmost.
-    if (IsIconic(window_))
-        ShowWindow(window_, SW_RESTORE);
-    HWND front = GetLastActivePopup(window_);
-    constexpr UINT kRaise = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, kRaise);
-    if (front != window_)
-        SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, kRaise);
-    SetForegroundWindow(front);
-}
-
 void TMainForm::FormShow()
 {
     // The first run hands the results it ran for their views; every other
@@ -507,7 +490,7 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         // Answered first: the start ends without waiting for the window
         // system's round trips.
         ReplyMessage(identity::kInstanceTaken);
-        comeForward();
+        comeForward(window_);
         return identity::kInstanceTaken;
     case WM_QUERYENDSESSION:
         // The program holds no data: it may always close, for a removal or

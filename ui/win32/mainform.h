@@ -36,7 +36,7 @@
 // (annotations.h) carry the results' whole texts, the checks' notes or the
 // state's note, and the inputs' units; both are made once the window has
 // been painted. The edit fields' context menu and the design's copy are
-// fieldmenu.h's.
+// fieldmenu.h's; a second start brings the window forward (comeforward.h).
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
@@ -84,7 +84,6 @@ private:
     void copyDesign();
     void onCommand(int id, int code);
     void FormShow();
-    void comeForward();
     void showPendingErrors();
     bool isDialogKey(MSG &message);
     bool isEditField(HWND child) const;
