@@ -26,8 +26,6 @@ namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
-// Posted once the window is on screen: shows the error boxes of the first run.
-constexpr UINT kShowPendingErrors = WM_APP + 1;
 // A timer's message comes only when no window has anything left to paint:
 // what can wait for the first paint (the tooltips, COM, the screen-reader
 // annotations) runs then.
@@ -100,7 +98,7 @@ std::optional<Control> tableControl(HWND window, HWND child)
 }  // namespace
 
 TMainForm::TMainForm(HINSTANCE instance)
-    : instance_(instance), separator_(userDecimalSeparator()), fields_(annotations_), flow_(fields_, *this)
+    : instance_(instance), separator_(userDecimalSeparator()), fields_(annotations_), flow_(fields_, errors_)
 {
     registerWindowClass(instance, windowProc);
     // FormCreate: the caption is the application title. The window is made
@@ -330,25 +328,6 @@ void TMainForm::layOut(UINT dpi)
     InvalidateRect(window_, nullptr, TRUE);
 }
 
-void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
-{
-    std::wstring text = utf16(boxText);
-    if (timing == form::ReportTiming::WhenShown) {
-        pendingErrors_.push_back(std::move(text));
-        PostMessageW(window_, kShowPendingErrors, 0, 0);
-        return;
-    }
-    MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
-}
-
-void TMainForm::showPendingErrors()
-{
-    std::vector<std::wstring> errors;
-    errors.swap(pendingErrors_);
-    for (const std::wstring &text : errors)
-        MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
-}
-
 void TMainForm::FormShow()
 {
     // The first run hands the results it ran for their views; every other
@@ -441,6 +420,7 @@ LRESULT CALLBACK TMainForm::windowProc(HWND window, UINT message, WPARAM wParam,
     if (message == WM_NCCREATE) {
         self = static_cast<TMainForm *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
         self->window_ = window;
+        self->errors_.setOwner(window);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
         self = reinterpret_cast<TMainForm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -450,6 +430,7 @@ LRESULT CALLBACK TMainForm::windowProc(HWND window, UINT message, WPARAM wParam,
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->window_ = nullptr;
+        self->errors_.setOwner(nullptr);
         return DefWindowProcW(window, message, wParam, lParam);
     }
     // Nothing may unwind through the system's code that called us.
@@ -482,8 +463,8 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
-    case kShowPendingErrors:
-        showPendingErrors();
+    case ErrorBoxes::kShowPendingErrors:  // posted once the window is on screen
+        errors_.showPending();
         return 0;
     case identity::kInstanceMessage:
         // A second copy's, which has let this process take the foreground.

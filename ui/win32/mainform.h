@@ -3,6 +3,7 @@
 #include "form/flow.h"
 #include "form/mainformtable.h"
 #include "ui/win32/annotations.h"
+#include "ui/win32/errorboxes.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/mainformfields.h"
 #include "ui/win32/resultfield.h"
@@ -11,8 +12,6 @@
 #include <windows.h>
 
 #include <array>
-#include <string>
-#include <vector>
 
 // The main window of the Win32 front-end (TMainForm).
 //
@@ -24,27 +23,27 @@
 // table's tab order, so that Tab and screen readers go through the fields as
 // designed. The first WM_SHOWWINDOW runs both calculations through
 // MainFormFlow; clicks on the Calculate buttons run one; the flow catches
-// every failure and hands its box text to reportError. The flow reads and
-// writes the fields through MainFormFields
-// (mainformfields.h): an InputField per input (inputfield.h), which passes
-// typed characters through the keystroke filter; a ResultField per result
-// (resultfield.h), which draws the view the flow hands it, its warning mark
-// beside it and its tooltips; the carry-over button (carryoverbutton.h).
-// The window tells the flow the user's own edits of the fields (a result
-// field's: any change but its view's) and a new density; a field's keyboard
-// focus is its own. Tooltips (tooltips.h) and accessible descriptions
-// (annotations.h) carry the results' whole texts, the checks' notes or the
-// state's note, and the inputs' units; both are made once the window has
-// been painted. The edit fields' context menu and the design's copy are
-// fieldmenu.h's; a second start brings the window forward (comeforward.h).
+// every failure and hands its box text to the error boxes (errorboxes.h).
+// It reads and writes the fields through MainFormFields (mainformfields.h):
+// an InputField per input (inputfield.h), which passes typed characters
+// through the keystroke filter; a ResultField per result (resultfield.h),
+// which draws the view the flow hands it, its warning mark beside it and its
+// tooltips; the carry-over button (carryoverbutton.h). The window tells the
+// flow the user's own edits of the fields (a result field's: any change but
+// its view's) and a new density; a field's keyboard focus is its own.
+// Tooltips (tooltips.h) and accessible descriptions (annotations.h) carry
+// the results' whole texts, the checks' notes or the state's note, and the
+// inputs' units; both are made once the window has been painted. The edit
+// fields' context menu and the design's copy are fieldmenu.h's; a second
+// start brings the window forward (comeforward.h).
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
 
-class TMainForm final : public form::ErrorReporter {
+class TMainForm final {
 public:
     explicit TMainForm(HINSTANCE instance);
-    ~TMainForm() override;
+    ~TMainForm();
     TMainForm(const TMainForm &) = delete;
     TMainForm &operator=(const TMainForm &) = delete;
 
@@ -52,9 +51,6 @@ public:
 
     // Runs the event loop until the window is closed; returns the exit code.
     int run(int showCommand);
-
-    // form::ErrorReporter
-    void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -84,7 +80,6 @@ private:
     void copyDesign();
     void onCommand(int id, int code);
     void FormShow();
-    void showPendingErrors();
     bool isDialogKey(MSG &message);
     bool isEditField(HWND child) const;
     bool isPushButton(HWND child) const;
@@ -102,8 +97,8 @@ private:
     char32_t separator_;
     ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
     MainFormFields fields_;
+    ErrorBoxes errors_;
     form::MainFormFlow flow_;
-    std::vector<std::wstring> pendingErrors_;
     bool shown_ = false;
 };
 
