@@ -78,6 +78,8 @@ public:
     }
     Following(const Following &) = delete;
     Following &operator=(const Following &) = delete;
+    // Whether this is the outer one, which follows the field once it ends.
+    bool outermost() const { return outermost_; }
 
 private:
     bool &following_;
@@ -481,11 +483,13 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
         lParam = toEditPosition(lParam);
     if (!movesTheEdit(message) && message != WM_KILLFOCUS)
         return DefSubclassProc(edit_, message, wParam, lParam);
-    const bool outermost = !following_;
-    following_ = true;
-    const LRESULT result = DefSubclassProc(edit_, message, wParam, lParam);
-    if (outermost)
-        following_ = false;
+    bool outermost = false;
+    LRESULT result = 0;
+    {
+        const Following following(following_);
+        outermost = following.outermost();
+        result = DefSubclassProc(edit_, message, wParam, lParam);
+    }
     // Every change of the focus, a click's too (which the edit control takes
     // inside its WM_LBUTTONDOWN), draws the view's ink for it: a result
     // typed over keeps the ordinary ink while focused, grey once it is not.
