@@ -51,52 +51,49 @@ TTTOOLINFOW toolInfo(HWND owner, UINT_PTR id)
     return tool;
 }
 
+// A message about a tool to its control, if there is one.
+void send(HWND tips, UINT message, WPARAM wParam, TTTOOLINFOW tool)
+{
+    if (tips)
+        SendMessageW(tips, message, wParam, reinterpret_cast<LPARAM>(&tool));
+}
+
 }  // namespace
 
 void ToolTipTool::add(UINT flags, const std::wstring &text, const RECT &rect) const
 {
-    if (!tips_)
-        return;
     TTTOOLINFOW tool = toolInfo(owner_, id_);
     tool.uFlags = flags;
     tool.rect = rect;
     tool.lpszText = const_cast<wchar_t *>(text.c_str());
-    SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    send(tips_, TTM_ADDTOOLW, 0, tool);
 }
 
 void ToolTipTool::setText(const std::wstring &text) const
 {
-    if (!tips_)
-        return;
     TTTOOLINFOW tool = toolInfo(owner_, id_);
     tool.lpszText = const_cast<wchar_t *>(text.c_str());
-    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    send(tips_, TTM_UPDATETIPTEXTW, 0, tool);
 }
 
 void ToolTipTool::setRect(const RECT &rect) const
 {
-    if (!tips_)
-        return;
     TTTOOLINFOW tool = toolInfo(owner_, id_);
     tool.rect = rect;
-    SendMessageW(tips_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    send(tips_, TTM_NEWTOOLRECTW, 0, tool);
 }
 
 void ToolTipTool::showAt(POINT screen) const
 {
     if (!tips_)
         return;
-    TTTOOLINFOW tool = toolInfo(owner_, id_);
     SendMessageW(tips_, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x, screen.y));
-    SendMessageW(tips_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    send(tips_, TTM_TRACKACTIVATE, TRUE, toolInfo(owner_, id_));
 }
 
 void ToolTipTool::hide() const
 {
-    if (!tips_)
-        return;
-    TTTOOLINFOW tool = toolInfo(owner_, id_);
-    SendMessageW(tips_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    send(tips_, TTM_TRACKACTIVATE, FALSE, toolInfo(owner_, id_));
 }
 
 }  // namespace voltrane::win32
