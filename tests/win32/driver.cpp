@@ -369,31 +369,13 @@ public:
     // The first and last columns of a rectangle holding ink; {-1, -1} if none.
     std::pair<int, int> inkColumns(RECT area, COLORREF background) const
     {
-        int first = -1, last = -1;
-        for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
-            for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
-                if (isInk(at(x, y), background)) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-        return {first, last};
+        return inkLines(area, background, true);
     }
 
     // The first and last rows of a rectangle holding ink; {-1, -1} if none.
     std::pair<int, int> inkRows(RECT area, COLORREF background) const
     {
-        int first = -1, last = -1;
-        for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
-            for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
-                if (isInk(at(x, y), background)) {
-                    if (first < 0)
-                        first = y;
-                    last = y;
-                    break;
-                }
-        return {first, last};
+        return inkLines(area, background, false);
     }
 
     static bool isInk(COLORREF pixel, COLORREF background)
@@ -405,6 +387,26 @@ public:
     }
 
 private:
+    // The first and last lines across the rectangle (columns, or rows)
+    // holding ink; {-1, -1} if none.
+    std::pair<int, int> inkLines(RECT area, COLORREF background, bool columns) const
+    {
+        const int left = std::max(0, int(area.left)), right = std::min(width_, int(area.right));
+        const int top = std::max(0, int(area.top)), bottom = std::min(height_, int(area.bottom));
+        const auto [lineFrom, lineTo] = columns ? std::pair{left, right} : std::pair{top, bottom};
+        const auto [alongFrom, alongTo] = columns ? std::pair{top, bottom} : std::pair{left, right};
+        int first = -1, last = -1;
+        for (int line = lineFrom; line < lineTo; ++line)
+            for (int along = alongFrom; along < alongTo; ++along)
+                if (isInk(columns ? at(line, along) : at(along, line), background)) {
+                    if (first < 0)
+                        first = line;
+                    last = line;
+                    break;
+                }
+        return {first, last};
+    }
+
     static RECT clientOf(HWND window)
     {
         RECT client{};
