@@ -24,6 +24,8 @@ constexpr double kMinPermeabilityLeft = 0.5;
 constexpr double kMaxWholeTurnsExcess = 0.2;
 // Copper's temperature coefficient of resistance at 20 °C (IEC 60028).
 constexpr double kCopperTemperatureCoefficient = 0.00393;  // 1/K
+// The temperature copper's resistivity and its coefficient are given at (IEC 60028).
+constexpr double kCopperReferenceTemperature = 20;  // °C
 // The copper's working temperature the resistance is given for.
 constexpr double kHotCopperTemperature = 100;  // °C
 // The core makers' rule for a wound ring in still air:
@@ -72,6 +74,9 @@ struct RingDesignInput {
     double coatedD1 = 0, coatedD2 = 0, coatedH = 0;
     double mu = 0;                        // the relative permeability the window holds
     const Material *material = nullptr;   // the known material, or none
+    // The size is the after-finish envelope only (DimsBasis::CoatedEnvelope):
+    // NoBareDimensions.
+    bool envelopeOnly = false;
     double inductance = 0;                // the wanted L (H)
     double current = 0;                   // I (A)
     std::optional<CarriedDesign> carried;

@@ -9,7 +9,7 @@
 #   bench-windows: windows + the benchmark's X harness (bench/run-windows.sh)
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libxcb1-dev libdbus-1-dev libgtest-dev fonts-dejavu-core)
+build_pkgs=(cmake ninja-build g++ pkgconf python3 qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libxcb1-dev libdbus-1-dev libgtest-dev fonts-dejavu-core)
 test_pkgs=(clang dbus-daemon libglib2.0-bin weston qt6-wayland at-spi2-core python3 python3-pyatspi xvfb xauth openbox xdotool x11-utils desktop-file-utils appstream dpkg-dev lintian binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix)
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -68,9 +68,28 @@ grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
     fail "the copyright file is not in the machine-readable format"
 holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
 grep -qxF "Copyright: $holder" "$copyright" || fail "the copyright file does not name '$holder'"
+# The continuation lines after the line LINE, wherever it has them (a
+# licence's own paragraph, not a Files paragraph that only names it).
+continuation() { awk -v line="$1" '$0 == line { on = 1; next } on && /^ / { print; next } { on = 0 }' "$copyright"; }
 diff <(sed -n '/^Copyright (c)/,$p' "$source_dir/LICENSE" | tail -n +2 | sed '/./,$!d; s/^$/./; s/^/ /') \
-     <(sed -n '/^License: Expat$/,/^[^ ]/p' "$copyright" | tail -n +2) ||
+     <(continuation 'License: Expat') ||
     fail "the copyright file does not carry the licence text of LICENSE"
+# The ring catalogue compiled into the program: its tables under their
+# licences, the 4-clause BSD one whole, with its acknowledgement.
+catalogue=$source_dir/data/catalogue
+grep -qx 'Files: data/catalogue/rings.tsv data/catalogue/wires.tsv' "$copyright" &&
+    grep -qx 'Copyright: 2023-2026 OpenMagnetics contributors' "$copyright" ||
+    fail "the copyright file does not name the catalogue's Apache-2.0 tables and their holders"
+grep -qx 'Files: data/catalogue/materials.tsv data/catalogue/loss_ranges.tsv' "$copyright" &&
+    grep -qx 'Copyright: 2023, OpenMagnetics' "$copyright" ||
+    fail "the copyright file does not name the catalogue's BSD-4-clause tables and their holder"
+grep -qx ' This product includes software developed by OpenMagnetics.' "$copyright" ||
+    fail "the copyright file lacks the acknowledgement the BSD-4-clause licence asks for"
+continuation 'License: Apache-2.0' | grep -qF '/usr/share/common-licenses/Apache-2.0' ||
+    fail "the copyright file's Apache-2.0 licence does not point to its text"
+diff <(sed -n '/^Redistribution/,$p' "$catalogue/LICENSE-BSD-4-Clause.txt" | sed 's/[ \t]*$//; s/^$/./; s/^/ /') \
+     <(continuation 'License: BSD-4-clause') ||
+    fail "the copyright file does not carry the licence text of LICENSE-BSD-4-Clause.txt"
 
 if command -v man >/dev/null; then
     warnings=$(man --warnings -E UTF-8 -l -Tutf8 -Z "$work/stage/share/man/man1/voltrane.1.gz" 2>&1 >/dev/null)

@@ -1,0 +1,82 @@
+// The ring physics' comparisons at 12 significant digits, made on the stack,
+// must decide every case as the design checks' own do.
+#include "calc/checks.h"
+#include "calc/compare.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace voltrane {
+namespace {
+
+// Values around whole numbers, R20 steps and decades, a few ulps and a few
+// parts in 10^12 either side, where rounding decides.
+std::vector<double> edgeValues()
+{
+    std::vector<double> values = {9.000000000000002, 33.99999999999999, 0.5, 1, 2, 1e-300, 4.9e-324, 1e300};
+    const double bases[] = {1, 2, 3, 9, 10, 57, 58, 999, 1e6, 1.12, 1.4, 2.24, 3.15, 9, 1.3845e-3, 1.4e-3,
+                            5e-3, 0.09e-3, 0.1e-3, 1.12e-4, 22e-7, 7.5e11};
+    const double offsets[] = {0, 1e-16, -1e-16, 4e-13, -4e-13, 6e-13, -6e-13, 2e-12, -2e-12, 1e-10, -1e-10, 1e-3};
+    for (double b : bases)
+        for (double o : offsets) {
+            values.push_back(b * (1 + o));
+            values.push_back(std::nextafter(b * (1 + o), 0.0));
+            values.push_back(std::nextafter(b * (1 + o), HUGE_VAL));
+        }
+    return values;
+}
+
+TEST(Compare, WholeNumbersAsTheChecksRoundThem)
+{
+    for (double v : edgeValues()) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(wholeUp(v), wholeAtOrAbove(v));
+        EXPECT_EQ(wholeDown(v), -wholeAtOrAbove(-v));
+    }
+    EXPECT_EQ(wholeUp(9.000000000000002), 9);
+    EXPECT_EQ(wholeDown(33.99999999999999), 34);
+    EXPECT_EQ(wholeUp(9.00000000001), 10);
+}
+
+TEST(Compare, R20DiametersAsTheChecksChoseThem)
+{
+    for (double v : edgeValues()) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(r20Up(v), r20AtOrAbove(v));
+    }
+    for (double d = 1e-6; d < 1; d *= 1.0137) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(r20Up(d), r20AtOrAbove(d));
+    }
+    EXPECT_EQ(r20Up(1.3845e-3), 1.4e-3);
+    EXPECT_EQ(r20Up(9.5e-3), 10e-3);  // past the decade's last step
+}
+
+TEST(Compare, ThresholdsAtTwelveDigits)
+{
+    struct Case {
+        double value, limit;
+        bool above, below, atLeast;
+    } const cases[] = {
+        {0.4, 0.4, false, false, true},
+        {0.4 * (1 + 1e-13), 0.4, false, false, true},
+        {0.4 * (1 - 1e-13), 0.4, false, false, true},
+        {0.4 * (1 + 1e-11), 0.4, true, false, true},
+        {0.4 * (1 - 1e-11), 0.4, false, true, false},
+        {1.2000000000000002, 1.2, false, false, true},
+        {-3 * (1 + 1e-13), -3, false, false, true},
+        {std::nan(""), 1, false, false, false},
+        {HUGE_VAL, 1, true, false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.value);
+        EXPECT_EQ(above(k.value, k.limit), k.above);
+        EXPECT_EQ(below(k.value, k.limit), k.below);
+        EXPECT_EQ(atLeast(k.value, k.limit), k.atLeast);
+    }
+}
+
+}  // namespace
+}  // namespace voltrane
