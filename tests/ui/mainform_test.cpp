@@ -1404,10 +1404,22 @@ void MainFormTest::keyboardFocusShowsTheNotes()
              b->toolTip().section(QLatin1Char('\n'), 1));
 }
 
+// The window, counting the views the flow hands it.
+class CountingViews : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    void showView(form::Control field, const form::ResultView &view) override
+    {
+        ++views;
+        TMainForm::showView(field, view);
+    }
+    int views = 0;
+};
+
 void MainFormTest::typedOverKeepsItsInkUntilTheFocusLeaves()
 {
     ModalCatcher catcher;
-    TMainForm form([] { return U','; });
+    CountingViews form([] { return U','; });
     showAndSettle(form, catcher);
     activate(form);
     const QColor disabled = form.palette().color(QPalette::Disabled, QPalette::Text);
@@ -1420,12 +1432,21 @@ void MainFormTest::typedOverKeepsItsInkUntilTheFocusLeaves()
     const QString note = QString::fromUtf8(form::kTypedOverNote);
     QCOMPARE(b->toolTip(), QStringLiteral("12\n") + note);
     QCOMPARE(QAccessible::queryAccessibleInterface(b)->text(QAccessible::Description), note);
-    // Grey once the focus has left it, still the user's.
+    // Grey once the focus has left it, still the user's: the field's own
+    // doing, from the view it has (no view is handed for a focus change).
+    const int views = form.views;
     field(form, Quantity::Turns)->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     QVERIFY2(std::abs(darkestInk(b) - disabled.value()) <= 8, qPrintable(QString::number(darkestInk(b))));
     QCOMPARE(b->text(), QStringLiteral("12"));
     QCOMPARE(b->toolTip(), QStringLiteral("12\n") + note);
+    // And the ordinary ink again when it comes back (a click: nothing selected).
+    b->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    QVERIFY2(darkestInk(b) <= 16, qPrintable(QString::number(darkestInk(b))));
+    field(form, Quantity::Turns)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    QCOMPARE(form.views, views);
     // Calculated again: current, black, warned.
     button(form, "BtnCalcToroid")->click();
     QCOMPARE(b->text(), QStringLiteral("2,570"));
