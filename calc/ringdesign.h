@@ -101,6 +101,9 @@ struct RingDesign {
     double path = 0;               // l_e (m)
     double factor = 0;             // AL0 (H per turn²)
     double turns = 0;              // the whole turns wound (⌈N⌉, or a powder's bias-aware turns)
+    // Powder: no whole turns keep L at I (turns then the ones with the most L,
+    // or ⌈N⌉ where the search ends without any).
+    bool noWholeTurns = false;
     double field = 0;              // H at I (A/m)
     double permeabilityLeft = 1;   // μ(H)/μi at I
     double inductanceAtCurrent = 0;
@@ -109,6 +112,7 @@ struct RingDesign {
     double fluxLimit = 0;          // ferrite: kFerriteBsatShare × Bsat at 100 °C (T); 0 otherwise
     double limitCurrent = 0;       // ferrite: the current at which B reaches fluxLimit (A)
     // The wire for the winding's current (the carried IL,rms, else I).
+    bool carried = false;          // whether a carried design, all its figures above zero, was taken
     double wireCurrent = 0;
     double wireArea = 0;           // at kWindingCurrentDensity (m²)
     double wireComputed = 0;       // the round wire of that area (m)
@@ -116,6 +120,10 @@ struct RingDesign {
     double wireOverall = 0;        // its grade-1 overall diameter (m)
     double firstLayer = 0;         // turns of the first layer
     double layers = 0;             // layers the turns take; 0 when not counted
+    double lastLayer = 0;          // turns of the last of those layers
+    bool wirePasses = false;       // d < the hole
+    double heldTurns = 0;          // the turns the hole's layers hold, at most the turns wound
+    bool tooManyLayers = false;    // the turns need more than kMaxLayers layers, with room for more
     double fill = 0;               // ⌈turns⌉·d² / D2², d overall, D2 the hole
     double length = 0;             // the wire's length without leads (m)
     double r20 = 0, r100 = 0;      // resistance at 20 °C and 100 °C (Ω)
