@@ -212,10 +212,11 @@ std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
                withUnit(v[2], "А", sep) + u("; снизить индукцию помогут меньшая ") + sym(Q::Permeability) +
                u(", кольцо большего размера или сердечник с зазором");
     case Check::PermeabilityLost:
-        return u("при токе I у ") + (f.material ? materialName(f) : u("порошкового сердечника")) + u(" с ") +
-               count(v[3], sep) + U' ' + u(pluralOf(v[3], "витком", "витками", "витками")) + u(" остаётся ") +
-               percent(v[0], sep) + u(" начальной проницаемости (H") + kNoBreak + u("= ") +
-               fieldFigures(v[1], v[2], sep, kFittedDigits) + u("), меньше ") + figure(bare(kMinPermeabilityLeft * 100, sep), "%") +
+        return u("при токе ") + sym(Q::Current) + u(" у ") +
+               (f.material ? materialName(f) : u("порошкового сердечника")) + u(" с ") + count(v[3], sep) + U' ' +
+               u(pluralOf(v[3], "витком", "витками", "витками")) + u(" поле ") + equals(u("H")) +
+               fieldFigures(v[1], v[2], sep, kFittedDigits) + u(" оставляет лишь ") + percent(v[0], sep) +
+               u(" начальной проницаемости, меньше ") + figure(bare(kMinPermeabilityLeft * 100, sep), "%") +
                u(": дальше индуктивность круто падает с ростом тока; возьмите кольцо большего размера или "
                  "материал с меньшей ") +
                sym(Q::Permeability);
@@ -379,8 +380,8 @@ std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
                u(", порога насыщения ферритов, при токе ") + withUnit(v[0], "А", sep);
     case Check::FerriteLimitCurrent:
         return u("При ") + count(v[3], sep) + U' ' + u(pluralOf(v[3], "витке", "витках", "витках")) + U' ' +
-               effectiveFlux("μ0·μ·N·I/lₑ = ") + withUnit(v[2], "Тл", sep) + u("; ") +
-               ferriteLimit(f, v[1], sep, ", ") + u(", достигнет при токе ") + withUnit(v[0], "А", sep);
+               effectiveFlux("μ0·μ·N·I/lₑ = ") + withUnit(v[2], "Тл", sep) + u(" и достигнет ") +
+               ferriteLimit(f, v[1], sep, ", ") + u(", при токе ") + withUnit(v[0], "А", sep);
     case Check::PowderPermeability:
         return u("У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: проверьте "
                  "её по кривой материала при ") +
