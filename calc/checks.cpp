@@ -358,7 +358,8 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
                               {design.length, design.r20, design.r100, design.copperLoss});
                     if (design.hasCoreLoss)
                         found.add(Q::Turns, Check::CoreLoss,
-                                  {design.fluxSwing, design.fluxSwing / 2, design.coreLoss, context.carried->frequency});
+                                  {design.fluxSwing, design.fluxSwing / 2, design.coreLoss,
+                                   context.carried->frequency});
                     found.add(Q::Turns, Check::TemperatureRise,
                               {design.temperatureRise, design.copperLoss + design.coreLoss, design.surface,
                                design.riseIsLowerBound ? 1.0 : 0.0});

@@ -136,24 +136,24 @@ std::u32string materialName(const Finding &f)
     return f.material ? u(f.material->maker) + U' ' + u(f.material->name) : std::u32string();
 }
 
-// «при 9 витках», «при 21 витке».
-std::u32string atTurns(double turns, char32_t sep)
+// Turns after «при»: «9 витках», «21 витке».
+std::u32string turnsAt(double turns, char32_t sep)
 {
-    return u("при ") + count(turns, sep) + U' ' + u(pluralOf(turns, "витке", "витках", "витках"));
+    return count(turns, sep) + U' ' + u(pluralOf(turns, "витке", "витках", "витках"));
 }
 
-// A flux density at the whole turns on the effective path, as the ring's
-// material checks compute it: «B = μ0·μ·N·I/lₑ».
-std::u32string effectiveFlux(const char *permeability) { return equals(u("B")) + u(permeability); }
+// The temperature the materials table gives a ferrite's design Bsat at.
+constexpr double kHotBsatTemperature = 100;  // °C
 
-// What a ferrite's design limit is: «312,0 мТл — 80 % индукции насыщения TDK N87 при 100 °C».
+// A ferrite's design limit after the figure and `between`: «80 % индукции
+// насыщения TDK N87 при 100 °C».
 std::u32string ferriteLimit(const Finding &f, double limit, char32_t sep, const char *between)
 {
     std::u32string text = withUnit(limit, "Тл", sep) + u(between) + figure(bare(kFerriteBsatShare * 100, sep), "%") +
                           u(" индукции насыщения");
     if (f.material)
         text += U' ' + materialName(f);
-    return text + u(" при ") + figure(bare(kCoreLossTemperature, sep), "°C");
+    return text + u(" при ") + figure(bare(kHotBsatTemperature, sep), "°C");
 }
 
 // H in A/m and in oersteds: «4,060 кА/м (51,08 Э)».
@@ -205,8 +205,8 @@ std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
                u(", кольцо большего размера или сердечник с зазором");
     }
     case Check::FerriteSaturation:
-        return atTurns(v[3], sep) + U' ' + effectiveFlux("μ0·μ·N·I/lₑ = ") + withUnit(v[0], "Тл", sep) +
-               u(" выше ") + ferriteLimit(f, v[1], sep, " — ") +
+        return u("при ") + turnsAt(v[3], sep) + U' ' + equals(u("B")) + u("μ0·μ·N·I/lₑ = ") +
+               withUnit(v[0], "Тл", sep) + u(" выше ") + ferriteLimit(f, v[1], sep, " — ") +
                u(": феррит без зазора теряет проницаемость ещё до насыщения, а работающий дроссель горячий; этот "
                  "предел дроссель достигает уже при токе ") +
                withUnit(v[2], "А", sep) + u("; снизить индукцию помогут меньшая ") + sym(Q::Permeability) +
@@ -358,29 +358,28 @@ std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
                withUnit(v[3], "Вт", sep);
     case Check::CoreLoss:
         return u("Потери в сердечнике при ") + withUnit(v[3], "Гц", sep) + u(": размах индукции ") +
-               equals(u("ΔB")) + u("L·") + sym(Q::Iripple) + u("/(N·Ae) = ") + withUnit(v[0], "Тл", sep, kFittedDigits) +
-               u(", амплитуда ") + withUnit(v[1], "Тл", sep, kFittedDigits) + u(", ") + equals(u("P")) +
+               equals(u("ΔB")) + u("L·") + sym(Q::Iripple) + u("/(N·Ae) = ") +
+               withUnit(v[0], "Тл", sep, kFittedDigits) + u(", амплитуда ") + withUnit(v[1], "Тл", sep, kFittedDigits) + u(", ") + equals(u("P")) +
                withUnit(v[2], "Вт", sep, kFittedDigits) +
                u("; формула материала — для синусоидального потока, для треугольных пульсаций это оценка");
     case Check::TemperatureRise:
         return u("Перегрев в неподвижном воздухе ") + (v[3] == 1 ? u("не менее ") : u("")) +
                equals(u("ΔT")) + u("(P[мВт]/A[см²])^") + bare(kTemperatureRiseExponent, sep) + u(" = ") +
-               figure(plain(v[0], sep, kFittedDigits), "К") + u(": ") + (v[3] == 1 ? u("потери в меди ") : u("потери ")) +
-               equals(u("P")) + withUnit(v[1], "Вт", sep) + u(" с поверхности ") + equals(u("A")) +
+               figure(plain(v[0], sep, kFittedDigits), "К") + u(": ") +
+               (v[3] == 1 ? u("потери в меди ") : u("потери ")) + equals(u("P")) + withUnit(v[1], "Вт", sep) + u(" с поверхности ") + equals(u("A")) +
                figure(plain(v[2] * 1e4, sep), "см²") + (v[3] == 1 ? u(", без потерь в сердечнике") : u(""));
     case Check::FieldStrength:
         return u("Напряжённость поля H") + kNoBreak + u("= N·I/lₑ: ") + fieldFigures(v[0], v[1], sep);
     case Check::BiasedField:
-        return u("При ") + count(v[3], sep) + U' ' + u(pluralOf(v[3], "витке", "витках", "витках")) +
-               u(" на эффективной длине lₑ") + kNoBreak + u("= π(D1 − D2)/ln(D1/D2): ") + equals(u("H")) +
-               fieldFigures(v[0], v[1], sep, kFittedDigits) + u(", ") + effectiveFlux("μ0·μ(H)·N·I/lₑ = ") +
-               withUnit(v[2], "Тл", sep);
+        return u("При ") + turnsAt(v[3], sep) + u(" на эффективной длине lₑ") + kNoBreak +
+               u("= π(D1 − D2)/ln(D1/D2): ") + equals(u("H")) + fieldFigures(v[0], v[1], sep, kFittedDigits) +
+               u(", ") + equals(u("B")) + u("μ0·μ(H)·N·I/lₑ = ") + withUnit(v[2], "Тл", sep);
     case Check::SaturationCurrent:
         return sym(Q::FluxDensity) + u(" достигнет ") + figure(bare(kFerriteSaturation, sep), "Тл") +
                u(", порога насыщения ферритов, при токе ") + withUnit(v[0], "А", sep);
     case Check::FerriteLimitCurrent:
-        return u("При ") + count(v[3], sep) + U' ' + u(pluralOf(v[3], "витке", "витках", "витках")) + U' ' +
-               effectiveFlux("μ0·μ·N·I/lₑ = ") + withUnit(v[2], "Тл", sep) + u(" и достигнет ") +
+        return u("При ") + turnsAt(v[3], sep) + U' ' + equals(u("B")) + u("μ0·μ·N·I/lₑ = ") +
+               withUnit(v[2], "Тл", sep) + u(" и достигнет ") +
                ferriteLimit(f, v[1], sep, ", ") + u(", при токе ") + withUnit(v[0], "А", sep);
     case Check::PowderPermeability:
         return u("У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: проверьте "

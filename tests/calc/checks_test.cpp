@@ -935,8 +935,9 @@ TEST(DesignChecks, TheConvertersDesignOnKoolMu60AsThePickerWindsIt)
     using Q = Quantity;
     const voltrane::Ring *ring = voltrane::findRing("0077083A7");
     const RingContext context{ring, defaultConverter()};
+    const auto checks = [&](const DesignValues &values) { return voltrane::checkToroid(values, context); };
     const std::vector<Finding> found = checked(
-        voltrane::calcToroidWithValues, [&](const DesignValues &values) { return voltrane::checkToroid(values, context); },
+        voltrane::calcToroidWithValues, checks,
         {{Q::OuterDiameter, "39,88"}, {Q::InnerDiameter, "24,13"}, {Q::CoreHeight, "14,48"},
          {Q::Permeability, "60"}, {Q::WantedInductance, "222,222"}, {Q::Current, "6,900"}});
     EXPECT_TRUE(warnings(found).empty());
