@@ -190,11 +190,11 @@ void MainFormFlow::inputEdited(Control field) noexcept
     const std::optional<Quantity> input = quantityOf(field);
     if (!input || !isInput(*input))
         return;
-    if (ring_ && std::find(kRingSize.begin(), kRingSize.end(), *input) != kRingSize.end()) {
-        const std::size_t k = static_cast<std::size_t>(std::find(kRingSize.begin(), kRingSize.end(), *input) -
-                                                       kRingSize.begin());
+    // The known ring goes with the first edit of its size or μ to another text.
+    const auto size = std::find(kRingSize.begin(), kRingSize.end(), *input);
+    if (ring_ && size != kRingSize.end()) {
         try {
-            if (fields_.fieldText(field) != ringTexts_[k])
+            if (fields_.fieldText(field) != ringTexts_[static_cast<std::size_t>(size - kRingSize.begin())])
                 ring_ = nullptr;
         } catch (...) {
             ring_ = nullptr;  // out of memory: not known to hold the same text

@@ -110,8 +110,9 @@ public:
     void resultEdited(Control field) noexcept;
     // A result field's measure changed (a new density, font or size): its
     // text is fitted again. The view is handed when it differs from the one
-    // last handed, and always the first time: a window calls refitAll once
-    // its fields exist, so that every field starts from its view.
+    // last handed, and always the first time: a window calls refitAll
+    // before its first paint (after the first showing's runs, or once its
+    // fields exist), so that every field starts from a view.
     void refit(Control field) noexcept;
     void refitAll() noexcept;
 

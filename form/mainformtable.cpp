@@ -191,6 +191,12 @@ const char *accessibleDescription(Control control)
     return a && a->description ? a->description : "";
 }
 
+std::string markedCaption(const Command &command)
+{
+    std::string caption = command.caption;
+    return caption.insert(std::min(command.accessKey, caption.size()), "&");
+}
+
 const char *inputHint(Control field)
 {
     if (field == Control::MainForm || field == Control::None || !isInputField(field))

@@ -145,6 +145,30 @@ std::u32string defaultText(Control field, char32_t separator);
 const char *accessibleName(Control control);
 const char *accessibleDescription(Control control);
 
+// A command of the window with its menu item and its key: the menu's
+// caption (UTF-8), where its access key's letter begins in it (in bytes),
+// and the key that gives it anywhere in the window.
+struct KeyChord {
+    bool control;
+    bool shift;
+    bool alt;
+    char key;  // an upper-case Latin letter
+};
+struct Command {
+    const char *caption;
+    std::size_t accessKey;
+    KeyChord keys;
+};
+
+// «Копировать расчёт», in every edit field's context menu, and Ctrl+Shift+C
+// anywhere in the window: the design as text on the clipboard
+// (designsummary.h).
+inline constexpr Command kCopyDesign{"Копировать расчёт", sizeof "Копировать расчё" - 1, {true, true, false, 'C'}};
+
+// A command's caption with "&" before its access key's letter, as menus of
+// the native toolkits mark it: «Копировать расчё&т».
+std::string markedCaption(const Command &command);
+
 // An input field's unit and usual range, for its tooltip and accessible
 // description (the captions, as designed, do not all name the unit: f is in
 // kHz and the ripple in mV). Empty for any other control.

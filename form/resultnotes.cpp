@@ -162,10 +162,10 @@ std::u32string fieldFigures(double perMetre, double oersted, char32_t sep, int d
     return withUnit(perMetre, "А/м", sep, digits) + u(" (") + figure(plain(oersted, sep, digits), "Э") + U")";
 }
 
-// One finding in words: a warning's text after kWarningPrefix, or a derived
-// value's line. NonPositiveInput's words are notesFor's (one line for all
-// the inputs concerned).
-std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
+// The words of one finding, a line of the result's notes without the
+// warning prefix. One switch over every Check, without a default: a check
+// added without its words fails to build (-Werror=switch).
+std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
 {
     using Q = Quantity;
     const auto &v = f.values;
@@ -173,6 +173,7 @@ std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
     const std::u32string density = figure(bare(kWindingCurrentDensity / 1e6, sep), "А/мм²");
     const std::u32string maxRise = figure(bare(kMaxTemperatureRise, sep), "К");
     switch (f.check) {
+    // Warnings.
     case Check::OutputNotBelowInput:
         return u("выходное напряжение не ниже входного: понижающий преобразователь не может дать на выходе "
                  "напряжение, равное входному или выше него");
@@ -258,7 +259,9 @@ std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
                u(": дроссель в неподвижном воздухе нагреется слишком сильно; помогут кольцо большего размера, "
                  "провод толще или обдув");
     case Check::NonPositiveInput:
-        return {};
+        // The inputs not above zero are named together, on one line (notesFor).
+        return sym(f.input);
+    // Derived values.
     case Check::PreciseValue:
         return u("Точнее: ") + (*unit ? withUnit(v[0], unit, sep) : plain(v[0], sep));
     case Check::DiscontinuousLoad:
@@ -387,7 +390,7 @@ std::u32string lineText(Quantity result, const Finding &f, char32_t sep)
                equals(u("H")) + fieldFigures(v[0], v[1], sep) + u(" или подберите кольцо кнопкой «") +
                u(kRingPickerCaption) + u("»");
     }
-    return {};
+    return {};  // not reached: every Check has its words above
 }
 
 }  // namespace
@@ -401,11 +404,11 @@ ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char
             continue;
         notes.invalid = notes.invalid || invalidates(f.check);
         if (f.check == Check::NonPositiveInput) {
-            nonPositive += (nonPositive.empty() ? U"" : U", ") + sym(f.input);
+            nonPositive += (nonPositive.empty() ? U"" : U", ") + wordsOf(result, f, sep);
         } else if (isWarning(f.check)) {
-            notes.warnings.push_back(u(kWarningPrefix) + lineText(result, f, sep));
+            notes.warnings.push_back(u(kWarningPrefix) + wordsOf(result, f, sep));
         } else {
-            notes.derived.push_back(lineText(result, f, sep));
+            notes.derived.push_back(wordsOf(result, f, sep));
         }
     }
     if (!nonPositive.empty()) {

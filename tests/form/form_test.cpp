@@ -197,6 +197,14 @@ TEST(MainFormTable, EveryInputFieldNamesItsUnit)
     }
 }
 
+TEST(MainFormTable, TheDesignsCopyIsOneCommandWithItsAccessKeyAndItsKeys)
+{
+    EXPECT_STREQ(kCopyDesign.caption, "Копировать расчёт");
+    EXPECT_EQ(markedCaption(kCopyDesign), "Копировать расчё&т");
+    EXPECT_TRUE(kCopyDesign.keys.control && kCopyDesign.keys.shift && !kCopyDesign.keys.alt);
+    EXPECT_EQ(kCopyDesign.keys.key, 'C');
+}
+
 TEST(MainFormTable, DefaultsAreWrittenWithTheSeparatorInUse)
 {
     EXPECT_EQ(defaultText(Control::Edit3, U','), U"29,5");

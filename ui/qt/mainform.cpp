@@ -38,9 +38,15 @@ namespace {
 
 QString qtText(const std::u32string &text) { return QString::fromStdU32String(text); }
 
-// The edit fields' menu item and the window's shortcut that copy the design.
-constexpr char kCopyDesignItem[] = "Копировать расчёт";
-const QKeySequence kCopyDesignKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+// The window's key of a command of the form layer's.
+QKeySequence qtKeys(const form::KeyChord &keys)
+{
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ControlModifier, keys.control);
+    modifiers.setFlag(Qt::ShiftModifier, keys.shift);
+    modifiers.setFlag(Qt::AltModifier, keys.alt);
+    return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(keys.key)));
+}
 
 // The inductor's picture at the size the screen shows: decoded from the PNG,
 // the slowest part of the window to make (QImage and its reader work on any
@@ -99,7 +105,7 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     // its view.
     flow_.refitAll();
     showCarryOver(flow_.carryOverState());
-    auto *copy = new QShortcut(kCopyDesignKeys, this);
+    auto *copy = new QShortcut(qtKeys(form::kCopyDesign.keys), this);
     copy->setContext(Qt::WindowShortcut);
     connect(copy, &QShortcut::activated, this, &TMainForm::copyDesign);
 
@@ -345,7 +351,7 @@ void TMainForm::showFieldContextMenu(QLineEdit *field, const QPoint &globalPos)
         }
     }
     menu->addSeparator();
-    QAction *copy = menu->addAction(QString::fromUtf8(kCopyDesignItem), this, &TMainForm::copyDesign);
+    QAction *copy = menu->addAction(QString::fromUtf8(form::kCopyDesign.caption), this, &TMainForm::copyDesign);
     copy->setObjectName(QStringLiteral("ActCopyDesign"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);

@@ -47,7 +47,7 @@ constexpr int kToolTipWidth = 400;
 // TrackPopupMenu's "dismissed"); an edit item sends its message to the field.
 enum class FieldMenuEnabled { Always, CanUndo, Selected, WritableSelected, CanPaste, NotAllSelected };
 struct FieldMenuItem {
-    const wchar_t *caption;  // empty: a separator
+    const wchar_t *caption;  // empty: a separator; null: the design's copy, captioned by the form layer
     UINT message;            // 0: the design's copy
     LPARAM lParam;
     FieldMenuEnabled enabled;
@@ -62,7 +62,7 @@ constexpr FieldMenuItem kFieldMenu[] = {
     {L"", 0, 0, FieldMenuEnabled::Always},
     {L"Выделить &все", EM_SETSEL, -1, FieldMenuEnabled::NotAllSelected},
     {L"", 0, 0, FieldMenuEnabled::Always},
-    {L"Копировать расчё&т", 0, 0, FieldMenuEnabled::Always},
+    {nullptr, 0, 0, FieldMenuEnabled::Always},
 };
 
 struct MenuDeleter {
@@ -337,8 +337,10 @@ void TMainForm::copyDesign()
 bool TMainForm::isCopyDesignKey(const MSG &message) const
 {
     const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
-    return message.message == WM_KEYDOWN && message.wParam == 'C' && down(VK_CONTROL) && down(VK_SHIFT)
-           && !down(VK_MENU) && (message.hwnd == window_ || IsChild(window_, message.hwnd));
+    const form::KeyChord &keys = form::kCopyDesign.keys;
+    return message.message == WM_KEYDOWN && message.wParam == static_cast<WPARAM>(keys.key)
+           && down(VK_CONTROL) == keys.control && down(VK_SHIFT) == keys.shift && down(VK_MENU) == keys.alt
+           && (message.hwnd == window_ || IsChild(window_, message.hwnd));
 }
 
 void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
@@ -373,13 +375,14 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
     MenuHandle menu(CreatePopupMenu());
     if (!menu)
         return;
+    const std::wstring copyCaption = utf16FromUtf8(form::markedCaption(form::kCopyDesign));
     for (std::size_t i = 0; i < std::size(kFieldMenu); ++i) {
         const FieldMenuItem &item = kFieldMenu[i];
-        if (!*item.caption)
+        if (item.caption && !*item.caption)
             AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
         else
             AppendMenuW(menu.get(), MF_STRING | (enabled(item.enabled) ? MF_ENABLED : MF_GRAYED), i + 1,
-                        item.caption);
+                        item.caption ? item.caption : copyCaption.c_str());
     }
 
     const auto chosen = static_cast<std::size_t>(TrackPopupMenu(
