@@ -28,10 +28,20 @@ std::u32string labelText(Quantity quantity)
     return fromUtf8(label == Control::None ? controlName(field) : controlRow(label).text);
 }
 
+// The catalogue ring the ring group knows: «Кольцо: Magnetics 0077083A7, материал Kool Mµ 60».
+std::u32string ringLine(const Ring &ring)
+{
+    std::u32string text = fromUtf8("Кольцо: ") + fromUtf8(ring.maker) + U' ' + fromUtf8(ring.partNumber);
+    if (ring.material)
+        text += fromUtf8(", материал ") + fromUtf8(ring.material->name);
+    return text;
+}
+
 }  // namespace
 
 std::u32string designSummary(const std::function<std::u32string(Quantity input)> &inputText,
-                             const std::function<const ResultSlot &(Quantity result)> &result)
+                             const std::function<const ResultSlot &(Quantity result)> &result,
+                             const RingSummary &ring)
 {
     std::u32string text;
     for (const GroupRow &group : kGroups) {
@@ -40,6 +50,8 @@ std::u32string designSummary(const std::function<std::u32string(Quantity input)>
         text += fromUtf8(controlRow(group.box).text) + U'\n';
         for (Quantity input : onScreen(group.inputs))
             text += labelText(input) + U": " + inputText(input) + U'\n';
+        if (group.group == Group::Toroid && ring.ring)
+            text += ringLine(*ring.ring) + U'\n';
         for (Quantity quantity : onScreen(group.results)) {
             const ResultSlot &shown = result(quantity);
             text += labelText(quantity) + U": " + (shown.text.empty() ? fromUtf8(kNoResult) : shown.text);
@@ -55,6 +67,8 @@ std::u32string designSummary(const std::function<std::u32string(Quantity input)>
             for (const std::u32string &line : shown.notes.derived)
                 text += U"  " + line + U'\n';
         }
+        if (group.group == Group::Toroid && !ring.losses.empty())
+            text += ring.losses + U'\n';
     }
     return text;
 }

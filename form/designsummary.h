@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calc/catalogue.h"
 #include "calc/quantity.h"
 #include "form/resultslot.h"
 
@@ -21,9 +22,19 @@ constexpr char kTypedOverMark[] = "(введено вручную)";
 // What stands for an empty result.
 constexpr char kNoResult[] = "—";
 
+// What the ring group's part says besides its fields: the catalogue ring it
+// knows (a line after its inputs), and the carried design's losses and
+// temperature rise in one line (resultnotes.h's carriedLosses) after its
+// results, where the ring's current results have them.
+struct RingSummary {
+    const Ring *ring = nullptr;
+    std::u32string losses;
+};
+
 // `inputText`: an input field's text as it stands; `result`: the flow's
 // model of a result.
 std::u32string designSummary(const std::function<std::u32string(Quantity input)> &inputText,
-                             const std::function<const ResultSlot &(Quantity result)> &result);
+                             const std::function<const ResultSlot &(Quantity result)> &result,
+                             const RingSummary &ring = {});
 
 }  // namespace voltrane::form

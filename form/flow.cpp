@@ -69,6 +69,13 @@ bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming t
         } catch (...) {
             findings.clear();  // out of memory: the results stand without notes
         }
+        if (group.group == Group::Toroid) {
+            try {
+                ringLosses_ = carriedLosses(findings, separator);
+            } catch (...) {
+                ringLosses_.clear();
+            }
+        }
         for (Quantity result : group.results) {
             ResultSlot &model = results_[slot(result)];
             if (written[slot(result)]) {
@@ -311,8 +318,11 @@ CheckContext MainFormFlow::checkContext() const
 
 std::u32string MainFormFlow::designSummary() const
 {
+    // The losses belong to the ring's results as they were computed.
+    const bool current = results_[slot(Quantity::Turns)].state == ResultState::Current;
     return form::designSummary([this](Quantity input) { return fields_.fieldText(fieldOf(input)); },
-                               [this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; });
+                               [this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; },
+                               {ring_, current ? ringLosses_ : std::u32string()});
 }
 
 const ResultSlot &MainFormFlow::result(Control field) const noexcept

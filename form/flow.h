@@ -180,6 +180,9 @@ private:
     const Ring *ring_ = nullptr;
     // D1, D2, h and μ as they stood when the ring was set.
     std::array<std::u32string, 4> ringTexts_{};
+    // The ring's losses with the carried design, as its last run found them
+    // (resultnotes.h's carriedLosses), for the design as text.
+    std::u32string ringLosses_;
     CarryOverState carryOver_;
 };
 

@@ -37,4 +37,10 @@ struct ResultNotes {
 // on the unit («2,500 нФ», «929,7 А/м»), units in Russian.
 ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char32_t separator);
 
+// The ring's losses and temperature rise with the carried design's current,
+// in one line for the design as text: «Потери с током преобразователя: в
+// меди 1,697 Вт, в сердечнике 30,8 мВт; перегрев 19,6 К». Empty unless the
+// ring's findings size its wire by the carried IL,rms.
+std::u32string carriedLosses(const std::vector<Finding> &findings, char32_t separator);
+
 }  // namespace voltrane::form

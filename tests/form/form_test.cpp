@@ -1,5 +1,6 @@
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
+#include "calc/catalogue.h"
 #include "calc/text.h"
 #include "form/aboutform.h"
 #include "form/flow.h"
@@ -585,12 +586,14 @@ TEST(DesignNotes, WordsOfEachResult)
         {"defaults: D", {}, Control::Edit11,
          {"Длительность открытого состояния ключа 33,33\u00A0мкс, закрытого 33,33\u00A0мкс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 3,000\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; это наибольший его ток при любом входном напряжении до Vin"}},
         {"defaults: L", {}, Control::Edit5,
-         {"Ряд E12: 220\u00A0мкГн (−1,0\u00A0%) или 270\u00A0мкГн (+21,5\u00A0%)",
+         {"Ряд E12: 220\u00A0мкГн (−1,0\u00A0%) или 270\u00A0мкГн (+21,5\u00A0%); пульсации тока в пределах LIR "
+          "сохранит больший",
           "Частота ниже 20\u00A0кГц, в слышимом диапазоне: дроссель и конденсаторы могут свистеть"}},
         {"defaults: C", {}, Control::Edit6,
-         {"Ряд E12: 68\u00A0мкФ (−9,3\u00A0%) или 82\u00A0мкФ (+9,3\u00A0%)",
+         {"Ряд E12: 68\u00A0мкФ (−9,3\u00A0%) или 82\u00A0мкФ (+9,3\u00A0%); пульсации в пределах ΔV сохранит "
+          "больший",
           "Ёмкость рассчитана без учёта ESR, а ESR\u00A0= 111,1\u00A0мОм уже само даёт пульсации ΔV, поэтому "
           "выбирайте конденсатор с ESR намного меньше",
           "Действующий ток пульсаций через конденсатор: 519,6\u00A0мА"}},
@@ -598,32 +601,40 @@ TEST(DesignNotes, WordsOfEachResult)
          {"Целое число витков: 9, с ним L\u00A0= 227,4\u00A0мкГн, B\u00A0= 2,613\u00A0Тл",
           "AL идеального кольца: 2807\u00A0нГн/виток²; сравните с каталожным AL сердечника (допуск ±20–30\u00A0% у "
           "ферритовых)",
-          "Медный провод на 4\u00A0А/мм²: номинал Ø\u00A01,6\u00A0мм (расчётный диаметр 1,596\u00A0мм, сечение "
-          "2,000\u00A0мм²)",
-          "В первом слое по окружности отверстия 34 витка, обмотка ляжет в 1 слой",
-          "Провод без выводов: длина 400,7\u00A0мм, сопротивление 3,436\u00A0мОм при 20\u00A0°C, потери в меди "
-          "I²R\u00A0= 219,9\u00A0мВт"}},
+          "Провод — на постоянный ток I\u00A0= 8,000\u00A0А (провод дросселя преобразователя выбирают по "
+          "действующему току: перенесите расчёт кнопкой «В расчет кольца»)",
+          "Медный провод на 4\u00A0А/мм²: номинал Ø\u00A01,60\u00A0мм, с изоляцией 1,670\u00A0мм (расчётный "
+          "диаметр 1,596\u00A0мм, сечение 2,000\u00A0мм²)",
+          "В первом слое по окружности отверстия 32 витка, обмотка ляжет в 1 слой; провод займёт 7,0\u00A0% "
+          "площади отверстия",
+          "Провод без выводов: длина 402,7\u00A0мм, сопротивление 3,453\u00A0мОм при 20\u00A0°C и 4,539\u00A0мОм "
+          "при 100\u00A0°C, потери в меди при 100\u00A0°C I²R\u00A0= 290,5\u00A0мВт",
+          "Перегрев в неподвижном воздухе не менее ΔT\u00A0= (P[мВт]/A[см²])^0,833 = 6,61\u00A0К: потери в меди "
+          "P\u00A0= 290,5\u00A0мВт с поверхности A\u00A0= 30,09\u00A0см², без потерь в сердечнике"}},
         {"Vout 30: Iripple", {{Control::Edit7, "30"}}, Control::Edit13, {kNotBelow}},
         {"Vout 30: D", {{Control::Edit7, "30"}}, Control::Edit11, {kNotBelow}},
         {"Vout 30: L", {{Control::Edit7, "30"}}, Control::Edit5, {kNotBelow}},
         {"C of 2,5 nF shown 0,003", {{Control::Edit2, "1"}, {Control::Edit8, "20"}, {Control::Edit9, "2000"},
                                      {Control::Edit1, "5000"}},
          Control::Edit6,
-         {"Точнее: 2,500\u00A0нФ", "Ряд E12: 2,2\u00A0нФ (−12,0\u00A0%) или 2,7\u00A0нФ (+8,0\u00A0%)",
+         {"Точнее: 2,500\u00A0нФ", "Ряд E12: 2,2\u00A0нФ (−12,0\u00A0%) или 2,7\u00A0нФ (+8,0\u00A0%); пульсации в пределах ΔV "
+          "сохранит больший",
           "Ёмкость рассчитана без учёта ESR, а ESR\u00A0= 25,00\u00A0Ом уже само даёт пульсации ΔV, поэтому "
           "выбирайте конденсатор с ESR намного меньше",
           "Действующий ток пульсаций через конденсатор: 57,74\u00A0мА"}},
         {"D 0,0625 shown 0,063", {{Control::Edit4, "16"}, {Control::Edit7, "1"}}, Control::Edit11,
          {"Точнее: 0,06250", "Длительность открытого состояния ключа 4,167\u00A0мкс, закрытого 62,50\u00A0мкс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,452\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; при снижении входного напряжения он растёт к Iout/2\u00A0= 3,000\u00A0А (при "
+          "D\u00A0= 0,5)"}},
         {"t_on 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "9,9"}, {Control::Edit9, "1000"}}, Control::Edit11,
          {"Внимание: длительность открытого состояния ключа 99,00\u00A0нс короче 100\u00A0нс: многие контроллеры "
           "не могут открывать ключ так коротко (у них минимальная длительность открытого и закрытого состояния "
           "обычно 50–200\u00A0нс)",
           "Точнее: 0,09900", "Длительность открытого состояния ключа 99,00\u00A0нс, закрытого 901,0\u00A0нс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,792\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; при снижении входного напряжения он растёт к Iout/2\u00A0= 3,000\u00A0А (при "
+          "D\u00A0= 0,5)"}},
         {"t_off 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "90,1"}, {Control::Edit9, "1000"}},
          Control::Edit11,
          {"Внимание: длительность закрытого состояния ключа 99,00\u00A0нс короче 100\u00A0нс: многие контроллеры "
@@ -631,7 +642,7 @@ TEST(DesignNotes, WordsOfEachResult)
           "обычно 50–200\u00A0нс)",
           "Длительность открытого состояния ключа 901,0\u00A0нс, закрытого 99,00\u00A0нс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,792\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; это наибольший его ток при любом входном напряжении до Vin"}},
         {"LIR 10 %", {{Control::Edit8, "10"}}, Control::Edit13,
          {"Внимание: LIR ниже 20\u00A0%: дроссель получается большим, а отклик на скачки нагрузки медленным",
           "Ток дросселя прерывистый при нагрузке ниже Iripple/2\u00A0= 300,0\u00A0мА"}},
@@ -652,6 +663,122 @@ TEST(DesignNotes, WordsOfEachResult)
         MainFormFlow flow(window, window);
         flow.firstShow(U',');
         EXPECT_EQ(window.lines(c.result), c.lines) << c.name;
+    }
+}
+
+// The picker's way in: the ring's size and μ written, then its part number;
+// the converter's design carried over.
+void takeKoolMu60(FakeWindow &window, MainFormFlow &flow)
+{
+    const std::pair<Control, const char *> size[] = {
+        {Control::Edit3, "39,88"}, {Control::Edit12, "24,13"}, {Control::Edit14, "14,48"}, {Control::Edit18, "60"}};
+    for (const auto &[field, text] : size) {
+        window.texts[field] = text;
+        flow.inputEdited(field);
+    }
+    ASSERT_TRUE(flow.setRingMaterial("0077083A7"));
+    ASSERT_TRUE(flow.carryOver(U','));
+}
+
+const std::vector<std::string> kKoolMu60Turns = {
+    "С учётом подмагничивания (Magnetics Kool Mµ 60): 58 витков, при токе I остаётся 76,0\u00A0% проницаемости, "
+    "L\u00A0= 223,1\u00A0мкГн (без тока 293,7\u00A0мкГн)",
+    "AL идеального кольца: 87,30\u00A0нГн/виток²; сравните с каталожным AL сердечника (допуск ±8\u00A0% у "
+    "порошковых, ±20–30\u00A0% у ферритовых)",
+    "Провод — на действующий ток дросселя IL,rms\u00A0= 6,022\u00A0А из расчёта преобразователя",
+    "Медный провод на 4\u00A0А/мм²: номинал Ø\u00A01,40\u00A0мм, с изоляцией 1,468\u00A0мм (расчётный диаметр "
+    "1,385\u00A0мм, сечение 1,506\u00A0мм²)",
+    "В первом слое по окружности отверстия 46 витков, обмотка ляжет в 2 слоя: 46 + 12 витков; провод займёт "
+    "23,0\u00A0% площади отверстия",
+    "Провод без выводов: длина 3,178\u00A0м, сопротивление 35,59\u00A0мОм при 20\u00A0°C и 46,78\u00A0мОм при "
+    "100\u00A0°C, потери в меди при 100\u00A0°C I²R\u00A0= 1,697\u00A0Вт",
+    "Потери в сердечнике при 15,00\u00A0кГц: размах индукции ΔB\u00A0= L·Iripple/(N·Ae) = 60,5\u00A0мТл, "
+    "амплитуда 30,2\u00A0мТл, P\u00A0= 30,8\u00A0мВт; формула материала — для синусоидального потока, для "
+    "треугольных пульсаций это оценка",
+    "Перегрев в неподвижном воздухе ΔT\u00A0= (P[мВт]/A[см²])^0,833 = 19,6\u00A0К: потери P\u00A0= 1,728\u00A0Вт с "
+    "поверхности A\u00A0= 48,58\u00A0см²",
+};
+
+TEST(DesignNotes, TheDefaultConverterCarriedIntoAKoolMu60Ring)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window, findRing);
+    flow.firstShow(U',');
+    takeKoolMu60(window, flow);
+    ASSERT_NE(flow.ringMaterial(), nullptr);
+    // The window's own N and B, on the mean path, as without the material.
+    EXPECT_EQ(window.texts.at(Control::Edit19), "50,453");
+    EXPECT_EQ(window.texts.at(Control::Edit17), "0,261");
+    EXPECT_EQ(window.warned(), std::set<Control>{});
+    EXPECT_EQ(window.lines(Control::Edit19), kKoolMu60Turns);
+    EXPECT_EQ(window.lines(Control::Edit17),
+              (std::vector<std::string>{
+                  "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                  "При 58 витках на эффективной длине lₑ\u00A0= π(D1 − D2)/ln(D1/D2): H\u00A0= 4,06\u00A0кА/м "
+                  "(51,1\u00A0Э), B\u00A0= μ0·μ(H)·N·I/lₑ = 232,8\u00A0мТл"}));
+    // The design as text names the ring and the carried design's losses.
+    const std::string text = toUtf8(flow.designSummary());
+    EXPECT_NE(text.find("\nI, А: 6,900\nКольцо: Magnetics 0077083A7, материал Kool Mµ 60\nN: 50,453\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nПотери с током преобразователя: в меди 1,697\u00A0Вт, в сердечнике 30,8\u00A0мВт; "
+                        "перегрев 19,6\u00A0К\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Потери с током"), text.rfind("Потери с током"));
+    // L edited: the ring's results stale, their losses gone; the ring still known.
+    flow.inputEdited(Control::Edit15);
+    const std::string stale = toUtf8(flow.designSummary());
+    EXPECT_EQ(stale.find("Потери с током"), std::string::npos) << stale;
+    EXPECT_NE(stale.find("\nКольцо: Magnetics 0077083A7"), std::string::npos) << stale;
+}
+
+TEST(DesignNotes, EditingTheRingsSizeOrPermeabilityForgetsItsMaterial)
+{
+    // With the material forgotten, μ 60 is a powder's by its value alone:
+    // ⌈N⌉ turns and a note pointing to the picker.
+    const std::vector<std::string> unknownTurns = {
+        "Целое число витков: 51, с ним L\u00A0= 227,1\u00A0мкГн, B\u00A0= 263,9\u00A0мТл",
+        kKoolMu60Turns[1],
+        kKoolMu60Turns[2],
+        kKoolMu60Turns[3],
+        "В первом слое по окружности отверстия 48 витков, обмотка ляжет в 2 слоя: 48 + 3 витка; провод займёт "
+        "18,9\u00A0% площади отверстия",
+        "Провод без выводов: длина 2,543\u00A0м, сопротивление 28,48\u00A0мОм при 20\u00A0°C и 37,44\u00A0мОм при "
+        "100\u00A0°C, потери в меди при 100\u00A0°C I²R\u00A0= 1,358\u00A0Вт",
+        "Перегрев в неподвижном воздухе не менее ΔT\u00A0= (P[мВт]/A[см²])^0,833 = 17,1\u00A0К: потери в меди "
+        "P\u00A0= 1,358\u00A0Вт с поверхности A\u00A0= 44,95\u00A0см², без потерь в сердечнике",
+    };
+    // Each field edited away and back to its text: the ring's figures are
+    // then the bare window's (no coating, no material, no core loss).
+    const std::pair<Control, const char *> edits[] = {
+        {Control::Edit3, "39,88"}, {Control::Edit12, "24,13"}, {Control::Edit14, "14,48"}, {Control::Edit18, "60"}};
+    for (const auto &[field, text] : edits) {
+        SCOPED_TRACE(controlName(field));
+        FakeWindow window(U',');
+        MainFormFlow flow(window, window, findRing);
+        flow.firstShow(U',');
+        takeKoolMu60(window, flow);
+        window.texts[field] = "1";
+        flow.inputEdited(field);
+        window.texts[field] = text;
+        flow.inputEdited(field);
+        EXPECT_EQ(flow.ringMaterial(), nullptr);
+        flow.calculateToroid(U',');
+        EXPECT_EQ(window.lines(Control::Edit19), unknownTurns);
+        EXPECT_EQ(window.lines(Control::Edit17),
+                  (std::vector<std::string>{
+                      "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                      "У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: "
+                      "проверьте её по кривой материала при H\u00A0= 3,462\u00A0кА/м (43,51\u00A0Э) или подберите "
+                      "кольцо кнопкой «Подбор…»"}));
+        const std::string summary = toUtf8(flow.designSummary());
+        EXPECT_EQ(summary.find("Кольцо:"), std::string::npos);
+        // Still carried: the copper's loss, and no core loss to add.
+        EXPECT_NE(summary.find("\nПотери с током преобразователя: в меди 1,358\u00A0Вт; перегрев не менее "
+                               "17,1\u00A0К\n"),
+                  std::string::npos)
+            << summary;
     }
 }
 
