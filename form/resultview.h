@@ -44,13 +44,8 @@ constexpr char kTypedOverNote[] = "Введено вручную, не расс�
 // disabled-text colour of a result that does not hold.
 enum class ResultInk { Normal, Grey };
 
-// How far a result's ink keeps from a field's frame, and the size the form
-// layer fits it to, in the window's own pixels.
-struct ResultMetrics {
-    int available = 0;           // the ink area's width: the field inside its frame, less kResultInkMargin each side
-    int designPixelSize = 0;     // the control font's size, the largest a result is drawn at (fitResult's unit)
-    MeasureText measure;         // a text's ink width at a pixel size (fitResult's measure)
-};
+// How a result field measures (resultfit.h): an input field measures alike.
+using ResultMetrics = FieldMetrics;
 
 // The view's members, once: the struct and its equality are made from this
 // list, so that a member added is compared (and its change handed) too.
@@ -72,6 +67,9 @@ struct ResultMetrics {
     X(int, inkLeft, 0)                                                                                         \
     /* The warning mark, drawn beside the field (warningMarkBeside): a current result the checks warn of. */  \
     X(bool, mark, false)                                                                                       \
+    /* The notes mark in the warning mark's place (notesMarkBeside): a current result with notes and no */     \
+    /* warning, so that notes are found without hovering every field. Never with `mark`. */                   \
+    X(bool, notesMark, false)                                                                                  \
     /* The whole text, then the notes or the state's note; the description is the same without the text, */  \
     /* empty with nothing to say. */                                                                           \
     X(std::u32string, toolTip, {})                                                                             \
@@ -124,5 +122,31 @@ constexpr int kWarningMarkHeight = 11;
 // holds the gap, the 12-px sign and a margin before the text):
 constexpr int kWarningMarkGap = 4;
 WarningMark warningMarkBeside(const Rect &field, int dpi);
+
+// ---- The notes mark, in the warning mark's place -----------------------------
+
+// A quiet sign of a result's notes: a thin circle with a small «i» in it, a
+// shape of its own, in the system's text colour on whatever lies under it
+// (nothing is filled), so it reads in any colour scheme, high contrast
+// included, and is told from the warning sign at a glance.
+struct NotesMark {
+    Rect bounds;  // the circle's box: its outline is drawn inside it
+    int stroke;   // the outline's width
+    Rect stem;    // the «i»'s stroke: filled in the text colour
+    Rect dot;     // its dot: filled in the text colour
+};
+
+// The circle's size at 96 dpi: as wide as the warning sign, so that it
+// fits the same gap beside every result field.
+constexpr int kNotesMarkSize = 12;
+// Where the notes mark goes at a density: where the warning mark goes, its
+// right edge kWarningMarkGap left of the field, vertically centred on it.
+NotesMark notesMarkBeside(const Rect &field, int dpi);
+
+// What assistive technology calls the marks; their description is the
+// field's. Each belongs to its field (a window makes it the field's
+// accessible label or child, never an anonymous element).
+constexpr char kWarningMarkName[] = "Предупреждение";
+constexpr char kNotesMarkName[] = "Примечания";
 
 }  // namespace voltrane::form

@@ -241,13 +241,13 @@ TEST(CarryOverFlow, TheButtonFollowsTheConvertersResults)
     };
     const Step steps[] = {
         {"an input typed", [&] { window.texts[Control::Edit2] = "7"; flow.inputEdited(Control::Edit2); }, false, 1},
-        {"another input typed", [&] { flow.inputEdited(Control::Edit4); }, false, 0},
-        {"the ring's inputs change nothing", [&] { flow.inputEdited(Control::Edit3); }, false, 0},
+        {"another input typed", [&] { window.type(flow, Control::Edit4, "24,0"); }, false, 0},
+        {"the ring's inputs change nothing", [&] { window.type(flow, Control::Edit3, "30"); }, false, 0},
         {"calculated again", [&] { flow.calculateConverter(U','); }, true, 1},
-        {"a ring's input typed", [&] { flow.inputEdited(Control::Edit15); }, true, 0},
+        {"a ring's input typed", [&] { window.type(flow, Control::Edit15, "100"); }, true, 0},
         {"L typed over", [&] { window.texts[Control::Edit5] = "100"; flow.resultEdited(Control::Edit5); }, false, 1},
         {"calculated", [&] { flow.calculateConverter(U','); }, true, 1},
-        {"another result typed over", [&] { flow.resultEdited(Control::Edit6); }, true, 0},
+        {"another result typed over", [&] { window.typeOver(flow, Control::Edit6, "1"); }, true, 0},
         {"Vout above Vin",
          [&] { window.texts[Control::Edit7] = "30"; flow.inputEdited(Control::Edit7); flow.calculateConverter(U','); },
          false, 2},
@@ -345,7 +345,7 @@ TEST(DesignSummaryFlow, AResultTypedOverIsTheUsersAndTheButtonSaysSo)
     EXPECT_EQ(toUtf8(flow.carryOverState().reason),
               "Результат Ipeak введен вручную\nНажмите «Рассчитать» в расчете преобразователя");
     // An input edited after: still the user's number, and L is stale besides.
-    flow.inputEdited(Control::Edit2);
+    window.type(flow, Control::Edit2, "7");
     EXPECT_NE(toUtf8(flow.designSummary()).find(": 7 (введено вручную)\n"), std::string::npos);
     EXPECT_EQ(toUtf8(flow.carryOverState().reason),
               "Результат L не пересчитан для текущих данных\nРезультат Ipeak введен вручную\n"

@@ -95,6 +95,12 @@ public:
         texts[field] = text;
         flow.resultEdited(field);
     }
+    // The user types into an input field: the window tells the flow.
+    void type(MainFormFlow &flow, Control field, const char *text)
+    {
+        texts[field] = text;
+        flow.inputEdited(field);
+    }
 
     struct Report {
         std::string text;

@@ -350,7 +350,7 @@ TEST(Flow, ResultsNotWrittenForTheCurrentInputsAreStale)
          {Control::Edit11, Control::Edit5, Control::Edit6}, false},
         {"a result field edited", [&] { flow.inputEdited(Control::Edit5); },
          {Control::Edit11, Control::Edit5, Control::Edit6}, false},
-        {"D1 edited", [&] { flow.inputEdited(Control::Edit3); }, {Control::Edit11, Control::Edit5, Control::Edit6},
+        {"D1 edited", [&] { window.type(flow, Control::Edit3, "30"); }, {Control::Edit11, Control::Edit5, Control::Edit6},
          true},
         {"toroid calculated", [&] { flow.calculateToroid(U','); }, {Control::Edit11, Control::Edit5, Control::Edit6},
          false},
@@ -710,7 +710,7 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
 
     // An input edited: its group's results are stale and lose their notes
     // and mark, in the results' order (N, then B).
-    flow.inputEdited(Control::Edit3);
+    window.type(flow, Control::Edit3, "29,5 ");
     EXPECT_EQ(window.told,
               (std::vector<std::pair<Control, std::string>>{{Control::Edit19, "stale"}, {Control::Edit17, "stale"}}));
     EXPECT_TRUE(flow.result(Control::Edit17).notes.empty());
@@ -770,7 +770,7 @@ TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
     // Grey once the focus leaves it (the window applies its focus to the
     // view); an input edited keeps it the user's.
     EXPECT_EQ(flow.view(Control::Edit17).ink, ResultInk::Grey);
-    flow.inputEdited(Control::Edit3);
+    window.type(flow, Control::Edit3, "29,5 ");
     EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::TypedOver);
     // The other group's calculation does not make it current; its own does.
     flow.calculateConverter(U',');
