@@ -137,7 +137,7 @@ CarryOverState carryOverState(const std::function<const ResultSlot &(Quantity re
 
     // The converter's inputs as they stand, in the window's order: those a
     // calculation stops at, and those that make what it gives invalid.
-    std::vector<std::string> noNumber;
+    std::vector<Quantity> noNumber;
     if (inputText) {
         for (Quantity input : groupRow(*groupOf(kCarried.front().from)).inputs) {
             try {
@@ -146,24 +146,28 @@ CarryOverState carryOverState(const std::function<const ResultSlot &(Quantity re
                     notAboveZeroToo(input);
             } catch (const CalcError &e) {
                 if (e.kind() == CalcError::Kind::InvalidNumber)
-                    noNumber.push_back(quotedLabel(input));
+                    noNumber.push_back(input);
             }
         }
     }
-    std::sort(notAboveZero.begin(), notAboveZero.end());  // the quantity table's order: the window's
+    // In the quantity table's order, the window's (the group reads its own).
+    std::sort(noNumber.begin(), noNumber.end());
+    std::sort(notAboveZero.begin(), notAboveZero.end());
+    const auto names = [](const std::vector<Quantity> &inputs) {
+        std::vector<std::string> out;
+        for (Quantity input : inputs)
+            out.push_back(quotedLabel(input));
+        return listed(out);
+    };
     const bool inputsInTheWay = outputNotBelowInput || !notAboveZero.empty() || !noNumber.empty();
     if (outputNotBelowInput)
         lines.push_back(kOutputNotBelowInput);
     if (!noNumber.empty())
-        lines.push_back((noNumber.size() == 1 ? "В поле " : "В полях ") + listed(noNumber) +
+        lines.push_back((noNumber.size() == 1 ? "В поле " : "В полях ") + names(noNumber) +
                         (noNumber.size() == 1 ? " не число" : " не числа"));
-    if (!notAboveZero.empty()) {
-        std::vector<std::string> names;
-        for (Quantity input : notAboveZero)
-            names.push_back(quotedLabel(input));
-        lines.push_back((names.size() == 1 ? "Должно быть больше нуля: " : "Должны быть больше нуля: ") +
-                        listed(names));
-    }
+    if (!notAboveZero.empty())
+        lines.push_back((notAboveZero.size() == 1 ? "Должно быть больше нуля: " : "Должны быть больше нуля: ") +
+                        names(notAboveZero));
     // A calculation cannot get past the inputs in the way: they come first.
     if (calculate && !inputsInTheWay)
         lines.push_back(kCarryOverCalculate);

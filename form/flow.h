@@ -49,7 +49,7 @@ public:
     virtual FieldMetrics inputMetrics(Control field) const
     {
         static_cast<void>(field);
-        return {};
+        return {0, kControlFont.pixelSize, {}};
     }
     virtual void showInputView(Control field, const InputView &view)
     {

@@ -141,7 +141,9 @@ std::vector<Control> tabOrder();
 std::u32string defaultText(Control field, char32_t separator);
 
 // What assistive technology says of the controls whose text does not say it:
-// the picture, and the two «Рассчитать» buttons, told apart. Empty if none.
+// the μ field (its caption is «u»), the picture, and the two «Рассчитать»
+// buttons, told apart. Empty if none; a field without a name of its own is
+// named by its label.
 const char *accessibleName(Control control);
 const char *accessibleDescription(Control control);
 

@@ -2,6 +2,8 @@
 
 #include "calc/text.h"
 
+#include <algorithm>
+
 namespace voltrane::form {
 
 namespace {
@@ -88,13 +90,14 @@ NotesMark notesMarkBeside(const Rect &field, int dpi)
     NotesMark mark;
     mark.bounds = {left, top, size, size};
     mark.stroke = scaled(1, dpi);
-    // The «i»: a dot and, below it, a stroke as wide as the warning sign's,
-    // centred in the circle, clear of the outline.
-    const int width = 2 * scaled(1, dpi);
+    // The «i»: a dot and, below it, a stroke as wide, centred in the
+    // circle, clear of the outline; in proportion to the circle (a sixth of
+    // it wide) so that it reads as a letter at every density.
+    const int width = (size + 3) / 6;
     const int stemLeft = left + (size - width) / 2;
-    mark.dot = {stemLeft, top + scaled(3, dpi), width, width};
-    const int stemTop = mark.dot.bottom() + scaled(1, dpi);
-    mark.stem = {stemLeft, stemTop, width, top + size - scaled(2, dpi) - stemTop};
+    mark.dot = {stemLeft, top + (size + 2) / 4, width, width};
+    const int stemTop = mark.dot.bottom() + std::max(1, size / 12);
+    mark.stem = {stemLeft, stemTop, width, top + size - (size + 2) / 5 - stemTop};
     return mark;
 }
 
