@@ -1,5 +1,6 @@
 #include "ui/qt/mainform.h"
 
+#include "form/designsummary.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 #include "form/resultview.h"
@@ -65,6 +66,15 @@ void retypeField(const QWidget &form, Quantity quantity, const char *text)
 {
     field(form, quantity)->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(field(form, quantity), text);
+}
+
+// The control of the table with an object name.
+form::Control controlNamed(const QString &name)
+{
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (name == QLatin1String(row.name))
+            return row.id;
+    qFatal("no control %s", qPrintable(name));
 }
 
 QPushButton *button(const QWidget &form, const char *name)
@@ -247,6 +257,39 @@ void showAsComputed(TMainForm &form, Quantity quantity, const QString &text, con
     const form::Control f = form::fieldOf(quantity);
     form.showView(f, form::makeResultView({text.toStdU32String(), form::ResultState::Current, notes, {}},
                                           form::controlRow(f).align, form.resultMetrics(f)));
+}
+
+// The tooltip Qt shows, while it is up.
+QWidget *shownToolTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QRect onScreen(const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Whether a tooltip (its frame geometry: all it covers) stands beside a
+// field: right of it, or left of it where the screen has no room on the
+// right; its top aligned with the field's (within the rounding of a
+// fractional scale), unless the screen's bottom moved it up; on the screen.
+bool besideField(const QRect &tip, const QWidget *field)
+{
+    const QRect f = onScreen(field);
+    const QRect screen = field->screen()->availableGeometry();
+    const bool right = tip.left() > f.right() && tip.left() <= f.right() + 12;
+    // (A field past the screen's edge, as at some scales on the small test
+    // screen, has it against the screen's edge.)
+    const bool left = tip.right() < f.left() && (tip.right() >= f.left() - 12 || tip.right() == screen.right()) &&
+                      f.right() + 12 + tip.width() > screen.right();
+    const bool top = std::abs(tip.top() - f.top()) <= 2 || (tip.top() < f.top() && tip.bottom() == screen.bottom());
+    return (right || left) && top && screen.contains(tip);
 }
 
 // Makes a window active as the window manager would on a click elsewhere.
@@ -526,7 +569,10 @@ void MainFormTest::carryOverFillsTheRingAndCalculatesIt()
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), carry->text());
     QVERIFY(carry->isEnabled());
-    QVERIFY(carry->toolTip().isEmpty());
+    // Enabled, it says what it carries where.
+    QCOMPARE(carry->toolTip(), QString::fromUtf8("Перенести в расчет индуктивности L\u00A0=\u00A0222,222\u00A0мкГн и "
+                                                 "Ipeak\u00A0=\u00A06,900\u00A0А (в поля «L, мкГн» и «I, А») и "
+                                                 "рассчитать кольцо"));
 
     QTest::mouseClick(carry, Qt::LeftButton);
     QVERIFY(catcher.seen.isEmpty());
@@ -586,12 +632,12 @@ void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold()
     carry->click();
     QCOMPARE(field(form, Quantity::WantedInductance)->text(), QStringLiteral("220"));
 
-    // The converter calculated for the defaults again: enabled, nothing to say.
+    // The converter calculated for the defaults again: enabled, saying what it carries.
     retypeField(form, Quantity::Vout, "12");
     retypeField(form, Quantity::IoutMax, "6");
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QVERIFY(carry->isEnabled());
-    QVERIFY(carry->toolTip().isEmpty());
+    QVERIFY(carry->toolTip().startsWith(QString::fromUtf8("Перенести в расчет индуктивности L")));
 }
 
 void MainFormTest::localeChangeRereadsTheSeparator()
@@ -627,7 +673,9 @@ void MainFormTest::everyFieldIsNamedByItsLabel()
         QCOMPARE(label->buddy(), e);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
         QVERIFY(accessible);
-        QCOMPARE(accessible->text(QAccessible::Name), label->text());
+        // By its label, unless its caption does not say what it is (μ's «u»).
+        const char *own = form::accessibleName(controlNamed(e->objectName()));
+        QCOMPARE(accessible->text(QAccessible::Name), *own ? QString::fromUtf8(own) : label->text());
         QVERIFY(e->focusPolicy() & Qt::TabFocus);
     }
     auto *picture = form.findChild<QLabel *>("ImgInductor");
@@ -1091,7 +1139,8 @@ void MainFormTest::everyFieldsMenuCopiesTheDesign()
         copy->trigger();
         menu->close();
         const QString design = QApplication::clipboard()->text();
-        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\nМаксимальное входное напряжение: 24\n")),
+        QVERIFY2(design.startsWith(QString::fromStdU32String(form::summaryHeading()) +
+                                   QString::fromUtf8("\n\nРасчет преобразователя\nМаксимальное входное напряжение: 24 В\n")),
                  qPrintable(design));
         // Each of L's notes, as its tooltip tells them (after the text), indented below it.
         QStringList notes = field(form, Quantity::Inductance)->toolTip().split(QLatin1Char('\n'));
@@ -1100,7 +1149,7 @@ void MainFormTest::everyFieldsMenuCopiesTheDesign()
         QVERIFY2(design.contains(QString::fromUtf8("\nИндуктивность дросселя - L, мкГн: 222,222\n  ") +
                                  notes.join(QStringLiteral("\n  ")) + QLatin1Char('\n')),
                  qPrintable(design));
-        QVERIFY2(design.contains(QString::fromUtf8("\n\nРасчет индуктивности\nD1, мм: 29,5\nD2, мм: 19\nh, мм: 10\n")),
+        QVERIFY2(design.contains(QString::fromUtf8("\n\nРасчет индуктивности\nD1, мм: 29,5 мм\nD2, мм: 19 мм\nh, мм: 10 мм\n")),
                  qPrintable(design));
         QVERIFY2(design.contains(QString::fromUtf8("\nN: 8,853 (устарело)\nB, Тл: 2,570 (устарело)\n")), qPrintable(design));
         QCOMPARE(edit(form, row.name)->text(), e->text());
@@ -1120,7 +1169,9 @@ void MainFormTest::ctrlShiftCCopiesTheDesignAnywhere()
         QApplication::clipboard()->clear();
         QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         const QString design = QApplication::clipboard()->text();
-        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\n")), name);
+        QVERIFY2(design.startsWith(QString::fromStdU32String(form::summaryHeading()) +
+                                   QString::fromUtf8("\n\nРасчет преобразователя\n")),
+                 name);
         QVERIFY2(design.contains(QString::fromUtf8("\nN: 8,853\n  ")), qPrintable(design));
         QCOMPARE(field(form, Quantity::VinMax)->text(), before);
     }
@@ -1380,21 +1431,13 @@ void MainFormTest::keyboardFocusShowsTheNotes()
         if (step.shown) {
             QTRY_VERIFY2(QToolTip::isVisible(), step.what);
             QVERIFY2(QToolTip::text().contains(firstWarning), qPrintable(QToolTip::text()));
-            // Next to the field: just below its left edge (right of it, or
-            // left of it where the screen's edge makes room).
-            const QPoint corner = b->mapToGlobal(QPoint(0, b->height()));
-            QWidget *tip = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->inherits("QTipLabel") && w->isVisible())
-                    tip = w;
+            // Beside the field: right of it, top aligned (left of it where
+            // the screen has no room on the right).
+            QWidget *tip = shownToolTip();
             QVERIFY2(tip, step.what);
-            const QRect at = tip->geometry();
-            const int screenRight = tip->screen()->geometry().right();
-            QVERIFY2(at.top() >= corner.y() && at.top() <= corner.y() + 40 && at.left() <= corner.x() + 40 &&
-                         at.right() >= std::min(corner.x(), screenRight) - 8,
-                     qPrintable(QStringLiteral("%1: the tooltip at %2,%3..%6, the field's corner at %4,%5 (screen %7)")
-                                    .arg(step.what).arg(at.left()).arg(at.top()).arg(corner.x()).arg(corner.y())
-                                    .arg(at.right()).arg(b->screen()->geometry().width())));
+            QVERIFY2(besideField(tip->frameGeometry(), b), qPrintable(QStringLiteral("%1: the tooltip at %2, the field at %3")
+                                                                .arg(step.what, describe(tip->frameGeometry()),
+                                                                     describe(onScreen(b)))));
         } else {
             QTRY_VERIFY2(!QToolTip::isVisible(), step.what);
         }
