@@ -49,14 +49,12 @@ int inkExtent(const QFontMetrics &metrics, const QString &text, int *inkLeft)
 void showToolTipBeside(QWidget *widget, const QString &text)
 {
     const QRect field(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    if (!text.contains(QLatin1Char('\n'))) {
-        QToolTip::showText(field.topRight(), text, widget);
-    } else {
-        QString rich;
-        for (const QString &line : text.split(QLatin1Char('\n')))
-            rich += QStringLiteral("<p style=\"margin:0 0 3px 0\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
-        QToolTip::showText(field.topRight(), rich, widget, QRect(), widget->toolTipDuration());
-    }
+    // Rich text, so that a long line wraps at a readable width instead of
+    // running across the screen (and past room beside the field).
+    QString rich;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        rich += QStringLiteral("<p style=\"margin:0 0 3px 0\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
+    QToolTip::showText(field.topRight(), rich, widget, QRect(), widget->toolTipDuration());
     // Qt places its tooltip below the point it is given; the form layer's
     // place is beside the field.
     QWidget *tip = shownToolTip();
