@@ -97,7 +97,8 @@ warned() {
     keys Return
 }
 
-# Tab to B as the window opens: its warning and H next to it.
+# Tab to B as the window opens: its warning and H beside it, right of the
+# field (past the window's edge: the shot takes room right of it).
 focus_notes() {
     tabs 18
     sleep 1
@@ -113,5 +114,5 @@ shot "$dir/screenshot.png"
 shot "$dir/screenshot-long-result.png" long_result
 shot "$dir/screenshot-cut-stale.png" cut_and_stale
 shot "$dir/screenshot-warned.png" warned
-shot "$dir/screenshot-focus-notes.png" focus_notes 200
+shot "$dir/screenshot-focus-notes.png" focus_notes 400
 shot "$dir/screenshot-carry-over.png" carry_over
