@@ -23,15 +23,22 @@
 //    own typing is what it holds), draws `fit.shown` at `fit.pixelSize` from
 //    `inkLeft` in the ink area, in `ink`, or in `focusedInk` while the field
 //    has the keyboard focus, with the warning mark beside the field when
-//    `mark`, and sets its tooltip and accessible description.
-//  - When a field whose view has `toolTipOnFocus` gets the keyboard focus,
-//    the window shows its tooltip next to it, as a hover does, and hides it
-//    when the focus leaves, on Escape or on the next key.
-//  - The window tells the flow what changes the view: the user's own edits
-//    of a result field (MainFormFlow::resultEdited) and anything that
-//    changes its measure (a new density, font or size: MainFormFlow::refit,
-//    refitAll). A focus change is the window's alone: the view holds what
-//    each focus state needs.
+//    `mark` or the notes mark when `notesMark` (never both), and sets its
+//    tooltip and accessible description. Each mark belongs to its field
+//    for assistive technology (its label, or a child of it), named
+//    kWarningMarkName or kNotesMarkName and described as the field is;
+//    hovering a mark shows the field's tooltip.
+//  - A tooltip, hovered or shown by the focus, stands beside the field
+//    (toolTipBeside, tooltipplace.h). When a field whose view has
+//    `toolTipOnFocus` gets the keyboard focus, the window shows its tooltip
+//    there, as a hover does, and hides it when the focus leaves, on Escape
+//    or on the next key.
+//  - The window tells the flow what may change the view: every change
+//    notification of a result field's text (MainFormFlow::resultEdited,
+//    which finds whether the text is another) and anything that changes its
+//    measure (a new density, font or size: MainFormFlow::refit, refitAll;
+//    rehandAll where the fields' fonts were made anew). A focus change is
+//    the window's alone: the view holds what each focus state needs.
 namespace voltrane::form {
 
 // What a stale result's tooltip and accessible description say: it does not

@@ -37,9 +37,10 @@ export DBUS_SESSION_BUS_ADDRESS
 # shot OUT [STEPS] [MORE]: starts the program, runs the shell function
 # STEPS to work the window with the keyboard (the focus starts in Vin), takes
 # the window (and MORE pixels right of it and under it, where a tooltip may
-# reach) and closes it.
+# reach: N, or WxH for W right of it and H under it) and closes it.
 shot() {
     local out=$1 steps=${2:-} more=${3:-0}
+    local more_w=${more%x*} more_h=${more#*x}
     LC_ALL=ru_RU.UTF-8 QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= build/release/app/voltrane >/dev/null 2>&1 &
     app=$!
     local id
@@ -50,13 +51,13 @@ shot() {
     sleep 0.5
     local frame
     frame=$(xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    if [ "$more" -gt 0 ]; then
+    if [ "$more_w" -gt 0 ] || [ "$more_h" -gt 0 ]; then
         # A tooltip is a window of its own: the screen's pixels around the frame.
         local x y w h
         eval "$(xwininfo -id "$frame" | sed -n 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/x=\1/p;
             s/^ *Absolute upper-left Y: *\(-*[0-9]*\)/y=\1/p; s/^ *Width: *\([0-9]*\)/w=\1/p;
             s/^ *Height: *\([0-9]*\)/h=\1/p')"
-        import -window root -crop "$((w + more))x$((h + more))+${x}+${y}" +repage "$out"
+        import -window root -crop "$((w + more_w))x$((h + more_h))+${x}+${y}" +repage "$out"
     else
         import -window "$frame" "$out"
     fi
@@ -114,5 +115,5 @@ shot "$dir/screenshot.png"
 shot "$dir/screenshot-long-result.png" long_result
 shot "$dir/screenshot-cut-stale.png" cut_and_stale
 shot "$dir/screenshot-warned.png" warned
-shot "$dir/screenshot-focus-notes.png" focus_notes 400
+shot "$dir/screenshot-focus-notes.png" focus_notes 240x70
 shot "$dir/screenshot-carry-over.png" carry_over
