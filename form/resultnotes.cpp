@@ -402,7 +402,10 @@ ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char
     for (const Finding &f : findings) {
         if (f.result != result)
             continue;
-        notes.invalid = notes.invalid || invalidates(f.check);
+        if (invalidates(f.check)) {
+            notes.invalid = true;
+            notes.invalidating.push_back(f);
+        }
         if (f.check == Check::NonPositiveInput) {
             nonPositive += (nonPositive.empty() ? U"" : U", ") + wordsOf(result, f, sep);
         } else if (isWarning(f.check)) {

@@ -3,6 +3,7 @@
 #include "calc/checks.h"
 #include "calc/quantity.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,20 @@ struct ResultNotes {
     // zero that the result is computed from; an output not below the input):
     // the result has no derived values and is not carried over.
     bool invalid = false;
+    // The findings that make it invalid (OutputNotBelowInput, and a
+    // NonPositiveInput per input), for words that say which.
+    std::vector<Finding> invalidating{};
 
     bool warned() const { return !warnings.empty(); }
     bool empty() const { return warnings.empty() && derived.empty(); }
     bool operator==(const ResultNotes &other) const
     {
-        return warnings == other.warnings && derived == other.derived && invalid == other.invalid;
+        return warnings == other.warnings && derived == other.derived && invalid == other.invalid &&
+               invalidating.size() == other.invalidating.size() &&
+               std::equal(invalidating.begin(), invalidating.end(), other.invalidating.begin(),
+                          [](const Finding &a, const Finding &b) {
+                              return a.result == b.result && a.check == b.check && a.input == b.input;
+                          });
     }
     bool operator!=(const ResultNotes &other) const { return !(*this == other); }
 };

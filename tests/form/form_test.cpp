@@ -4,17 +4,20 @@
 #include "calc/text.h"
 #include "form/aboutform.h"
 #include "form/flow.h"
+#include "form/inputview.h"
 #include "form/keyfilter.h"
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 #include "form/resultview.h"
+#include "form/tooltipplace.h"
 #include "identity/identity.h"
 #include "tests/form/fakewindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -351,7 +354,7 @@ TEST(Flow, ResultsNotWrittenForTheCurrentInputsAreStale)
          {Control::Edit11, Control::Edit5, Control::Edit6}, false},
         {"a result field edited", [&] { flow.inputEdited(Control::Edit5); },
          {Control::Edit11, Control::Edit5, Control::Edit6}, false},
-        {"D1 edited", [&] { flow.inputEdited(Control::Edit3); }, {Control::Edit11, Control::Edit5, Control::Edit6},
+        {"D1 edited", [&] { window.type(flow, Control::Edit3, "30"); }, {Control::Edit11, Control::Edit5, Control::Edit6},
          true},
         {"toroid calculated", [&] { flow.calculateToroid(U','); }, {Control::Edit11, Control::Edit5, Control::Edit6},
          false},
@@ -727,6 +730,7 @@ TEST(DesignNotes, TheDefaultConverterCarriedIntoAKoolMu60Ring)
         << text;
     EXPECT_EQ(text.find("Потери с током"), text.rfind("Потери с током"));
     // L edited: the ring's results stale, their losses gone; the ring still known.
+    window.texts[Control::Edit15] = "220";
     flow.inputEdited(Control::Edit15);
     const std::string stale = toUtf8(flow.designSummary());
     EXPECT_EQ(stale.find("Потери с током"), std::string::npos) << stale;
@@ -837,7 +841,7 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
 
     // An input edited: its group's results are stale and lose their notes
     // and mark, in the results' order (N, then B).
-    flow.inputEdited(Control::Edit3);
+    window.type(flow, Control::Edit3, "29,5 ");
     EXPECT_EQ(window.told,
               (std::vector<std::pair<Control, std::string>>{{Control::Edit19, "stale"}, {Control::Edit17, "stale"}}));
     EXPECT_TRUE(flow.result(Control::Edit17).notes.empty());
@@ -897,7 +901,7 @@ TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
     // Grey once the focus leaves it (the window applies its focus to the
     // view); an input edited keeps it the user's.
     EXPECT_EQ(flow.view(Control::Edit17).ink, ResultInk::Grey);
-    flow.inputEdited(Control::Edit3);
+    window.type(flow, Control::Edit3, "29,5 ");
     EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::TypedOver);
     // The other group's calculation does not make it current; its own does.
     flow.calculateConverter(U',');
@@ -988,6 +992,25 @@ TEST(ResultView, EachStateGivesItsPlacementMarkToolTipAndInk)
         // The shown text lies inside the ink area.
         EXPECT_LE(v.inkLeft + halfEmWidth(v.fit.shown, v.fit.pixelSize), metrics.available);
     }
+    // The notes mark: a current result with notes and no warning, never
+    // beside the warning mark.
+    const struct {
+        const char *name;
+        ResultState state;
+        ResultNotes notes;
+        bool warningMark, notesMark;
+    } marks[] = {
+        {"warned", S::Current, warnedNotes, true, false},
+        {"derived values only", S::Current, derivedOnly, false, true},
+        {"nothing to say", S::Current, {}, false, false},
+        {"stale", S::Stale, derivedOnly, false, false},
+        {"typed over", S::TypedOver, derivedOnly, false, false},
+    };
+    for (const auto &m : marks) {
+        const ResultView v = makeResultView({U"2,570", m.state, m.notes, {}}, Align::Left, metrics);
+        EXPECT_EQ(v.mark, m.warningMark) << m.name;
+        EXPECT_EQ(v.notesMark, m.notesMark) << m.name;
+    }
     // Views differ where anything drawn or said differs.
     const auto view = [&](const std::u32string &text, ResultState state, const ResultNotes &notes,
                           const ResultMetrics &m) { return makeResultView({text, state, notes, {}}, Align::Left, m); };
@@ -1068,6 +1091,200 @@ TEST(WarningMark, BesideEveryResultFieldBetweenItsLabelAndItAtEveryDensity)
     EXPECT_EQ(design.bounds.width, 12);
     EXPECT_EQ(design.bounds.height, 11);
     EXPECT_EQ(design.bounds.left, 358);
+}
+
+TEST(NotesMark, InTheWarningMarksPlaceAnIInACircleAtEveryDensity)
+{
+    for (int dpi : {96, 120, 144, 192}) {
+        for (const ControlRow &row : mainFormControls()) {
+            if (!isResultField(row.id))
+                continue;
+            const Rect field = scaled(row.rect, dpi);
+            const Rect label = scaled(controlRow(labelOf(row.id)).rect, dpi);
+            const NotesMark m = notesMarkBeside(field, dpi);
+            const WarningMark w = warningMarkBeside(field, dpi);
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(dpi) + " dpi");
+            // Where the warning mark goes: outside the field, left of it,
+            // centred on its height, right of the label's box, no wider.
+            EXPECT_EQ(m.bounds.right(), w.bounds.right());
+            EXPECT_LE(m.bounds.width, w.bounds.width);
+            EXPECT_EQ(m.bounds.width, m.bounds.height) << "a circle";
+            EXPECT_LE(std::abs((m.bounds.top - field.top) - (field.bottom() - m.bounds.bottom())), 1);
+            EXPECT_GT(m.bounds.left, label.right());
+            // The «i»: its dot above its stroke with a gap, both as wide,
+            // centred within half a pixel, inside the outline.
+            EXPECT_EQ(m.dot.left, m.stem.left);
+            EXPECT_EQ(m.dot.width, m.stem.width);
+            EXPECT_LT(m.dot.bottom(), m.stem.top);
+            EXPECT_GT(m.stem.height, m.dot.height);
+            EXPECT_LE(std::abs((m.stem.left * 2 + m.stem.width) - (m.bounds.left * 2 + m.bounds.width)), 1);
+            const double cx = m.bounds.left + m.bounds.width / 2.0, cy = m.bounds.top + m.bounds.height / 2.0;
+            const double inner = m.bounds.width / 2.0 - m.stroke;
+            for (const Rect &r : {m.dot, m.stem})
+                for (const auto &[x, y] : {std::pair<int, int>{r.left, r.top}, {r.right(), r.top},
+                                           {r.left, r.bottom()}, {r.right(), r.bottom()}})
+                    EXPECT_LT(std::hypot(x - cx, y - cy), inner) << x << "," << y;
+            EXPECT_GE(m.stroke, 1);
+        }
+    }
+    const NotesMark design = notesMarkBeside(Rect{374, 322, 70, 26}, 96);  // Ipeak's field
+    EXPECT_EQ(design.bounds.left, 358);
+    EXPECT_EQ(design.bounds.width, 12);
+    EXPECT_EQ(design.bounds.top, 329);
+}
+
+// ---- The input view ---------------------------------------------------------
+
+TEST(InputView, FitsByTheResultsRuleWholeSmallerOrCutWithTheWholeTextInItsTooltip)
+{
+    // Half an em a character: in the ring's L (a 52-px ink area) «222,222»
+    // takes 56 px at 16 px and 52 at 15; «5333,333» fits at 13; a text of 15
+    // characters is cut at 11. Vin's field is 70 px wide (62 for ink), centred.
+    const std::string ringL = inputHint(Control::Edit15);
+    const std::string vin = inputHint(Control::Edit4);
+    // name | field | text | ink width | size | whole | shown | align | inkLeft | tooltip (the description too)
+    const struct {
+        const char *name;
+        Control field;
+        std::u32string text;
+        int available;
+        int size;
+        bool whole;
+        const char *shown;
+        Align align;
+        int inkLeft;
+        std::string toolTip;
+    } cases[] = {
+        {"fits at the design size", Control::Edit15, U"220", 52, 16, true, "220", Align::Left, 0, ringL},
+        {"a carried L, smaller", Control::Edit15, U"222,222", 52, 15, true, "222,222", Align::Left, 0, ringL},
+        {"longer, smaller still", Control::Edit15, U"5333,333", 52, 13, true, "5333,333", Align::Left, 0, ringL},
+        {"too long: its start and the mark", Control::Edit15, U"-1234567,890123", 52, 11, false, "-1234567…",
+         Align::Left, 0, "-1234567,890123\n" + ringL},
+        {"centred where designed", Control::Edit4, U"24", 62, 16, true, "24", Align::Center, 23, vin},
+        {"cut: from the left", Control::Edit4, U"12345678901234", 62, 11, false, "1234567890…", Align::Left, 0,
+         "12345678901234\n" + vin},
+        {"empty", Control::Edit4, U"", 62, 16, true, "", Align::Center, 0, vin},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const InputView v = makeInputView(c.field, c.text, {c.available, 16, halfEmWidth});
+        EXPECT_EQ(v.text, c.text);
+        EXPECT_EQ(v.fit.pixelSize, c.size);
+        EXPECT_EQ(v.fit.whole, c.whole);
+        EXPECT_EQ(toUtf8(v.fit.shown), c.shown);
+        EXPECT_EQ(v.align, c.align);
+        EXPECT_EQ(v.inkLeft, c.inkLeft);
+        EXPECT_EQ(toUtf8(v.toolTip), c.toolTip);
+        EXPECT_EQ(v.description, v.toolTip);
+        EXPECT_TRUE(v.toolTipOnFocus) << "the unit is told on the keyboard focus";
+        EXPECT_LE(v.inkLeft + halfEmWidth(v.fit.shown, v.fit.pixelSize), c.available);
+    }
+    // A window that cannot measure: the whole text at the design size.
+    const InputView unmeasured = makeInputView(Control::Edit15, U"222,222", {0, 16, {}});
+    EXPECT_EQ(unmeasured.fit, (ResultFit{16, true, U"222,222"}));
+    EXPECT_EQ(toUtf8(unmeasured.toolTip), ringL);
+}
+
+TEST(InputView, EveryMemberTakesPartInItsEquality)
+{
+    const InputView base = makeInputView(Control::Edit4, U"24", {62, 16, halfEmWidth});
+#define VOLTRANE_CHANGE_ONE_MEMBER(type, name, initialiser)                                                    \
+    {                                                                                                          \
+        InputView changed = base;                                                                              \
+        changed.name = otherThan(changed.name);                                                                \
+        EXPECT_NE(base, changed) << #name;                                                                     \
+        EXPECT_FALSE(base == changed) << #name;                                                                \
+    }
+    VOLTRANE_INPUT_VIEW_MEMBERS(VOLTRANE_CHANGE_ONE_MEMBER)
+#undef VOLTRANE_CHANGE_ONE_MEMBER
+}
+
+// ---- Where a field's tooltip stands -------------------------------------------
+
+TEST(ToolTipPlace, RightOfTheFieldTopAlignedElseWhereTheScreenHasRoom)
+{
+    const Rect screen{0, 0, 1000, 800};
+    const Rect none{0, 0, 0, 0};
+    // name | field | tooltip | screen | another tooltip (none: empty) | dpi | where it stands
+    const struct {
+        const char *name;
+        Rect field;
+        Size tip;
+        Rect screen;
+        Rect other;
+        int dpi;
+        Rect place;
+    } cases[] = {
+        {"right of the field, top aligned", {100, 100, 60, 26}, {200, 50}, screen, none, 96, {164, 100, 200, 50}},
+        {"the gap scales", {100, 100, 90, 39}, {200, 50}, screen, none, 144, {196, 100, 200, 50}},
+        {"no room right: left of it", {900, 100, 60, 26}, {200, 50}, screen, none, 96, {696, 100, 200, 50}},
+        {"just room right", {100, 100, 60, 26}, {836, 50}, screen, none, 96, {164, 100, 836, 50}},
+        {"room on neither side: inside the screen", {50, 100, 900, 26}, {200, 50}, screen, none, 96,
+         {800, 100, 200, 50}},
+        {"wider than the screen", {50, 100, 900, 26}, {1200, 50}, screen, none, 96, {0, 100, 1200, 50}},
+        {"a field past the screen's edge: left of it, inside the screen", {990, 100, 60, 26}, {200, 50}, screen,
+         none, 96, {786, 100, 200, 50}},
+        {"a field wholly past the screen's edge: against it", {1100, 100, 60, 26}, {200, 50}, screen, none, 96,
+         {800, 100, 200, 50}},
+        {"near the bottom: moved up", {100, 780, 60, 26}, {200, 50}, screen, none, 96, {164, 750, 200, 50}},
+        {"taller than the screen: from its top", {100, 100, 60, 26}, {200, 900}, screen, none, 96,
+         {164, 0, 200, 900}},
+        {"another screen, left of this one's edge", {1700, 50, 60, 26}, {200, 50}, {1000, 0, 800, 600}, none, 96,
+         {1496, 50, 200, 50}},
+        {"another tooltip in the way: below it", {100, 100, 60, 26}, {200, 50}, screen, {150, 90, 300, 60}, 96,
+         {164, 154, 200, 50}},
+        {"no room below it: above it", {100, 100, 60, 26}, {200, 50}, {0, 0, 1000, 220}, {150, 90, 300, 100}, 96,
+         {164, 36, 200, 50}},
+        {"another tooltip elsewhere: no matter", {100, 100, 60, 26}, {200, 50}, screen, {600, 100, 100, 100}, 96,
+         {164, 100, 200, 50}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect got = toolTipBeside(c.field, c.tip, c.screen, c.dpi, c.other.width > 0 ? &c.other : nullptr);
+        EXPECT_EQ(got.left, c.place.left);
+        EXPECT_EQ(got.top, c.place.top);
+        EXPECT_EQ(got.width, c.tip.width);
+        EXPECT_EQ(got.height, c.tip.height);
+        if (c.other.width > 0) {
+            EXPECT_FALSE(intersects(got, c.other));
+        }
+    }
+}
+
+TEST(ToolTipPlace, AFieldsTooltipCoversNoOtherFieldOfItsGroupAtAnyDensity)
+{
+    // The window on a large screen. An input's tooltip is its hint on one
+    // line, or two with a cut text before it, as wide as it runs; a
+    // result's may be as tall as its longest notes, as wide as they wrap.
+    for (int dpi : {96, 120, 144}) {
+        const Rect screen{0, 0, scaled(1920, dpi), scaled(1080, dpi)};
+        const int windowLeft = scaled(40, dpi), windowTop = scaled(30, dpi);
+        const auto onScreen = [&](const ControlRow &row) {
+            Rect r = scaled(row.rect, dpi);
+            const Rect box = scaled(controlRow(row.parent).rect, dpi);
+            r.left += windowLeft + box.left;
+            r.top += windowTop + box.top;
+            return r;
+        };
+        for (const ControlRow &row : mainFormControls()) {
+            if (row.kind != ControlKind::Edit)
+                continue;
+            const std::vector<Size> tips =
+                isInputField(row.id)
+                    ? std::vector<Size>{{scaled(200, dpi), scaled(22, dpi)}, {scaled(600, dpi), scaled(44, dpi)}}
+                    : std::vector<Size>{{scaled(200, dpi), scaled(40, dpi)}, {scaled(400, dpi), scaled(300, dpi)}};
+            for (const Size tip : tips) {
+                const Rect place = toolTipBeside(onScreen(row), tip, screen, dpi);
+                EXPECT_EQ(place.top, onScreen(row).top) << row.name;
+                EXPECT_GT(place.left, onScreen(row).right()) << row.name;
+                for (const ControlRow &other : mainFormControls())
+                    if (other.kind == ControlKind::Edit && other.parent == row.parent && other.id != row.id) {
+                        EXPECT_FALSE(intersects(place, onScreen(other)))
+                            << row.name << "'s tooltip over " << other.name << " at " << dpi << " dpi";
+                    }
+            }
+        }
+    }
 }
 
 // ---- The error box's text ---------------------------------------------------
