@@ -1379,7 +1379,9 @@ std::vector<HWND> toolTipWindows(const Program &program, HWND owner)
 // window without the tool leaves the buffer empty.
 std::optional<std::wstring> toolTipIn(const Program &program, HWND tips, HWND owner, UINT_PTR tool, UINT flags)
 {
-    constexpr std::size_t kChars = 1024;
+    // Room for the longest notes (a catalogue ring's N with a carried
+    // design says well over a thousand characters).
+    constexpr std::size_t kChars = 8192;
     const std::size_t bytes = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
     void *remote = VirtualAllocEx(program.process.get(), nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
     if (!remote)
