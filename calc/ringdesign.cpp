@@ -50,9 +50,11 @@ public:
         if (c > 2 && a > 0 && b > 0) {
             // L(N) ∝ N² / (a + b·(N·I/l_e)^c) is largest at b·H^c = 2a / (c − 2) and falls
             // past it: only whole turns up to the ones around that peak can hold L.
+            // Past the whole turns a double counts, L grows over every counted one.
             const double peakField = std::pow(2 * a / (b * (c - 2)), 1 / c);
             const double peak = peakField * path_ / current_;
-            const double below = std::floor(peak), above = below + 1;
+            const double below = peak < kMaxCountedTurns ? std::floor(peak) : kMaxCountedTurns;
+            const double above = below < kMaxCountedTurns ? below + 1 : below;
             if (below > first && holds(below))
                 return {smallestHolding(first, below), true};
             if (above > first && holds(above))
@@ -78,6 +80,8 @@ private:
     {
         while (holding - failing > 1) {
             const double middle = std::floor(failing + (holding - failing) / 2);
+            if (middle <= failing || middle >= holding)
+                break;  // no whole number between them that a double holds
             (holds(middle) ? holding : failing) = middle;
         }
         return holding;

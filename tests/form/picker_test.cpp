@@ -338,6 +338,37 @@ TEST(Picker, LOrINotAboveZeroGivesAnEmptyListThatSaysSo)
     }
 }
 
+// Whole turns past what a double counts: the picker judges every ring and a
+// ring taken is calculated, each in its time (no search without an end).
+TEST(Picker, AHugeLAtATinyCurrentIsJudgedAndATakenRingCalculated)
+{
+    struct Case {
+        const char *l, *i;  // мкГн, А
+        const char *partNumber;
+    } const cases[] = {
+        {"1e31", "1e-16", "0059120A2"},
+        {"1e31", "1e-15", "0059120A2"},
+        {"1e31", "1e-16", "0077083A7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.l) + " мкГн, " + c.i + " А on " + c.partNumber);
+        FakeWindow window(U',');
+        MainFormFlow flow(window, window);
+        window.type(flow, Control::Edit15, c.l);
+        window.type(flow, Control::Edit16, c.i);
+        const std::optional<PickerRequest> request = flow.pickerRequest(U',');
+        ASSERT_TRUE(request.has_value());
+        const RingPicker picker(*request);
+        EXPECT_EQ(picker.judged().size(), 619u);
+        const PickerRow *row = rowOf(picker, c.partNumber);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->design.problem, RingProblem::NoWholeTurns);
+        EXPECT_TRUE(flow.takeRing(*row->ring, U','));
+        EXPECT_EQ(flow.result(Control::Edit19).state, ResultState::Current);
+        EXPECT_TRUE(window.warned().count(Control::Edit19));
+    }
+}
+
 TEST(Picker, ARingWithoutItsBareSizeIsNotUsableAndNothingElseIsComputed)
 {
     RingPicker picker(defaultRequest(true));
