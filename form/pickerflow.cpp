@@ -3,25 +3,12 @@
 #include "form/flow.h"
 
 #include "calc/calcerror.h"
-#include "calc/fieldnumber.h"
-#include "calc/stepmath.h"
+#include "calc/calculation.h"
 #include "calc/text.h"
 
 #include <exception>
 
 namespace voltrane::form {
-
-namespace {
-
-// An input's field through the grammar in SI units, as its calculation reads
-// it (calc/calculation.cpp): the quantity table's power of ten, one exact
-// step, checked and stored as a double.
-double readInput(Quantity input, const std::u32string &text, char32_t separator)
-{
-    return stepmath::store(stepmath::checked(toSiUnit(input, parseFieldWide(text, separator))));
-}
-
-}  // namespace
 
 void MainFormFlow::click(Control control, char32_t separator, const std::function<void()> &openAbout,
                          const std::function<void(const PickerRequest &)> &openPicker)
@@ -41,9 +28,9 @@ std::optional<PickerRequest> MainFormFlow::pickerRequest(char32_t separator) noe
         PickerRequest request;
         request.separator = separator;
         // L first: the first of them that fails is named.
-        request.inductance = readInput(Quantity::WantedInductance,
+        request.inductance = readField(Quantity::WantedInductance,
                                        fields_.fieldText(fieldOf(Quantity::WantedInductance)), separator);
-        request.current = readInput(Quantity::Current, fields_.fieldText(fieldOf(Quantity::Current)), separator);
+        request.current = readField(Quantity::Current, fields_.fieldText(fieldOf(Quantity::Current)), separator);
 
         // The converter's design, while it is carried into the ring.
         request.carried = checkContext().ring.carried;
