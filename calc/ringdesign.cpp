@@ -222,7 +222,9 @@ RingDesign designRing(const RingDesignInput &in)
         return RingDesign{};
 
     // ---- The magnetics at the whole turns
-    r.turns = wholeUp(std::sqrt(in.inductance / r.factor));
+    // √(L/AL0), or √L/√AL0 where L/AL0 is past the double range (the window's N still a figure).
+    const double squared = in.inductance / r.factor;
+    r.turns = wholeUp(std::isfinite(squared) ? std::sqrt(squared) : std::sqrt(in.inductance) / std::sqrt(r.factor));
     bool noWholeTurns = false;
     if (biased) {
         const PowderTurns::Found found =

@@ -658,6 +658,7 @@ TEST(RingDesign, InputsAtTheEndsOfTheDoubleRange)
         {"a tiny current", 40e-3, 24e-3, 15e-3, 60, 1e-4, 1e-300},
         {"a huge current", 40e-3, 24e-3, 15e-3, 60, 1e-4, 1e300},
         {"a huge inductance", 40e-3, 24e-3, 15e-3, 60, 1e300, 1},
+        {"the largest inductance a field holds", 40e-3, 24e-3, 15e-3, 60, 1.7976931348623157e302, 1},
         {"a denormal inductance", 40e-3, 24e-3, 15e-3, 60, 5e-324, 1},
         {"a tiny permeability", 40e-3, 24e-3, 15e-3, 1e-300, 1e-4, 1},
         {"a huge ring", 1e300, 1e299, 1e300, 60, 1e-4, 1},
