@@ -321,17 +321,22 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
         found.warnEachNonPositive(Q::Turns);
         // The winding for the wire's current; N is computed without it.
         const bool wound = found.valid() && n > 0 && designed;
-        const bool round = design.wireCopper > 0;  // not several wires in parallel
+        // Several wires in parallel are figured as one bare conductor of their
+        // cross-section (ringdesign.h): their room and loss a lower bound, warned
+        // of as the picker judges them.
+        const bool round = design.wireCopper > 0;
+        const double parallel = round ? 0.0 : 1.0;
         if (wound && design.noWholeTurns)
             found.warn(named(Q::Turns, Check::NoWholeTurns, {design.turns, design.inductanceAtCurrent, l}));
         if (wound && above(design.inductanceAtCurrent / l, 1 + kMaxWholeTurnsExcess))
             found.warn(Q::Turns, Check::TooManyTurns, {design.turns, design.inductanceAtCurrent, l});
-        if (wound && round &&
+        if (wound &&
             (above(design.fill, kMaxWindingFill) || design.heldTurns < design.turns || design.tooManyLayers))
             found.warn(Q::Turns, Check::WindingDoesNotFit,
-                       {design.fill, design.heldTurns, design.turns, design.tooManyLayers ? 1.0 : 0.0});
-        if (wound && round && above(design.temperatureRise, kMaxTemperatureRise))
-            found.warn(Q::Turns, Check::TooHot, {design.temperatureRise, design.riseIsLowerBound ? 1.0 : 0.0});
+                       {design.fill, design.heldTurns, design.turns, (design.tooManyLayers ? 1.0 : 0.0) + 2 * parallel});
+        if (wound && above(design.temperatureRise, kMaxTemperatureRise))
+            found.warn(Q::Turns, Check::TooHot,
+                       {design.temperatureRise, design.riseIsLowerBound ? 1.0 : 0.0, parallel});
         if (found.derive(Q::Turns)) {
             const double factor = quotient(l, n * n);  // the ideal ring's AL
             if (designed && biased) {

@@ -80,9 +80,12 @@ enum class Check {
                           //   hole's layers hold fewer turns, or the turns need more than kMaxLayers layers;
                           //   values[0] = the fill (a fraction), values[1] = the turns the hole's layers hold
                           //   where fewer than the turns, else the turns; values[2] = the turns;
-                          //   values[3] = 1 past kMaxLayers layers, else 0
+                          //   values[3] = 1 past kMaxLayers layers, else 0, plus 2 where the wire is several
+                          //   in parallel (past kMaxRoundWireDiameter: figured as one bare conductor of the
+                          //   cross-section, so the fill is a lower bound)
     TooHot,               // N: the temperature rise above kMaxTemperatureRise; values[0] = ΔT (K),
-                          //   values[1] = 1 where ΔT is a lower bound (no core loss known), else 0
+                          //   values[1] = 1 where ΔT is a lower bound (no core loss known), else 0;
+                          //   values[2] = 1 where the wire is several in parallel (a lower bound too), else 0
     NonPositiveInput,     // a written result computed from `input`, which is zero or negative where the
                           //   quantity table says such a value is meaningless (its domain column)
     // Derived values: what a designer computes next.

@@ -236,28 +236,42 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                figure(bare(kMaxWholeTurnsExcess * 100, sep), "%") +
                u("): возьмите кольцо меньшего размера или с меньшей ") + sym(Q::Permeability);
     case Check::WindingDoesNotFit: {
+        // Several wires in parallel are figured as one bare conductor: their fill is a lower bound.
+        const bool pastLayers = std::fmod(v[3], 2) == 1, parallel = v[3] >= 2;
         // A fill past any double (a ring of countless turns) is not a figure to give.
-        const std::u32string fill =
-            std::isfinite(v[0]) ? percent(v[0], sep) + u(" площади") : u("больше площади");
-        if (v[3] == 1)
+        const std::u32string fill = std::isfinite(v[0])
+                                        ? (parallel ? u("не менее ") : u("")) + percent(v[0], sep) + u(" площади")
+                                        : u("больше площади");
+        const std::u32string takes =
+            parallel ? u("провода в параллель займут ") + fill + u(" отверстия, считая одну медь без изоляции")
+                     : u("провод займёт ") + fill + u(" отверстия");
+        if (pastLayers)
             return u("обмотка не помещается в кольцо: столько витков не уложить и в ") + count(kMaxLayers, sep) +
-                   U' ' + u(pluralOf(kMaxLayers, "слой", "слоя", "слоёв")) + u(" (провод займёт ") + fill +
-                   u(" отверстия)");
-        std::u32string text = u("обмотка не помещается в кольцо: провод займёт ") + fill +
-                              u(" отверстия, а при ручной намотке редко удаётся больше ") +
+                   U' ' + u(pluralOf(kMaxLayers, "слой", "слоя", "слоёв")) + u(" (") + takes + U')';
+        std::u32string text = u("обмотка не помещается в кольцо: ") + takes +
+                              u(", а при ручной намотке редко удаётся больше ") +
                               figure(bare(kMaxWindingFill * 100, sep), "%");
         if (v[1] < v[2])
-            text += v[1] < 1 ? u("; провод не проходит в отверстие")
+            text += v[1] < 1 ? (parallel ? u("; медь такого сечения не проходит в отверстие")
+                                         : u("; провод не проходит в отверстие"))
                              : u("; в отверстие проходит лишь ") + count(v[1], sep) + U' ' +
-                                   u(pluralOf(v[1], "виток", "витка", "витков")) + u(" этого провода");
+                                   u(pluralOf(v[1], "виток", "витка", "витков")) +
+                                   u(parallel ? " такого сечения" : " этого провода");
         return text;
     }
-    case Check::TooHot:
-        return u("перегрев ") + (v[1] == 1 ? u("не менее ") : u("")) + equals(u("ΔT")) +
-               figure(plain(v[0], sep, kFittedDigits), "К") + (v[1] == 1 ? u(" (без потерь в сердечнике)") : u("")) +
+    case Check::TooHot: {
+        const bool noCoreLoss = v[1] == 1, parallel = v[2] == 1;
+        std::u32string why;  // what makes ΔT a lower bound
+        if (noCoreLoss)
+            why = u("без потерь в сердечнике");
+        if (parallel)
+            why += (why.empty() ? u("") : u("; ")) + u("провода в параллель посчитаны одним проводником без изоляции");
+        return u("перегрев ") + (why.empty() ? u("") : u("не менее ")) + equals(u("ΔT")) +
+               figure(plain(v[0], sep, kFittedDigits), "К") + (why.empty() ? u("") : u(" (") + why + U')') +
                u(" выше ") + maxRise +
-               u(": дроссель в неподвижном воздухе нагреется слишком сильно; помогут кольцо большего размера, "
-                 "провод толще или обдув");
+               u(": дроссель в неподвижном воздухе нагреется слишком сильно; помогут кольцо большего размера, ") +
+               u(parallel ? "больше проводов в параллель" : "провод толще") + u(" или обдув");
+    }
     case Check::NonPositiveInput:
         // The inputs not above zero are named together, on one line (notesFor).
         return sym(f.input);

@@ -517,6 +517,11 @@ TEST(DesignChecks, TheWindingFitsTheRingUpToItsLimits)
         {"the wire as wide as the hole does not pass", 20e-3, 1.67e-3, d16, 9.5, true, 10, 0, 1.6e-3, 0},
         {"copper exactly 5,00 mm", 100e-3, 60e-3, d5, 9.5, false, 10 * o50 * o50 / 3600, 10, 5e-3, 1},
         {"copper above 5,00 mm: several wires", 100e-3, 60e-3, d5 * 1.01, 9.5, false, 0, 0, 0, 0},
+        // 5,50 mm of copper, as one bare conductor: 10 turns fill 10 × 5,5² / 25² of a 25 mm hole.
+        {"several wires past 40 % of the hole", 100e-3, 25e-3, d5 * 1.21, 9.5, true, 10 * 5.5 * 5.5 / 625, 10, 0,
+         0},
+        // Its layers hold 10 + 4 turns (D_2 = 8,5 mm), a third none (D_3 < 0).
+        {"several wires a layer short", 100e-3, 25e-3, d5 * 1.21, 14.5, true, 15 * 5.5 * 5.5 / 625, 14, 0, 0},
     };
     for (const Row &row : rows) {
         Ring ring;
@@ -534,7 +539,7 @@ TEST(DesignChecks, TheWindingFitsTheRingUpToItsLimits)
             EXPECT_NEAR(warning->values[0], row.fill, 1e-12) << row.name;
             EXPECT_EQ(warning->values[1], row.held) << row.name;
             EXPECT_EQ(warning->values[2], std::ceil(row.n)) << row.name;
-            EXPECT_EQ(warning->values[3], 0) << row.name;
+            EXPECT_EQ(warning->values[3], row.copper == 0 ? 2 : 0) << row.name;  // 2: wires in parallel
         }
         if (row.copper == 0) {
             EXPECT_EQ(wire, nullptr) << row.name;
@@ -552,6 +557,58 @@ TEST(DesignChecks, TheWindingFitsTheRingUpToItsLimits)
         EXPECT_EQ(layers ? layers->values[1] : 0, row.layers) << row.name;
         if (layers) {
             EXPECT_NEAR(layers->values[3], row.fill, 1e-12) << row.name;
+        }
+    }
+}
+
+// Past the thickest round wire the winding is several wires in parallel,
+// figured as one bare conductor: the checks warn of its fit and its heat as
+// the picker judges them (ringdesign.h's problem), saying the wires are in
+// parallel.
+TEST(DesignChecks, WiresInParallelAreWarnedOfAsThePickerJudgesThem)
+{
+    using voltrane::RingProblem;
+    const double d5 = currentFor(5e-3);
+    struct Row {
+        const char *name;
+        double d2, i, n;
+        RingProblem problem;
+        bool fits, hot;
+    } const rows[] = {
+        {"fits and keeps cool", 60e-3, d5 * 1.01, 9.5, RingProblem::None, true, false},
+        {"past 40 % of the hole", 25e-3, d5 * 1.21, 9.5, RingProblem::FillTooHigh, false, false},
+        {"a layer short", 25e-3, d5 * 1.21, 14.5, RingProblem::LayersDoNotHold, false, true},
+        {"too hot", 60e-3, d5 * 1.01, 29.5, RingProblem::TooHot, true, true},
+    };
+    for (const Row &row : rows) {
+        Ring ring;
+        ring.d1 = 100e-3;
+        ring.d2 = row.d2;
+        ring.i = row.i;
+        ring.n = row.n;
+        voltrane::RingDesignInput in;
+        in.d1 = ring.d1;
+        in.d2 = ring.d2;
+        in.h = ring.h;
+        in.mu = ring.mu;
+        in.inductance = factorOf(ring) * ring.n * ring.n;
+        in.current = ring.i;
+        const voltrane::RingDesign design = voltrane::designRing(in);
+        EXPECT_EQ(design.wireCopper, 0) << row.name;
+        EXPECT_EQ(design.problem, row.problem) << row.name;
+        const std::vector<Finding> found = ringFindings(ring);
+        ASSERT_NE(findingOf(found, Check::ParallelWires), nullptr) << row.name;
+        const Finding *fit = findingOf(found, Check::WindingDoesNotFit), *hot = findingOf(found, Check::TooHot);
+        EXPECT_EQ(fit == nullptr, row.fits) << row.name;
+        if (fit) {
+            EXPECT_EQ(fit->values[3], 2) << row.name;
+        }
+        ASSERT_EQ(hot != nullptr, row.hot) << row.name;
+        if (hot) {
+            EXPECT_NEAR(hot->values[0], design.temperatureRise, 1e-9) << row.name;
+            EXPECT_GT(hot->values[0], 40) << row.name;
+            EXPECT_EQ(hot->values[1], 1) << row.name;  // no core loss known
+            EXPECT_EQ(hot->values[2], 1) << row.name;  // wires in parallel
         }
     }
 }
