@@ -326,6 +326,9 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
         // of as the picker judges them.
         const bool round = design.wireCopper > 0;
         const double parallel = round ? 0.0 : 1.0;
+        // The picker's first rule, NoBareDimensions: the fields hold the ring's envelope.
+        if (found.valid() && ring && ring->basis == DimsBasis::CoatedEnvelope)
+            found.warn(named(Q::Turns, Check::EnvelopeOnly, {}));
         if (wound && design.noWholeTurns)
             found.warn(named(Q::Turns, Check::NoWholeTurns, {design.turns, design.inductanceAtCurrent, l}));
         if (wound && above(design.inductanceAtCurrent / l, 1 + kMaxWholeTurnsExcess))

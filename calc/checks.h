@@ -48,6 +48,11 @@ constexpr double kCopperResistivity = 1e-6 / 58;  // Ω·m
 constexpr double kAudibleLimit = 20e3;  // Hz
 // Iout·√(D(1 − D)), the input capacitor's RMS current, is largest at D = 0,5.
 constexpr double kWorstInputCapacitorDuty = 0.5;
+// How much higher than the bare core's an AL computed from a ring's
+// after-finish envelope comes out (the ring data's README, for its
+// coated-envelope rows).
+constexpr double kEnvelopeFactorExcessMin = 0.20;
+constexpr double kEnvelopeFactorExcessMax = 0.30;
 // Significant digits at which values are compared with thresholds, standard
 // values and whole numbers: far more than any input carries, far fewer than
 // the formulas' rounding spoils (2,2000000000000002 is 2,2).
@@ -70,6 +75,9 @@ enum class Check {
     PermeabilityLost,     // B, a known powder: less than kMinPermeabilityLeft of its permeability left at I
                           //   with the bias-aware turns; values[0] = μ(H)/μi, values[1] = H (A/m),
                           //   values[2] = H (Oe), values[3] = the turns; `material` the powder
+    EnvelopeOnly,         // N, a known ring whose table gives only its after-finish envelope
+                          //   (DimsBasis::CoatedEnvelope), no bare core: an AL computed from it is
+                          //   kEnvelopeFactorExcessMin–Max high, and so N low; `material` the ring's
     NoWholeTurns,         // N, a known powder: no whole turns keep L at I on this ring; values[0] = the turns
                           //   with the most L at I, values[1] = that L (H), values[2] = the wanted L (H);
                           //   `material` the powder

@@ -221,6 +221,15 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                u(": дальше индуктивность круто падает с ростом тока; возьмите кольцо большего размера или "
                  "материал с меньшей ") +
                sym(Q::Permeability);
+    case Check::EnvelopeOnly:
+        return u("у кольца") + (f.material ? u(" (") + materialName(f) + U')' : u("")) +
+               u(" нет размеров сердечника без покрытия: в каталоге лишь его габариты после покрытия, и AL, "
+                 "рассчитанный по ним, на ") +
+               figure(range(kEnvelopeFactorExcessMin * 100, kEnvelopeFactorExcessMax * 100, sep), "%") +
+               u(" выше, чем у сердечника, — витков ") + sym(Q::Turns) +
+               u(" выходит меньше нужного; уточните размеры сердечника у производителя или подберите другое "
+                 "кольцо кнопкой «") +
+               u(kRingPickerCaption) + u("»");
     case Check::NoWholeTurns:
         return u("никакое целое число витков не сохраняет ") + sym(Q::WantedInductance) + u(" при токе ") +
                sym(Q::Current) + u(" на этом кольце") + (f.material ? u(" (") + materialName(f) + U')' : u("")) +

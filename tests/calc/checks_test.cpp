@@ -738,6 +738,55 @@ std::set<Check> checksOf(const std::vector<Finding> &found)
 
 bool has(const std::vector<Finding> &found, Check check) { return findingOf(found, check) != nullptr; }
 
+// A ring the table gives by its after-finish envelope only: the picker's
+// first rule, and a warning on N once taken (its AL comes out 20–30 % high);
+// a ring with its bare core gives none.
+TEST(DesignChecks, AKnownRingOfItsEnvelopeOnlyIsWarnedOf)
+{
+    const voltrane::Ring *envelope = voltrane::findRing("C058270A2");
+    const voltrane::Ring *bare = voltrane::findRing("0077083A7");
+    ASSERT_NE(envelope, nullptr);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(envelope->basis, voltrane::DimsBasis::CoatedEnvelope);
+    ASSERT_EQ(bare->basis, voltrane::DimsBasis::BareCoated);
+    voltrane::Ring nominal = *envelope;
+    nominal.basis = voltrane::DimsBasis::Nominal;
+    struct Row {
+        const char *name;
+        const voltrane::Ring *ring;
+        bool warned;
+    } const rows[] = {
+        {"the envelope only", envelope, true},
+        {"the same size given as nominal", &nominal, false},
+        {"a bare core with its coated limits", bare, false},
+        {"no ring known", nullptr, false},
+    };
+    for (const Row &row : rows) {
+        const voltrane::Ring &size = row.ring ? *row.ring : *envelope;
+        Ring r;
+        r.d1 = size.d1;
+        r.d2 = size.d2;
+        r.h = size.h;
+        r.mu = size.material->muI;
+        r.i = 0.5;
+        r.n = 20.5;
+        r.b = meanPathFlux(r);
+        const std::vector<Finding> found = ringFindings(r, {row.ring, std::nullopt});
+        const Finding *warning = findingOf(found, Check::EnvelopeOnly);
+        ASSERT_EQ(warning != nullptr, row.warned) << row.name;
+        if (warning) {
+            EXPECT_EQ(warning->result, Quantity::Turns) << row.name;
+            EXPECT_EQ(warning->material, envelope->material) << row.name;
+        }
+        // A warning of a figure, not of an invalid design: N keeps its derived values.
+        EXPECT_TRUE(has(found, Check::InductanceFactor)) << row.name;
+        EXPECT_EQ(voltrane::designRing(voltrane::ringInput(size, factorOf(r) * 400, 0.5, std::nullopt)).problem ==
+                      voltrane::RingProblem::NoBareDimensions,
+                  row.ring == envelope || !row.ring)
+            << row.name;
+    }
+}
+
 // A ferrite's design limit: B = μ0·μ·N·I/l_e at the whole turns against 80 %
 // of its Bsat at 100 °C, in place of the 0,3 T threshold.
 TEST(DesignChecks, AKnownFerriteIsHeldToEightyPercentOfItsHotBsat)
