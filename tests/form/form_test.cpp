@@ -737,6 +737,70 @@ TEST(DesignNotes, TheDefaultConverterCarriedIntoAKoolMu60Ring)
     EXPECT_NE(stale.find("\nКольцо: Magnetics 0077083A7"), std::string::npos) << stale;
 }
 
+// The ring's notes and its losses belong to the converter's design they were
+// checked with: while the ring's results stay current, they follow each
+// change of it — its results stale, calculated again, its L and Ipeak no
+// longer the ring's L and I, one typed over — and each change hands N's view
+// once (B's, which says nothing of the converter, not at all).
+TEST(DesignNotes, TheRingsNotesFollowTheConvertersDesignAsItChanges)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window, findRing);
+    flow.firstShow(U',');
+    takeKoolMu60(window, flow);
+    ASSERT_EQ(window.lines(Control::Edit19), kKoolMu60Turns);
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        bool carried;
+        int handed;  // views handed to N
+    };
+    const Step steps[] = {
+        {"Iout edited: the converter's results stale", [&] { window.type(flow, Control::Edit2, "5"); }, false, 1},
+        {"Iout back, not calculated", [&] { window.type(flow, Control::Edit2, "6"); }, false, 0},
+        {"calculated: its L and Ipeak the ring's again", [&] { flow.calculateConverter(U','); }, true, 1},
+        {"calculated for 5 A: its L and Ipeak no longer the ring's",
+         [&] {
+             window.type(flow, Control::Edit2, "5");
+             flow.calculateConverter(U',');
+         },
+         false, 1},
+        {"calculated for 6 A again", [&] {
+             window.type(flow, Control::Edit2, "6");
+             flow.calculateConverter(U',');
+         },
+         true, 1},
+        {"Ipeak typed over", [&] { window.typeOver(flow, Control::Edit10, "6,9"); }, false, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::size_t before = window.told.size();
+        step.act();
+        int n = 0, b = 0;
+        for (std::size_t k = before; k < window.told.size(); ++k) {
+            n += window.told[k].first == Control::Edit19;
+            b += window.told[k].first == Control::Edit17;
+        }
+        EXPECT_EQ(n, step.handed);
+        EXPECT_EQ(b, 0);  // B's notes do not speak of the converter: its view stays
+        // The ring's results stand as they were written.
+        EXPECT_EQ(flow.result(Control::Edit19).state, ResultState::Current);
+        EXPECT_EQ(window.texts.at(Control::Edit19), "50,453");
+        EXPECT_EQ(flow.checkContext().ring.carried.has_value(), step.carried);
+        const std::vector<std::string> turns = window.lines(Control::Edit19);
+        if (step.carried) {
+            EXPECT_EQ(turns, kKoolMu60Turns);
+        } else {
+            ASSERT_GE(turns.size(), 3u);
+            EXPECT_EQ(turns[2].rfind("Провод — на постоянный ток I\u00A0= 6,900\u00A0А", 0), 0u) << turns[2];
+            for (const std::string &line : turns)
+                EXPECT_EQ(line.find("Потери в сердечнике"), std::string::npos) << line;
+        }
+        const std::string summary = toUtf8(flow.designSummary());
+        EXPECT_EQ(summary.find("Потери с током преобразователя") != std::string::npos, step.carried) << summary;
+    }
+}
+
 TEST(DesignNotes, EditingTheRingsSizeOrPermeabilityForgetsItsMaterial)
 {
     // With the material forgotten, μ 60 is a powder's by its value alone:
