@@ -377,7 +377,7 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
     }
     if (found.written(Q::FluxDensity)) {
         const double b = found[Q::FluxDensity];
-        // H = N·I / lₑ; B = µ µ0 H where N is missing (no calculation leaves it so).
+        // H = N·I / lср on the mean path; B = µ µ0 H where N is missing (no calculation leaves it so).
         const double field = found.written(Q::Turns) ? quotient(found[Q::Turns] * i, path) : quotient(b, mu * kMu0);
         const double oersted = field / kAmperePerMetrePerOersted;  // a constant divisor
         // B grows with the current: at I·kFerriteSaturation/B it is the threshold.

@@ -395,7 +395,9 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                (v[3] == 1 ? u("потери в меди ") : u("потери ")) + equals(u("P")) + withUnit(v[1], "Вт", sep) + u(" с поверхности ") + equals(u("A")) +
                figure(plain(v[2] * 1e4, sep), "см²") + (v[3] == 1 ? u(", без потерь в сердечнике") : u(""));
     case Check::FieldStrength:
-        return u("Напряжённость поля H") + kNoBreak + u("= N·I/lₑ: ") + fieldFigures(v[0], v[1], sep);
+        // On the mean path, as the window's B: lₑ is the effective path of the material's lines.
+        return u("Напряжённость поля на средней линии H") + kNoBreak + u("= N·I/lср, lср") + kNoBreak +
+               u("= π(D1 + D2)/2: ") + fieldFigures(v[0], v[1], sep);
     case Check::BiasedField:
         return u("При ") + turnsAt(v[3], sep) + u(" на эффективной длине lₑ") + kNoBreak +
                u("= π(D1 − D2)/ln(D1/D2): ") + equals(u("H")) + fieldFigures(v[0], v[1], sep, kFittedDigits) +

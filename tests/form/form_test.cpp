@@ -564,7 +564,8 @@ TEST(DesignNotes, TheDefaultWindowWarnsOnBAlone)
     flow.firstShow(U',');
     EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
     EXPECT_EQ(window.lines(Control::Edit17),
-              (std::vector<std::string>{kSaturation, "Напряжённость поля H\u00A0= N·I/lₑ: 929,7\u00A0А/м (11,68\u00A0Э)"}));
+              (std::vector<std::string>{kSaturation, "Напряжённость поля на средней линии H\u00A0= N·I/lср, "
+                                                     "lср\u00A0= π(D1 + D2)/2: 929,7\u00A0А/м (11,68\u00A0Э)"}));
     // What the window was told is what the flow keeps.
     for (Control field : {Control::Edit5, Control::Edit17, Control::Edit10})
         EXPECT_EQ(flow.view(field), window.views[field]) << controlName(field);
@@ -716,7 +717,8 @@ TEST(DesignNotes, TheDefaultConverterCarriedIntoAKoolMu60Ring)
     EXPECT_EQ(window.lines(Control::Edit19), kKoolMu60Turns);
     EXPECT_EQ(window.lines(Control::Edit17),
               (std::vector<std::string>{
-                  "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                  "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 3,462\u00A0кА/м "
+                  "(43,51\u00A0Э)",
                   "При 58 витках на эффективной длине lₑ\u00A0= π(D1 − D2)/ln(D1/D2): H\u00A0= 4,06\u00A0кА/м "
                   "(51,1\u00A0Э), B\u00A0= μ0·μ(H)·N·I/lₑ = 232,8\u00A0мТл"}));
     // The design as text names the ring and the carried design's losses.
@@ -836,7 +838,8 @@ TEST(DesignNotes, EditingTheRingsSizeOrPermeabilityForgetsItsMaterial)
         EXPECT_EQ(window.lines(Control::Edit19), unknownTurns);
         EXPECT_EQ(window.lines(Control::Edit17),
                   (std::vector<std::string>{
-                      "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                      "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 3,462\u00A0кА/м "
+                  "(43,51\u00A0Э)",
                       "У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: "
                       "проверьте её по кривой материала при H\u00A0= 3,462\u00A0кА/м (43,51\u00A0Э) или подберите "
                       "кольцо кнопкой «Подбор…»"}));
@@ -862,9 +865,11 @@ TEST(DesignNotes, NumbersTakeTheSeparatorAndAPrefixAfterRounding)
     };
     const Case cases[] = {
         {"the point", {Q::FluxDensity, Check::FieldStrength, {929.66, 11.682, 0}}, U'.',
-         "Напряжённость поля H\u00A0= N·I/lₑ: 929.7\u00A0А/м (11.68\u00A0Э)"},
+         "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 929.7\u00A0А/м "
+         "(11.68\u00A0Э)"},
         {"kA/m", {Q::FluxDensity, Check::FieldStrength, {12345, 155.1, 0}}, U',',
-         "Напряжённость поля H\u00A0= N·I/lₑ: 12,35\u00A0кА/м (155,1\u00A0Э)"},
+         "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 12,35\u00A0кА/м "
+         "(155,1\u00A0Э)"},
         {"999,96 µH rounds up to mH", {Q::Inductance, Check::PreciseValue, {999.96e-6}}, U',',
          "Точнее: 1,000\u00A0мГн"},
         {"999,96 ns rounds up to µs", {Q::DutyCycle, Check::SwitchingTimes, {999.96e-9, 999.94e-9}}, U',',
