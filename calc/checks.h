@@ -184,26 +184,11 @@ struct RingContext {
 
 std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &context);
 
-// The smallest value of the E12 series (1,0 1,2 1,5 1,8 2,2 2,7 3,3 3,9 4,7
-// 5,6 6,8 8,2 × 10ⁿ, IEC 60063) at or above a positive value, compared at
-// kCompareDigits significant digits; an infinity past the largest double.
-double e12AtOrAbove(double value);
-
-// The largest E12 value at or below a positive value, compared the same way.
-double e12AtOrBelow(double value);
-
-// The smallest nominal diameter of round copper winding wire, the R20 series
-// (1,00 1,12 1,25 1,40 1,60 1,80 2,00 2,24 2,50 2,80 3,15 3,55 4,00 4,50 5,00
-// 5,60 6,30 7,10 8,00 9,00 × 10ⁿ mm, IEC 60317), at or above a positive
-// diameter in metres, compared at kCompareDigits significant digits.
-double r20AtOrAbove(double diameter);
+// The standard values (E12, R20) and whole numbers the checks give are
+// compare.h's, at kCompareDigits.
 
 // Whether a relative permeability is one powder cores are made with: not
 // above kPowderMaxPermeability, compared at kCompareDigits.
 bool inPowderRange(double permeability);
-
-// The whole number at or above a value, compared at kCompareDigits
-// significant digits: 9,000000000000002 turns are 9.
-double wholeAtOrAbove(double value);
 
 }  // namespace voltrane

@@ -10,8 +10,6 @@ namespace voltrane {
 
 namespace {
 
-// π at the checks' double precision.
-constexpr double kPiDouble = static_cast<double>(kPi);
 // The loss-density rule's units: P in mW over A in cm².
 constexpr double kMilliwattsPerWatt = 1e3;
 constexpr double kSquareCentimetresPerSquareMetre = 1e4;

@@ -2,6 +2,7 @@
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
 #include "calc/checks.h"
+#include "calc/compare.h"
 #include "calc/constants.h"
 #include "calc/fieldnumber.h"
 #include "calc/ringdesign.h"
@@ -406,9 +407,9 @@ TEST(DesignChecks, StandardValuesAndWholeTurnsCompareAtTwelveDigits)
         {"small", 4.7e-12, 4.7e-12, 4.7e-12, 1},
     };
     for (const Row &row : rows) {
-        EXPECT_EQ(voltrane::e12AtOrBelow(row.value), row.e12Below) << row.name;
-        EXPECT_EQ(voltrane::e12AtOrAbove(row.value), row.e12) << row.name;
-        EXPECT_EQ(voltrane::wholeAtOrAbove(row.value), row.whole) << row.name;
+        EXPECT_EQ(voltrane::e12Down(row.value), row.e12Below) << row.name;
+        EXPECT_EQ(voltrane::e12Up(row.value), row.e12) << row.name;
+        EXPECT_EQ(voltrane::wholeUp(row.value), row.whole) << row.name;
     }
 }
 
@@ -432,7 +433,7 @@ TEST(DesignChecks, WireDiametersAreTheR20NominalsAtOrAbove)
         {"5,00 mm", 5e-3, 5e-3},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(voltrane::r20AtOrAbove(row.diameter), row.nominal) << row.name;
+        EXPECT_EQ(voltrane::r20Up(row.diameter), row.nominal) << row.name;
 }
 
 TEST(DesignChecks, PowderCoresOnlyUpToTheirPermeability)

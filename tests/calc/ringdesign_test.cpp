@@ -5,6 +5,7 @@
 
 #include "calc/catalogue.h"
 #include "calc/checks.h"
+#include "calc/compare.h"
 #include "calc/constants.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST(RingDesign, NoWholeTurnsReachTheLimitOfAFitWithCTwo)
     in.inductance = limit * (1 + 1e-9);  // (within 12 digits of the limit, huge turns would hold it)
     r = designRing(in);
     EXPECT_EQ(r.problem, RingProblem::NoWholeTurns);
-    EXPECT_EQ(r.turns, wholeAtOrAbove(std::sqrt(in.inductance / factor)));  // ⌈N⌉
+    EXPECT_EQ(r.turns, wholeUp(std::sqrt(in.inductance / factor)));  // ⌈N⌉
 }
 
 // Turns past 2^53 are not whole numbers a double tells apart: the search
@@ -318,7 +319,7 @@ TEST(RingDesign, TheTurnsSearchEndsPastTheTurnsADoubleCounts)
         const RingDesign r = designRing(in);
         SCOPED_TRACE(std::string(k.partNumber) + " at " + std::to_string(k.inductance) + " H, " +
                      std::to_string(k.current) + " A");
-        const double first = wholeAtOrAbove(std::sqrt(k.inductance / r.factor));
+        const double first = wholeUp(std::sqrt(k.inductance / r.factor));
         EXPECT_GE(r.turns, first);
         EXPECT_EQ(r.problem == RingProblem::NoWholeTurns, !k.holds) << r.problem;
         if (k.holds) {
@@ -366,7 +367,7 @@ TEST(RingDesign, EveryWholeTurnsOfNoKnownMaterialAsTheChecksRoundThem)
         in.inductance = factor * n * n;
         const RingDesign r = designRing(in);
         SCOPED_TRACE(n);
-        EXPECT_EQ(r.turns, wholeAtOrAbove(std::sqrt(in.inductance / factor)));
+        EXPECT_EQ(r.turns, wholeUp(std::sqrt(in.inductance / factor)));
         EXPECT_EQ(r.permeabilityLeft, 1);
         EXPECT_EQ(r.fluxLimit, 0);
         EXPECT_NEAR(r.flux, kMu0 * 2200 * r.turns * 8 / r.path, 1e-12);
