@@ -4,6 +4,7 @@
 #include "calc/ringdesign.h"
 #include "calc/text.h"
 #include "form/mainformtable.h"
+#include "form/words.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,8 +14,6 @@ namespace voltrane::form {
 
 namespace {
 
-std::u32string u(const char *utf8) { return fromUtf8(utf8); }
-
 // A figure the checks computed: four significant digits.
 constexpr int kFigureDigits = 4;
 // A figure that goes into a material's fit or comes out of a fit or rule of
@@ -23,10 +22,6 @@ constexpr int kFigureDigits = 4;
 constexpr int kFittedDigits = 3;
 // A nominal wire diameter as the wire standard writes it: 1,40, 0,112.
 constexpr int kWireDigits = 3;
-// The caption of the ring picker's button, beside the ring's fields.
-constexpr char kRingPickerCaption[] = "Подбор…";
-// Between a number and its unit, and a symbol and «=»: no line breaks there.
-constexpr char32_t kNoBreak = U'\u00A0';
 
 // How the words name a quantity: its symbol in the quantity table.
 std::u32string sym(Quantity quantity) { return u(symbolOf(quantity)); }
@@ -114,17 +109,6 @@ std::u32string ohms(double value, char32_t sep)
     if (roundedExponent(value, kFigureDigits) >= 0)
         return figure(plain(value, sep), "Ом");
     return figure(plain(value * 1e3, sep), "мОм");
-}
-
-// The Russian form of a noun after a whole number: 1 виток, 3 витка, 5 витков.
-const char *pluralOf(double n, const char *one, const char *few, const char *many)
-{
-    const double tens = std::fmod(n, 100), units = std::fmod(n, 10);
-    if (units == 1 && tens != 11)
-        return one;
-    if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        return few;
-    return many;
 }
 
 // The symbol, a no-break space, «= »: «B = ».
@@ -229,7 +213,7 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                u(" выше, чем у сердечника, — витков ") + sym(Q::Turns) +
                u(" выходит меньше нужного; уточните размеры сердечника у производителя или подберите другое "
                  "кольцо кнопкой «") +
-               u(kRingPickerCaption) + u("»");
+               u(controlRow(Control::BtnPickRing).text) + u("»");
     case Check::NoWholeTurns:
         return u("никакое целое число витков не сохраняет ") + sym(Q::WantedInductance) + u(" при токе ") +
                sym(Q::Current) + u(" на этом кольце") + (f.material ? u(" (") + materialName(f) + U')' : u("")) +
@@ -413,7 +397,7 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
         return u("У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: проверьте "
                  "её по кривой материала при ") +
                equals(u("H")) + fieldFigures(v[0], v[1], sep) + u(" или подберите кольцо кнопкой «") +
-               u(kRingPickerCaption) + u("»");
+               u(controlRow(Control::BtnPickRing).text) + u("»");
     }
     return {};  // not reached: every Check has its words above
 }

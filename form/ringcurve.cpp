@@ -1,7 +1,7 @@
 #include "form/ringcurve.h"
 
 #include "calc/fieldnumber.h"
-#include "calc/text.h"
+#include "form/words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,6 @@ namespace voltrane::form {
 
 namespace {
 
-std::u32string u(const char *utf8) { return fromUtf8(utf8); }
-
-constexpr char32_t kNoBreak = U'\u00A0';
 // Digits of the figures the curve's labels and its text alternative give.
 constexpr int kCurveDigits = 4;
 

@@ -6,6 +6,7 @@
 #include "form/picker.h"
 #include "form/pickerformtable.h"
 #include "form/ringcurve.h"
+#include "form/words.h"
 #include "tests/form/fakewindow.h"
 
 #include <gtest/gtest.h>
