@@ -489,6 +489,41 @@ TEST(Picker, SortsByAnyColumnStablyBothWays)
     EXPECT_EQ(partNumbers(picker), ranked);
 }
 
+
+TEST(Picker, TheSortIsToldInTheSameWordsInBothWindows)
+{
+    // The sort menu's items: the current column marked with its direction.
+    struct Case {
+        PickerColumn column;
+        PickerSort current;
+        const char *item;
+    };
+    const Case cases[] = {
+        {PickerColumn::Turns, {}, "Сортировать по «Витков»"},
+        {PickerColumn::Turns, {PickerColumn::Turns, false}, "Сортировать по «Витков» ▲"},
+        {PickerColumn::Turns, {PickerColumn::Turns, true}, "Сортировать по «Витков» ▼"},
+        {PickerColumn::PartNumber, {PickerColumn::Turns, true}, "Сортировать по «Обозначение»"},
+        {PickerColumn::CoreLoss, {PickerColumn::CoreLoss, false}, "Сортировать по «P сердечника, мВт» ▲"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(s(pickerSortItem(c.column, c.current)), c.item);
+    EXPECT_STREQ(kPickerSortRankingItem, "Исходный порядок: подходящие, от меньшего объема");
+
+    // A header's tooltip: its caption, then how to sort, from the keyboard too.
+    const std::string tooltip = s(pickerHeaderTooltip(PickerColumn::FluxOrLeft));
+    EXPECT_EQ(tooltip.substr(0, tooltip.find('\n')), "B при I, Тл / μ осталось, %");
+    EXPECT_NE(tooltip.find("\nЩелчок — сортировка по столбцу"), std::string::npos) << tooltip;
+    EXPECT_NE(tooltip.find("(Shift+F10)"), std::string::npos) << tooltip;
+
+    // The list's description: what it lists and its keyboard sort; while
+    // the list is empty, why, on a line of its own.
+    RingPicker picker(defaultRequest(true));
+    const std::string listed = s(pickerListDescription(picker));
+    EXPECT_EQ(listed, std::string(pickerAccessibleDescription(PickerControl::LvPickerRings)) +
+                          "; Shift+F10 — сортировка по столбцу");
+    picker.setFilter(U"такого кольца нет");
+    EXPECT_EQ(s(pickerListDescription(picker)), listed + "\n" + s(picker.emptyText()));
+}
 // ---- The curve -------------------------------------------------------------------------------
 
 TEST(Picker, RussianPlurals)

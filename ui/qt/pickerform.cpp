@@ -37,15 +37,6 @@ namespace {
 QString qtText(const std::u32string &text) { return QString::fromStdU32String(text); }
 QString qtText(const char *utf8) { return QString::fromUtf8(utf8); }
 
-// How the list is sorted from the keyboard: its context menu, which a header
-// click's tooltip and the list's description tell of.
-constexpr char kSortMenuDefault[] = "Исходный порядок: подходящие, от меньшего объема";
-constexpr char kSortMenuColumn[] = "Сортировать по «%1»";
-constexpr char kSortHint[] =
-    "Щелчок — сортировка по столбцу, еще щелчок — в обратном порядке; с клавиатуры — контекстное меню списка "
-    "(Shift+F10)";
-constexpr char kListSortHint[] = "; Shift+F10 — сортировка по столбцу";
-
 Qt::Alignment qtAlignment(form::Align align)
 {
     return (align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -127,7 +118,7 @@ QVariant PickerModel::headerData(int section, Qt::Orientation orientation, int r
     case Qt::DisplayRole:
         return qtText(column.header);
     case Qt::ToolTipRole:
-        return qtText(column.header) + QLatin1Char('\n') + qtText(kSortHint);
+        return qtText(form::pickerHeaderTooltip(column.id));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(qtAlignment(column.align));
     default:
@@ -401,12 +392,8 @@ void TPickerForm::reform()
     const form::PickerSort &sort = picker_.sort();
     list_->header()->setSortIndicator(sort.column ? static_cast<int>(*sort.column) : -1,
                                       sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    const QString empty = qtText(picker_.emptyText());
-    list_->setEmptyText(empty);
-    QString description = qtText(form::pickerAccessibleDescription(PickerControl::LvPickerRings)) + qtText(kListSortHint);
-    if (!empty.isEmpty())
-        description += QLatin1Char('\n') + empty;
-    list_->setAccessibleDescription(description);
+    list_->setEmptyText(qtText(picker_.emptyText()));
+    list_->setAccessibleDescription(qtText(form::pickerListDescription(picker_)));
     showStatus();
     showSelection();
 }
@@ -482,7 +469,7 @@ void TPickerForm::showSortMenu(const QPoint &globalPos)
     menu.setObjectName(QStringLiteral("MnuPickerSort"));
     auto *group = new QActionGroup(&menu);
     const form::PickerSort &sort = picker_.sort();
-    QAction *ranking = menu.addAction(qtText(kSortMenuDefault));
+    QAction *ranking = menu.addAction(qtText(form::kPickerSortRankingItem));
     ranking->setCheckable(true);
     ranking->setChecked(!sort.column);
     ranking->setActionGroup(group);
@@ -492,13 +479,9 @@ void TPickerForm::showSortMenu(const QPoint &globalPos)
     });
     menu.addSeparator();
     for (const form::PickerColumnRow &column : form::pickerColumns()) {
-        QString text = qtText(kSortMenuColumn).arg(qtText(column.header));
-        const bool current = sort.column == column.id;
-        if (current)
-            text += sort.descending ? QStringLiteral(" ▼") : QStringLiteral(" ▲");
-        QAction *action = menu.addAction(text);
+        QAction *action = menu.addAction(qtText(form::pickerSortItem(column.id, sort)));
         action->setCheckable(true);
-        action->setChecked(current);
+        action->setChecked(sort.column == column.id);
         action->setActionGroup(group);
         connect(action, &QAction::triggered, this, [this, id = column.id] { sortByColumn(static_cast<int>(id)); });
     }
