@@ -759,10 +759,35 @@ void PickerFormTest::curveIsDrawnWhereItsLayoutSays()
         QVERIFY(near(pixel(laid.plot.left + laid.plot.width / 3, laid.plot.top + laid.plot.height - 1), text) ||
                 near(pixel(laid.plot.left + laid.plot.width / 3, laid.plot.top + laid.plot.height), text));
 
-        // No row: the curve says why, in dark ink on the background.
+        // Each mark a dot in the text colour; its label, the wanted L's and
+        // every other text inside the curve's area as the font measures
+        // them, none over another.
+        for (const form::CurveLayout::Mark &mark : laid.marks)
+            QVERIFY(near(pixel(mark.at.x, mark.at.y), text));
+        const QFontMetrics metrics = curve->fontMetrics();
+        const auto box = [&](const form::PlacedText &placed) {
+            return QRect(placed.at.x, placed.at.y, metrics.horizontalAdvance(qt(placed.text)), metrics.height());
+        };
+        std::vector<QRect> boxes{box(laid.wantedLabel), box(laid.currentTitle), box(laid.inductanceTitle)};
+        for (const form::CurveLayout::Mark &mark : laid.marks)
+            boxes.push_back(box(mark.label));
+        for (const auto *ticks : {&laid.currentTicks, &laid.inductanceTicks})
+            for (const form::PixelTick &tick : *ticks)
+                boxes.push_back(box(tick.label));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            QVERIFY(curve->rect().contains(boxes[i]));
+            for (std::size_t j = 0; j < i; ++j)
+                QVERIFY(!boxes[i].intersects(boxes[j]));
+        }
+
+        // No row: the curve says why, in dark ink on the background, on
+        // lines as wide as the area holds.
         control<QLineEdit>(picker, PickerControl::EdtPickerFilter)->setText(QStringLiteral("такого кольца нет"));
         QVERIFY(curve->curve().empty);
         QVERIFY(curve->layout().emptyText.has_value());
+        QVERIFY(curve->layout().emptyLines.size() >= 2);
+        for (const form::PlacedText &line : curve->layout().emptyLines)
+            QVERIFY(curve->rect().contains(box(line)));
         const QImage empty = curve->grab().toImage().convertToFormat(QImage::Format_RGB32);
         int dark = 0;
         for (int y = 0; y < empty.height(); ++y)
