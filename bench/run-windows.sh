@@ -39,7 +39,7 @@ done
 (cd bench && x86_64-w64-mingw32-windres win32controls.rc -O coff -o "../$out/win32controls.res.o")
 x86_64-w64-mingw32-gcc -O2 -mwindows -static bench/win32controls.c "$out/win32controls.res.o" \
     -o "$out/win32controls.exe" -lcomctl32
-cc -O2 bench/measure.c -o "$out/measure" -lX11 -lXdamage -lXfixes
+cc -O2 bench/measure.c -o "$out/measure" -lX11 -lXdamage -lXfixes -lXtst
 measure=$out/measure
 
 names=(voltrane win32-floor win32-controls)
