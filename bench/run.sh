@@ -7,9 +7,9 @@
 # until the window it opens is mapped and first painted.
 # Usage: bench/run.sh [ROUNDS [start|click]]   (default 15 rounds, after one
 #   warm-up round, of both parts; `start` or `click` measures only that part)
-# VOLTRANE_BASELINE=/path/to/voltrane: another build's hand-over and its two
-# windows after their clicks, measured in the same rounds (say the last
-# release's, to compare a change with).
+# VOLTRANE_BASELINE=/path/to/voltrane: another build's start, hand-over and
+# its two windows after their clicks, measured in the same rounds (say the
+# last release's, to compare a change with).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
@@ -37,6 +37,10 @@ mkdir -p "$HOME"
 
 names=(voltrane qt-floor xlib-floor xcalc galculator speedcrunch)
 commands=("build/release/app/voltrane" "build/bench/qtfloor" "build/bench/xfloor" "xcalc" "galculator" "speedcrunch")
+if [ -n "$baseline" ]; then
+    names+=(baseline)
+    commands+=("$baseline")
+fi
 data="$work/data"
 mkdir -p "$data"
 
