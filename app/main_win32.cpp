@@ -17,9 +17,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     using guard::InstanceProbe;
     // The installer's request before it removes or replaces the program's
     // files (where no Restart Manager asks the program itself): the running
-    // copy closes, and this start ends once it has.
+    // copy closes, a starting one too, and this start ends once they have;
+    // with 1 when a copy is left that could not be closed.
     if (lstrcmpiW(commandLine, L"/close") == 0)
-        return guard::CloseRunningCopy() ? 0 : 1;
+        return guard::CloseRunningCopy(identity::kMarkerName) ? 0 : 1;
     const std::wstring title = win32::utf16FromUtf8(identity::kAppTitle);
     const InstanceProbe probe = guard::FindRunningInstance(identity::kMarkerName);
     switch (probe.state) {

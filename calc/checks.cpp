@@ -3,6 +3,7 @@
 #include "calc/calculation.h"
 #include "calc/constants.h"
 #include "calc/fieldnumber.h"
+#include "calc/ringdesign.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,9 +19,6 @@ namespace {
 constexpr double kPiDouble = static_cast<double>(kPi);
 // One oersted is 1000 / 4π A/m.
 constexpr double kAmperePerMetrePerOersted = 1000 / (4 * kPiDouble);
-// Past this many layers no ring is wound: a winding that needs more is not
-// counted in layers (its fill tells that it does not fit).
-constexpr int kMaxLayersCounted = 1000;
 
 // A decimal text as the nearest double; past the double range an infinity
 // (a standard value above the largest double), below it zero.
@@ -93,9 +91,6 @@ double quotient(double a, double b)
 bool below(double value, double limit) { return compared(value) < limit; }
 bool above(double value, double limit) { return compared(value) > limit; }
 
-// The whole number at or below a value, compared at kCompareDigits: 33,99999999999999 turns are 34.
-double wholeAtOrBelow(double value) { return std::floor(compared(value)); }
-
 using Values = std::array<double, 4>;
 
 bool allFinite(const Values &values)
@@ -135,10 +130,11 @@ public:
     bool written(Quantity result) const { return valueOf(values_, result).has_value(); }
     double operator[](Quantity quantity) const { return *valueOf(values_, quantity); }
 
-    void warn(Quantity result, Check check, Values values = {})
+    void warn(Quantity result, Check check, Values values = {}) { warn({result, check, values, result}); }
+    void warn(const Finding &finding)
     {
-        out_.push_back({result, check, values, result});
-        invalid_ = invalid_ || invalidates(check);
+        out_.push_back(finding);
+        invalid_ = invalid_ || invalidates(finding.check);
     }
     // A NonPositiveInput warning for each input the result is computed from
     // that is not above zero where the quantity table says such a value is
@@ -169,10 +165,11 @@ public:
         return yes;
     }
     // A derived value; one that no double holds is left out.
-    void add(Quantity result, Check check, Values values)
+    void add(Quantity result, Check check, Values values) { add({result, check, values, result}); }
+    void add(const Finding &finding)
     {
-        if (allFinite(values))
-            out_.push_back({result, check, values, result});
+        if (allFinite(finding.values))
+            out_.push_back(finding);
     }
     std::vector<Finding> take() { return std::move(out_); }
 
@@ -187,54 +184,6 @@ bool allPresent(const DesignValues &values, const std::array<Quantity, N> &quant
 {
     return std::all_of(quantities.begin(), quantities.end(),
                        [&](Quantity q) { return valueOf(values, q).has_value(); });
-}
-
-// The copper of a ring's winding: whole turns of the wire for its current,
-// wound in layers inward on the hole's circumference.
-struct Winding {
-    double area = 0;      // the cross-section the current needs at kWindingCurrentDensity (m²)
-    double computed = 0;  // the round wire of that cross-section (m)
-    double nominal = 0;   // the R20 nominal diameter at or above it (m); above kMaxRoundWireDiameter: none
-    bool round = false;   // whether a round wire of a nominal diameter carries it
-    double fill = 0;      // the share of the hole's area the copper takes
-    double firstLayer = 0;  // the turns on the hole's inner circumference
-    double layers = 0;    // the layers the turns take; 0 where they are not counted
-    double held = 0;      // the turns the hole's layers hold where that is fewer than the turns; else the turns
-};
-
-// Layer k (from 1) of wire d inside a hole of diameter D2 lies on the
-// circumference of diameter D2 − (2k − 1)·d and holds ⌊π(D2 − (2k − 1)d)/d⌋ turns.
-Winding winding(double turns, double current, double d2)
-{
-    Winding w;
-    w.area = current / kWindingCurrentDensity;
-    w.computed = std::sqrt(4 * w.area / kPiDouble);
-    w.nominal = r20AtOrAbove(w.computed);
-    w.round = !above(w.nominal, kMaxRoundWireDiameter);
-    if (!w.round || !(w.nominal > 0))
-        return w;  // a wire thinner than the smallest double has no figures
-    const double d = w.nominal;
-    w.fill = quotient(turns * d * d, d2 * d2);
-    const auto layerTurns = [&](int k) {
-        const double turnsOn = wholeAtOrBelow(kPiDouble * (d2 - (2 * k - 1) * d) / d);
-        return turnsOn > 0 ? turnsOn : 0;
-    };
-    w.firstLayer = layerTurns(1);
-    w.held = turns;
-    double wound = 0;
-    for (int k = 1; k <= kMaxLayersCounted; ++k) {
-        const double onLayer = layerTurns(k);
-        if (!(onLayer >= 1)) {  // the wire does not pass what is left of the hole
-            w.held = wound;
-            return w;
-        }
-        wound += onLayer;
-        if (wound >= turns) {
-            w.layers = k;
-            return w;
-        }
-    }
-    return w;  // past kMaxLayersCounted: not counted
 }
 
 }  // namespace
@@ -290,7 +239,8 @@ std::vector<Finding> checkConverter(const DesignValues &values)
             if (f > 0)
                 found.add(Q::DutyCycle, Check::SwitchingTimes, {on, off});
             if (d < 1 && iout > 0)
-                found.add(Q::DutyCycle, Check::InputCapacitorRms, {iout * std::sqrt(d * (1 - d)), iout / 2});
+                found.add(Q::DutyCycle, Check::InputCapacitorRms,
+                          {iout * std::sqrt(d * (1 - d)), iout / 2, below(d, kWorstInputCapacitorDuty) ? 1.0 : 0.0});
         }
     }
     if (found.written(Q::Inductance)) {
@@ -322,7 +272,6 @@ std::vector<Finding> checkConverter(const DesignValues &values)
 
 std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &context)
 {
-    static_cast<void>(context);  // the ring's material and the carried design: not read yet
     using Q = Quantity;
     if (!allPresent(values, kToroidInputs))
         return {};
@@ -332,33 +281,89 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
     // The mean magnetic path, the mean circumference of the ring.
     const double path = kPiDouble * (d1 + d2) / 2;
 
+    // The ring as it would be wound (calc/ringdesign.h), as the ring picker
+    // designs it: the window's size and μ, the known ring's coating and
+    // material, the carried design. No figures where the inputs make no ring.
+    const Ring *ring = context.ring;
+    const Material *material = ring ? ring->material : nullptr;
+    RingDesignInput input;
+    input.d1 = d1;
+    input.d2 = d2;
+    input.h = h;
+    input.mu = mu;
+    input.material = material;
+    input.inductance = l;
+    input.current = i;
+    input.carried = context.carried;
+    if (ring && ring->hasCoated) {
+        input.hasCoated = true;
+        input.coatedD1 = ring->coatedD1;
+        input.coatedD2 = ring->coatedD2;
+        input.coatedH = ring->coatedH;
+    }
+    const RingDesign design = designRing(input);
+    const bool designed = design.turns > 0;
+    // The rule the core's saturation follows: a known ferrite's hot Bsat, a
+    // known powder's DC-bias fit, or with neither, by μ, a powder's gradual
+    // loss or the ferrites' 0,3 T.
+    const bool ferrite = material && material->kind == MaterialKind::Ferrite && design.fluxLimit > 0;
+    const bool biased = material && isPowder(material->kind) && material->hasBias;
+    const bool powderByMu = !ferrite && !biased && (material ? isPowder(material->kind) : inPowderRange(mu));
+    const bool ferriteThreshold = !ferrite && !biased && !powderByMu;
+    const auto named = [&](Q result, Check check, Values v) {
+        Finding f{result, check, v, result};
+        f.material = material;
+        return f;
+    };
+
     if (found.written(Q::Turns)) {
         const double n = found[Q::Turns];
-        const double whole = wholeAtOrAbove(n);
         found.warnEachNonPositive(Q::Turns);
-        // The winding for the ring's current; N is computed without it.
-        const Winding w = found.valid() && n > 0 && i > 0 ? winding(whole, i, d2) : Winding{};
-        const bool wound = w.nominal > 0;
-        if (wound && w.round && (above(w.fill, kMaxWindingFill) || w.held < whole))
-            found.warn(Q::Turns, Check::WindingDoesNotFit, {w.fill, w.held, whole});
+        // The winding for the wire's current; N is computed without it.
+        const bool wound = found.valid() && n > 0 && designed;
+        const bool round = design.wireCopper > 0;  // not several wires in parallel
+        if (wound && design.noWholeTurns)
+            found.warn(named(Q::Turns, Check::NoWholeTurns, {design.turns, design.inductanceAtCurrent, l}));
+        if (wound && above(design.inductanceAtCurrent / l, 1 + kMaxWholeTurnsExcess))
+            found.warn(Q::Turns, Check::TooManyTurns, {design.turns, design.inductanceAtCurrent, l});
+        if (wound && round &&
+            (above(design.fill, kMaxWindingFill) || design.heldTurns < design.turns || design.tooManyLayers))
+            found.warn(Q::Turns, Check::WindingDoesNotFit,
+                       {design.fill, design.heldTurns, design.turns, design.tooManyLayers ? 1.0 : 0.0});
+        if (wound && round && above(design.temperatureRise, kMaxTemperatureRise))
+            found.warn(Q::Turns, Check::TooHot, {design.temperatureRise, design.riseIsLowerBound ? 1.0 : 0.0});
         if (found.derive(Q::Turns)) {
             const double factor = quotient(l, n * n);  // the ideal ring's AL
-            if (i > 0)
+            if (designed && biased) {
+                found.add(named(Q::Turns, Check::BiasedTurns,
+                                {design.turns, design.permeabilityLeft, design.inductanceAtCurrent,
+                                 design.inductanceAtZero}));
+            } else if (designed) {
+                const double whole = design.turns;
                 found.add(Q::Turns, Check::WholeTurns,
                           {whole, factor * whole * whole, quotient(mu * kMu0 * whole * i, path)});
+            }
             found.add(Q::Turns, Check::InductanceFactor, {factor, mu});
-            if (wound && !w.round) {
-                found.add(Q::Turns, Check::ParallelWires, {w.area, w.computed});
-            } else if (wound) {
-                const double d = w.nominal;
-                found.add(Q::Turns, Check::WireDiameter, {w.area, w.computed, d});
-                if (w.layers > 0)
-                    found.add(Q::Turns, Check::WindingLayers, {w.firstLayer, w.layers});
-                // A turn goes across both faces and up both sides of the ring,
-                // on the circle through the wire's centre.
-                const double length = whole * ((d1 - d2) + 2 * h + kPiDouble * d);
-                const double resistance = kCopperResistivity * length / (kPiDouble * d * d / 4);
-                found.add(Q::Turns, Check::WireLength, {length, resistance, i * i * resistance});
+            if (designed) {
+                found.add(Q::Turns, Check::WireCurrent, {design.wireCurrent, design.carried ? 1.0 : 0.0});
+                if (!round) {
+                    found.add(Q::Turns, Check::ParallelWires, {design.wireArea, design.wireComputed});
+                } else {
+                    found.add(Q::Turns, Check::WireDiameter,
+                              {design.wireArea, design.wireComputed, design.wireCopper, design.wireOverall});
+                    if (design.layers > 0)
+                        found.add(Q::Turns, Check::WindingLayers,
+                                  {design.firstLayer, design.layers, design.lastLayer, design.fill});
+                    found.add(Q::Turns, Check::WireLength,
+                              {design.length, design.r20, design.r100, design.copperLoss});
+                    if (design.hasCoreLoss)
+                        found.add(Q::Turns, Check::CoreLoss,
+                                  {design.fluxSwing, design.fluxSwing / 2, design.coreLoss,
+                                   context.carried->frequency});
+                    found.add(Q::Turns, Check::TemperatureRise,
+                              {design.temperatureRise, design.copperLoss + design.coreLoss, design.surface,
+                               design.riseIsLowerBound ? 1.0 : 0.0});
+                }
             }
         }
     }
@@ -369,14 +374,30 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
         const double oersted = field / kAmperePerMetrePerOersted;  // a constant divisor
         // B grows with the current: at I·kFerriteSaturation/B it is the threshold.
         const double saturating = quotient(i * kFerriteSaturation, b);
-        const bool saturated = above(b, kFerriteSaturation);
+        const bool saturated = ferriteThreshold && above(b, kFerriteSaturation);
         if (saturated)
             found.warn(Q::FluxDensity, Check::CoreSaturation, {field, oersted, saturating, mu});
+        const bool pastLimit = ferrite && designed && above(design.flux / design.fluxLimit, 1);
+        if (pastLimit)
+            found.warn(named(Q::FluxDensity, Check::FerriteSaturation,
+                             {design.flux, design.fluxLimit, design.limitCurrent, design.turns}));
+        const double biasField = design.field / kAmperePerMetrePerOersted;
+        if (biased && designed && below(design.permeabilityLeft, kMinPermeabilityLeft))
+            found.warn(named(Q::FluxDensity, Check::PermeabilityLost,
+                             {design.permeabilityLeft, design.field, biasField, design.turns}));
         found.warnEachNonPositive(Q::FluxDensity);
         if (found.derive(Q::FluxDensity)) {
             found.add(Q::FluxDensity, Check::FieldStrength, {field, oersted});
-            if (!saturated)
+            if (biased && designed)
+                found.add(named(Q::FluxDensity, Check::BiasedField,
+                                {design.field, biasField, design.flux, design.turns}));
+            if (ferriteThreshold && !saturated)
                 found.add(Q::FluxDensity, Check::SaturationCurrent, {saturating});
+            if (ferrite && designed && !pastLimit)
+                found.add(named(Q::FluxDensity, Check::FerriteLimitCurrent,
+                                {design.limitCurrent, design.fluxLimit, design.flux, design.turns}));
+            if (powderByMu)
+                found.add(Q::FluxDensity, Check::PowderPermeability, {field, oersted});
         }
     }
     return found.take();

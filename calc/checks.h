@@ -46,6 +46,8 @@ constexpr double kMaxWindingFill = 0.4;
 constexpr double kCopperResistivity = 1e-6 / 58;  // Ω·m
 // The upper limit of human hearing: a converter switching below it can whine.
 constexpr double kAudibleLimit = 20e3;  // Hz
+// Iout·√(D(1 − D)), the input capacitor's RMS current, is largest at D = 0,5.
+constexpr double kWorstInputCapacitorDuty = 0.5;
 // Significant digits at which values are compared with thresholds, standard
 // values and whole numbers: far more than any input carries, far fewer than
 // the formulas' rounding spoils (2,2000000000000002 is 2,2).
@@ -58,12 +60,29 @@ enum class Check {
     RippleRatioHigh,      // Iripple: LIR above kLirMax; values[0] = Iripple / 2 (A), the load below
                           //   which conduction becomes discontinuous
     ShortSwitchingTime,   // D: t_on or t_off below kMinSwitchingTime; values[0] = t_on, values[1] = t_off (s)
-    CoreSaturation,       // B: above kFerriteSaturation; values[0] = H (A/m), values[1] = H (Oe),
-                          //   values[2] = the current I_sat at which B is kFerriteSaturation (A), values[3] = μ
-    WindingDoesNotFit,    // N: the copper of ⌈N⌉ turns fills more than kMaxWindingFill of the ring's hole, or a
-                          //   layer the turns need holds less than one turn; values[0] = the fill (a fraction),
-                          //   values[1] = the turns the hole's layers hold where fewer than ⌈N⌉, else ⌈N⌉;
-                          //   values[2] = ⌈N⌉
+    CoreSaturation,       // B, no material known and μ above kPowderMaxPermeability: B above
+                          //   kFerriteSaturation; values[0] = H (A/m), values[1] = H (Oe), values[2] = the
+                          //   current I_sat at which B is kFerriteSaturation (A), values[3] = μ
+    FerriteSaturation,    // B, a known ferrite: B = μ0·μ·N·I/l_e at the whole turns past kFerriteBsatShare of
+                          //   the material's Bsat at 100 °C; values[0] = that B (T), values[1] = the limit (T),
+                          //   values[2] = the current at which B reaches it (A), values[3] = the turns;
+                          //   `material` the ferrite
+    PermeabilityLost,     // B, a known powder: less than kMinPermeabilityLeft of its permeability left at I
+                          //   with the bias-aware turns; values[0] = μ(H)/μi, values[1] = H (A/m),
+                          //   values[2] = H (Oe), values[3] = the turns; `material` the powder
+    NoWholeTurns,         // N, a known powder: no whole turns keep L at I on this ring; values[0] = the turns
+                          //   with the most L at I, values[1] = that L (H), values[2] = the wanted L (H);
+                          //   `material` the powder
+    TooManyTurns,         // N: the whole turns the checks use give L at I more than kMaxWholeTurnsExcess
+                          //   above the wanted; values[0] = the turns, values[1] = their L at I (H),
+                          //   values[2] = the wanted L (H)
+    WindingDoesNotFit,    // N: the wire of the turns fills more than kMaxWindingFill of the ring's hole, the
+                          //   hole's layers hold fewer turns, or the turns need more than kMaxLayers layers;
+                          //   values[0] = the fill (a fraction), values[1] = the turns the hole's layers hold
+                          //   where fewer than the turns, else the turns; values[2] = the turns;
+                          //   values[3] = 1 past kMaxLayers layers, else 0
+    TooHot,               // N: the temperature rise above kMaxTemperatureRise; values[0] = ΔT (K),
+                          //   values[1] = 1 where ΔT is a lower bound (no core loss known), else 0
     NonPositiveInput,     // a written result computed from `input`, which is zero or negative where the
                           //   quantity table says such a value is meaningless (its domain column)
     // Derived values: what a designer computes next.
@@ -72,23 +91,48 @@ enum class Check {
     DiscontinuousLoad,    // Iripple: values[0] = Iripple / 2 (A)
     InductorRmsCurrent,   // Ipeak: values[0] = √(Iout² + Iripple²/12) (A), what the wire carries
     SwitchingTimes,       // D: values[0] = t_on, values[1] = t_off (s)
-    InputCapacitorRms,    // D: values[0] = Iout·√(D(1 − D)) (A) at Vin, values[1] = Iout / 2 (A), its most
+    InputCapacitorRms,    // D: values[0] = Iout·√(D(1 − D)) (A) at Vin, values[1] = Iout / 2 (A), its most;
+                          //   values[2] = 1 where D is below kWorstInputCapacitorDuty (the current rises
+                          //   towards Iout / 2 as the input falls), 0 where values[0] is the most at any
+                          //   input up to Vin
     StandardValue,        // L, C: values[0] = the E12 value at or below the result, values[1] = the one at or
                           //   above it (H, F), the same where the result is one; values[2] = the result
     EsrLimit,             // C: values[0] = ΔV / Iripple (Ω)
     RmsRippleCurrent,     // C: values[0] = Iripple / √12 (A)
     AudibleFrequency,     // L: values[0] = f (Hz), below kAudibleLimit
-    WholeTurns,           // N: values[0] = ⌈N⌉, values[1] = the L (H) and values[2] = the B (T) it gives
+    WholeTurns,           // N, no powder's bias-aware turns: values[0] = ⌈N⌉, values[1] = the L (H) and
+                          //   values[2] = the B (T, on the mean path) it gives
+    BiasedTurns,          // N, a known powder: the bias-aware turns; values[0] = the turns, values[1] = the
+                          //   permeability left at I, μ(H)/μi, values[2] = L at I (H), values[3] = L at zero
+                          //   current (H); `material` the powder
     InductanceFactor,     // N: values[0] = AL = L / N² (H per turn²) of the ideal ring, values[1] = μ
-    WireDiameter,         // N: the wire for I at kWindingCurrentDensity: values[0] = its cross-section (m²),
-                          //   values[1] = the diameter computed (m), values[2] = the R20 nominal diameter (m)
+    WireCurrent,          // N: the current the wire is sized for; values[0] = it (A), values[1] = 1 where it is
+                          //   the carried design's IL,rms, 0 where it is I as typed (taken as a DC current)
+    WireDiameter,         // N: the wire for that current at kWindingCurrentDensity: values[0] = its
+                          //   cross-section (m²), values[1] = the diameter computed (m), values[2] = the
+                          //   nominal copper diameter (m), values[3] = its grade-1 overall diameter (m)
     ParallelWires,        // N: the same past kMaxRoundWireDiameter, no round wire: values[0] = the
                           //   cross-section (m²), values[1] = the diameter computed (m)
-    WindingLayers,        // N: values[0] = the turns of the first layer, values[1] = the layers ⌈N⌉ turns take
+    WindingLayers,        // N: values[0] = the turns of the first layer, values[1] = the layers the turns take,
+                          //   values[2] = the turns of the last of them, values[3] = the fill (a fraction)
     WireLength,           // N: values[0] = the wire's length without leads (m), values[1] = its resistance at
-                          //   20 °C (Ω), values[2] = the copper loss I²R (W)
+                          //   20 °C (Ω), values[2] = at 100 °C (Ω), values[3] = the copper loss I²·R100 (W),
+                          //   I the wire's current
+    CoreLoss,             // N, a carried design and a known material with a loss fit whose range holds f:
+                          //   values[0] = the flux swing ΔB = L·Iripple/(N·Ae) (T), values[1] = its peak
+                          //   B_ac = ΔB/2 (T), values[2] = the core loss (W), values[3] = f (Hz)
+    TemperatureRise,      // N: values[0] = ΔT (K), values[1] = the loss it is for (W), values[2] = the wound
+                          //   surface (m²), values[3] = 1 where ΔT is a lower bound (no core loss), else 0
     FieldStrength,        // B: values[0] = H (A/m), values[1] = H (Oe)
-    SaturationCurrent,    // B not above kFerriteSaturation: values[0] = I_sat (A), as in CoreSaturation
+    BiasedField,          // B, a known powder: at the bias-aware turns, values[0] = H = N·I/l_e (A/m),
+                          //   values[1] = H (Oe), values[2] = B = μ0·μ(H)·N·I/l_e (T), values[3] = the turns;
+                          //   `material` the powder
+    SaturationCurrent,    // B not above kFerriteSaturation, as CoreSaturation's rule: values[0] = I_sat (A)
+    FerriteLimitCurrent,  // B, a known ferrite within its limit: values[0] = the current at which B reaches it
+                          //   (A), values[1] = the limit (T), values[2] = B at I (T), values[3] = the turns;
+                          //   `material` the ferrite
+    PowderPermeability,   // B, no material known and μ not above kPowderMaxPermeability (or a powder
+                          //   without a DC-bias fit): values[0] = H (A/m), values[1] = H (Oe)
 };
 
 constexpr bool isWarning(Check check) { return check <= Check::NonPositiveInput; }
@@ -105,6 +149,7 @@ struct Finding {
     Check check;
     std::array<double, 4> values{};  // as the Check's comment says
     Quantity input = result;         // NonPositiveInput: the input concerned
+    const Material *material = nullptr;  // the known material a Check's comment names
 };
 
 // Values by quantity in SI units, as a calculation's ValueSink reports them;

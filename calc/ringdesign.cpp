@@ -92,6 +92,8 @@ private:
 struct Winding {
     double firstLayer = 0;  // turns of the first layer
     double layers = 0;      // layers the turns take; 0 when they do not all fit
+    double lastLayer = 0;   // turns of the last layer wound
+    double wound = 0;       // turns the counted layers hold, at most the turns
     bool passes = false;    // d < the hole
     bool held = false;      // the layers hold every turn (within kMaxLayers)
     bool tooManyLayers = false;
@@ -134,9 +136,11 @@ Winding wind(double turns, double d, double d1, double hole, double h)
             lastTurn = firstTurn + 2 * kPiDouble * (k - 1) * d;
             w.length += taken * lastTurn;
             wound += taken;
+            w.lastLayer = taken;
             if (wound >= turns)
                 w.layers = k;
         }
+        w.wound = wound;
         w.held = wound >= turns;
         // Turns still wanted once kMaxLayers layers are wound, with room for more.
         w.tooManyLayers = !w.held && turnsInLayer(kMaxLayers + 1, d, hole) > 0;
@@ -221,6 +225,7 @@ RingDesign designRing(const RingDesignInput &in)
             PowderTurns(*material, r.factor, r.path, in.inductance, in.current).search(r.turns);
         r.turns = found.turns;
         noWholeTurns = !found.holds;
+        r.noWholeTurns = noWholeTurns;
     }
     r.field = r.turns * in.current / r.path;
     r.permeabilityLeft = biased ? permeabilityLeft(*material, r.field) : 1;
@@ -233,6 +238,7 @@ RingDesign designRing(const RingDesignInput &in)
     }
 
     // ---- The wire and its winding
+    r.carried = carried != nullptr;
     r.wireCurrent = carried ? carried->rmsCurrent : in.current;
     r.wireArea = r.wireCurrent / kWindingCurrentDensity;
     r.wireComputed = std::sqrt(4 * r.wireArea / kPiDouble);
@@ -254,12 +260,18 @@ RingDesign designRing(const RingDesignInput &in)
         w = wind(r.turns, overall, wd1, wd2, wh);
         r.firstLayer = w.firstLayer;
         r.layers = w.layers;
+        r.lastLayer = w.layers > 0 ? w.lastLayer : 0;
+        r.heldTurns = w.tooManyLayers ? r.turns : w.wound;
+        r.tooManyLayers = w.tooManyLayers;
         r.fill = r.turns * (overall / wd2) * (overall / wd2);
         r.length = w.length;
         r.r20 = kCopperResistivity * r.length / (kPiDouble * copper * copper / 4);
         r.r100 = r.r20 * (1 + kCopperTemperatureCoefficient * (kHotCopperTemperature - kCopperReferenceTemperature));
         r.copperLoss = r.wireCurrent * r.wireCurrent * r.r100;
+    } else {
+        r.heldTurns = r.turns;
     }
+    r.wirePasses = w.passes;
 
     // ---- The core loss of the carried design's ripple
     const LossFit *fit = carried && material ? lossFitFor(*material, carried->frequency) : nullptr;

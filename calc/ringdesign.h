@@ -103,6 +103,7 @@ struct RingDesign {
     double turns = 0;              // the whole turns wound (⌈N⌉, or a powder's bias-aware turns);
                                    //   NoWholeTurns: the whole turns with the most L at I (⌈N⌉ where
                                    //   that is past L's peak, or where L grows towards a limit)
+    bool noWholeTurns = false;     // powder: no whole turns keep L at I
     double field = 0;              // H at I (A/m)
     double permeabilityLeft = 1;   // μ(H)/μi at I
     double inductanceAtCurrent = 0;
@@ -112,6 +113,7 @@ struct RingDesign {
     double limitCurrent = 0;       // ferrite: the current at which B reaches fluxLimit (A);
                                    //   an infinity where B is too small for a double
     // The wire for the winding's current (the carried IL,rms, else I).
+    bool carried = false;          // whether a carried design, all its figures above zero, was taken
     double wireCurrent = 0;
     double wireArea = 0;           // at kWindingCurrentDensity (m²)
     double wireComputed = 0;       // the round wire of that area (m)
@@ -123,6 +125,10 @@ struct RingDesign {
     double firstLayer = 0;         // turns of the first layer
     double layers = 0;             // layers the turns take; 0 when not all are wound (the hole's
                                    //   layers hold fewer, or they need more than kMaxLayers)
+    double lastLayer = 0;          // turns of the last of those layers
+    bool wirePasses = false;       // d < the hole
+    double heldTurns = 0;          // the turns the hole's layers hold, at most the turns wound
+    bool tooManyLayers = false;    // the turns need more than kMaxLayers layers, with room for more
     double fill = 0;               // ⌈turns⌉·d² / D2², d overall, D2 the hole
     double length = 0;             // the wire's length without leads (m); turns that no counted
                                    //   layer holds at the last layer's length (a lower bound)

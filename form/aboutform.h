@@ -41,5 +41,7 @@ std::u32string aboutLinkText();
 const char *siteUrl();
 // What assistive technology says the link does.
 std::u32string aboutLinkDescription();
+// What it calls the text of the memo (its lines are its value).
+constexpr char kAboutMemoName[] = "Сведения о программе";
 
 }  // namespace voltrane::form

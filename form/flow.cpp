@@ -69,6 +69,13 @@ bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming t
         } catch (...) {
             findings.clear();  // out of memory: the results stand without notes
         }
+        if (group.group == Group::Toroid) {
+            try {
+                ringLosses_ = carriedLosses(findings, separator);
+            } catch (...) {
+                ringLosses_.clear();
+            }
+        }
         for (Quantity result : group.results) {
             ResultSlot &model = results_[slot(result)];
             if (written[slot(result)]) {
@@ -93,8 +100,11 @@ bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming t
     // The one place where a failed calculation is caught: the error box
     // shows it and the fields keep what the calculation wrote before.
     std::u32string boxText;
+    separator_ = separator;
     try {
-        group.calculate([this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, separator,
+        // What the run reads is what each input held: a later change is an edit.
+        group.calculate([this](Quantity input) { return *(inputTexts_[slot(input)] = fields_.fieldText(fieldOf(input))); },
+                        separator,
                         [&](Quantity result, const std::u32string &text) {
                             texts[slot(result)] = text;
                             written[slot(result)] = true;
@@ -156,7 +166,7 @@ void MainFormFlow::click(Control control, char32_t separator, const std::functio
     }
 }
 
-void MainFormFlow::update(Quantity result) noexcept
+void MainFormFlow::update(Quantity result, bool always) noexcept
 {
     const std::size_t i = slot(result);
     const Control field = fieldOf(result);
@@ -167,7 +177,7 @@ void MainFormFlow::update(Quantity result) noexcept
         if (results_[i].state != ResultState::Current)
             results_[i].text = fields_.fieldText(field);
         ResultView view = makeResultView(results_[i], controlRow(field).align, fields_.resultMetrics(field));
-        if (handed_[i] && view == views_[i])
+        if (!always && handed_[i] && view == views_[i])
             return;
         views_[i] = std::move(view);
         handed_[i] = true;
@@ -177,6 +187,28 @@ void MainFormFlow::update(Quantity result) noexcept
     fields_.showView(field, views_[i]);
 }
 
+void MainFormFlow::updateInput(Quantity input, bool always) noexcept
+{
+    const std::size_t i = slot(input);
+    const Control field = fieldOf(input);
+    try {
+        const std::u32string text = fields_.fieldText(field);
+        // What the field holds the first time the flow looks: its text from
+        // then on, until a change the window tells of.
+        if (!inputTexts_[i])
+            inputTexts_[i] = text;
+        InputView view = makeInputView(field, text, fields_.inputMetrics(field));
+        // `handed_` is the results' and the inputs' alike: one slot per quantity.
+        if (!always && handed_[i] && view == inputViews_[i])
+            return;
+        inputViews_[i] = std::move(view);
+        handed_[i] = true;
+    } catch (...) {
+        return;  // out of memory, or a measure that failed: the field keeps what it shows
+    }
+    fields_.showInputView(field, inputViews_[i]);
+}
+
 void MainFormFlow::inputEdited(Control field) noexcept
 {
     if (field == Control::MainForm || field == Control::None)
@@ -184,16 +216,26 @@ void MainFormFlow::inputEdited(Control field) noexcept
     const std::optional<Quantity> input = quantityOf(field);
     if (!input || !isInput(*input))
         return;
+    std::optional<std::u32string> &held = inputTexts_[slot(*input)];
+    std::optional<std::u32string> text;
+    try {
+        text = fields_.fieldText(field);
+    } catch (...) {
+        // Out of memory: not known to hold the same text, so an edit.
+    }
+    if (text && held == text)
+        return;  // the same text: no edit
+    try {
+        held = text;
+    } catch (...) {
+        held.reset();
+    }
     // The known ring goes with the first edit of its size or μ to another text.
     const auto size = std::find(kRingSize.begin(), kRingSize.end(), *input);
-    if (ring_ && size != kRingSize.end()) {
-        try {
-            if (fields_.fieldText(field) != ringTexts_[static_cast<std::size_t>(size - kRingSize.begin())])
-                ring_ = nullptr;
-        } catch (...) {
-            ring_ = nullptr;  // out of memory: not known to hold the same text
-        }
-    }
+    if (ring_ && size != kRingSize.end() &&
+        (!text || *text != ringTexts_[static_cast<std::size_t>(size - kRingSize.begin())]))
+        ring_ = nullptr;
+    updateInput(*input);
     const std::optional<Group> group = groupOf(*input);
     if (!group)
         return;
@@ -221,6 +263,12 @@ void MainFormFlow::resultEdited(Control field) noexcept
     if (!result)
         return;
     ResultSlot &model = results_[slot(*result)];
+    try {
+        if (fields_.fieldText(field) == model.text)
+            return;  // what it held (as written, or as last typed): no edit
+    } catch (...) {
+        // Out of memory: not known to hold the same text, so an edit.
+    }
     model.state = ResultState::TypedOver;  // its view takes the field's text
     model.notes = {};
     model.value.reset();
@@ -232,13 +280,28 @@ void MainFormFlow::refit(Control field) noexcept
 {
     if (const std::optional<Quantity> result = resultShownBy(field))
         update(*result);
+    else if (field != Control::MainForm && field != Control::None && isInputField(field))
+        updateInput(*quantityOf(field));
 }
 
 void MainFormFlow::refitAll() noexcept
 {
-    for (const GroupRow &group : kGroups)
+    for (const GroupRow &group : kGroups) {
         for (Quantity result : group.results)
             update(result);
+        for (Quantity input : group.inputs)
+            updateInput(input);
+    }
+}
+
+void MainFormFlow::rehandAll() noexcept
+{
+    for (const GroupRow &group : kGroups) {
+        for (Quantity result : group.results)
+            update(result, true);
+        for (Quantity input : group.inputs)
+            updateInput(input, true);
+    }
 }
 
 bool MainFormFlow::carryOver(char32_t separator) noexcept
@@ -263,8 +326,13 @@ bool MainFormFlow::carryOver(char32_t separator) noexcept
 void MainFormFlow::updateCarryOver() noexcept
 {
     try {
+        const auto result = [this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; };
+        // The inputs are read once a calculation has told the separator
+        // (the window's fields exist by then).
         CarryOverState state =
-            form::carryOverState([this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; });
+            separator_ ? form::carryOverState(
+                             result, [this](Quantity input) { return fields_.fieldText(fieldOf(input)); }, *separator_)
+                       : form::carryOverState(result);
         if (state == carryOver_)
             return;
         carryOver_ = std::move(state);
@@ -311,8 +379,11 @@ CheckContext MainFormFlow::checkContext() const
 
 std::u32string MainFormFlow::designSummary() const
 {
+    // The losses belong to the ring's results as they were computed.
+    const bool current = results_[slot(Quantity::Turns)].state == ResultState::Current;
     return form::designSummary([this](Quantity input) { return fields_.fieldText(fieldOf(input)); },
-                               [this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; });
+                               [this](Quantity q) -> const ResultSlot & { return results_[slot(q)]; },
+                               {ring_, current ? ringLosses_ : std::u32string()});
 }
 
 const ResultSlot &MainFormFlow::result(Control field) const noexcept
@@ -327,6 +398,14 @@ const ResultView &MainFormFlow::view(Control field) const noexcept
     static const ResultView kNone;
     const std::optional<Quantity> shown = resultShownBy(field);
     return shown ? views_[slot(*shown)] : kNone;
+}
+
+const InputView &MainFormFlow::inputView(Control field) const noexcept
+{
+    static const InputView kNone;
+    if (field == Control::MainForm || field == Control::None || !isInputField(field))
+        return kNone;
+    return inputViews_[slot(*quantityOf(field))];
 }
 
 std::u32string shortenInMiddle(const std::u32string &text, std::size_t limit)

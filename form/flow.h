@@ -3,6 +3,7 @@
 #include "calc/catalogue.h"
 #include "form/carryover.h"
 #include "form/groups.h"
+#include "form/inputview.h"
 #include "form/mainformtable.h"
 #include "form/picker.h"
 #include "form/resultslot.h"
@@ -41,6 +42,21 @@ public:
     // Writes an input field's text, as the carry-over does; the window tells
     // the flow of the change as of the user's own (inputEdited).
     virtual void setInputText(Control field, const std::u32string &text) = 0;
+    // How an input field measures now, as resultMetrics; and its whole view
+    // while it is not focused (inputview.h), handed once per change of what
+    // it shows: after an edit that changes its text, or a refit. A window
+    // that does not draw its inputs keeps the defaults: without a measure
+    // the view is the whole text at the design size.
+    virtual FieldMetrics inputMetrics(Control field) const
+    {
+        static_cast<void>(field);
+        return {0, kControlFont.pixelSize, {}};
+    }
+    virtual void showInputView(Control field, const InputView &view)
+    {
+        static_cast<void>(field);
+        static_cast<void>(view);
+    }
     // The carry-over button's state changed (carryover.h): enabled, or
     // disabled with the reason for its tooltip, and its description. Called
     // once per change.
@@ -120,23 +136,34 @@ public:
     // Returns whether the calculation ran to its end.
     bool takeRing(const Ring &ring, char32_t separator) noexcept;
 
-    // The user changed the text of an input field: every result of its group
-    // no longer belongs to the inputs shown (stale), until a calculation
-    // writes it. An edit of D1, D2, h or μ that changes its text forgets the
-    // ring's known material.
+    // An edit is a change of text. A window forwards every change
+    // notification of a field (its own writes to an input's field included,
+    // as the carry-over's); the flow compares the field's text with what it
+    // held, and only another text counts: a selection, select all, an undo
+    // or a paste that leaves the same text change nothing.
+    //
+    // An input field's text changed: every result of its group no longer
+    // belongs to the inputs shown (stale), until a calculation writes it;
+    // the field is handed its new view. An edit of D1, D2, h or μ to another
+    // text than the ring was set with forgets the ring's known material.
     void inputEdited(Control field) noexcept;
-    // The user typed into a result field (their own edit, not the program's
-    // write): from the first such edit it holds their number, typed over,
-    // without notes, until a calculation writes it again. Its view takes the
-    // field's text as it stands.
+    // A result field's text changed (never a window's write of its view,
+    // which the field already holds): from the first change it holds the
+    // user's number, typed over, without notes, until a calculation writes
+    // it again. Its view takes the field's text as it stands.
     void resultEdited(Control field) noexcept;
-    // A result field's measure changed (a new density, font or size): its
-    // text is fitted again. The view is handed when it differs from the one
-    // last handed, and always the first time: a window calls refitAll
-    // before its first paint (after the first showing's runs, or once its
-    // fields exist), so that every field starts from a view.
+    // A field's measure changed (a new density, font or size): its text is
+    // fitted again, a result's or an input's. The view is handed when it
+    // differs from the one last handed, and always the first time: a window
+    // calls refitAll before its first paint (after the first showing's
+    // runs, or once its fields exist), so that every field starts from a
+    // view.
     void refit(Control field) noexcept;
     void refitAll() noexcept;
+    // Every field fitted again and handed its view whether or not it
+    // changed: for a window whose fields dropped what they drew with (a new
+    // density, where each field's font is made anew).
+    void rehandAll() noexcept;
 
     // The catalogue ring whose D1, D2, h and μ the picker has just written
     // into the ring's fields: kept, for the ring's checks, while those four
@@ -160,11 +187,15 @@ public:
     // A result field's view as last handed (an empty stale view for any
     // other control), to compare with what a window was told.
     const ResultView &view(Control field) const noexcept;
+    // An input field's view as last handed (an empty view for any other control).
+    const InputView &inputView(Control field) const noexcept;
 
 private:
     bool run(const GroupRow &group, char32_t separator, ReportTiming timing) noexcept;
-    // Makes the result's view from its slot and hands it if it changed.
-    void update(Quantity result) noexcept;
+    // Makes the result's view from its slot and hands it if it changed (or always).
+    void update(Quantity result, bool always = false) noexcept;
+    // Makes the input's view from its field's text and hands it if it changed (or always).
+    void updateInput(Quantity input, bool always = false) noexcept;
     // Tells the window the carry-over button's state if it changed.
     void updateCarryOver() noexcept;
 
@@ -177,9 +208,19 @@ private:
     DesignValues inputValues_{};
     std::array<ResultView, kQuantityCount> views_{};    // as last handed
     std::array<bool, kQuantityCount> handed_{};         // whether a view was ever handed
+    std::array<InputView, kQuantityCount> inputViews_{};  // as last handed
+    // What each input's field held as far as the flow knows: the text its
+    // group's last run read, or its last change (none before either).
+    std::array<std::optional<std::u32string>, kQuantityCount> inputTexts_{};
+    // The separator of the last calculation, with which the carry-over's
+    // reason reads the converter's inputs (none before the first).
+    std::optional<char32_t> separator_;
     const Ring *ring_ = nullptr;
     // D1, D2, h and μ as they stood when the ring was set.
     std::array<std::u32string, 4> ringTexts_{};
+    // The ring's losses with the carried design, as its last run found them
+    // (resultnotes.h's carriedLosses), for the design as text.
+    std::u32string ringLosses_;
     CarryOverState carryOver_;
 };
 

@@ -32,6 +32,8 @@ struct Accessibility {
 };
 
 const Accessibility kAccessibility[] = {
+    // Its caption, as designed, is a Latin «u».
+    {Control::Edit18, "μ — относительная магнитная проницаемость", nullptr},
     {Control::ImgInductor, "Кольцевой сердечник",
      "Кольцевой сердечник прямоугольного сечения: D1 — наружный диаметр, D2 — внутренний диаметр, h — высота"},
     {Control::BtnCalcConverter, nullptr,

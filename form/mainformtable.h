@@ -144,8 +144,9 @@ std::vector<Control> tabOrder();
 std::u32string defaultText(Control field, char32_t separator);
 
 // What assistive technology says of the controls whose text does not say it:
-// the picture, the two «Рассчитать» buttons told apart, what the carry-over
-// and the picker's buttons do. Empty if none.
+// the μ field (its caption is «u»), the picture, the two «Рассчитать»
+// buttons told apart, what the carry-over and the picker's buttons do. Empty
+// if none; a field without a name of its own is named by its label.
 const char *accessibleName(Control control);
 const char *accessibleDescription(Control control);
 

@@ -24,4 +24,22 @@ ResultFit fitResult(const std::u32string &text, int available, int designPixelSi
     return {smallest, false, text.substr(0, fits) + kCutMark};
 }
 
+PlacedFit placeText(const std::u32string &text, Align align, const FieldMetrics &metrics)
+{
+    PlacedFit placed;
+    if (text.empty() || !metrics.measure) {
+        placed.fit = {metrics.designPixelSize, true, text};
+        placed.align = align;
+        return placed;
+    }
+    placed.fit = fitResult(text, metrics.available, metrics.designPixelSize, metrics.measure);
+    placed.align = placed.fit.whole ? align : Align::Left;
+    if (placed.align == Align::Center) {
+        const int width = metrics.measure(placed.fit.shown, placed.fit.pixelSize);
+        if (width < metrics.available)
+            placed.inkLeft = (metrics.available - width) / 2;
+    }
+    return placed;
+}
+
 }  // namespace voltrane::form

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "form/geometry.h"
+
 #include <functional>
 #include <string>
 
@@ -37,5 +39,26 @@ struct ResultFit {
 using MeasureText = std::function<int(const std::u32string &text, int pixelSize)>;
 
 ResultFit fitResult(const std::u32string &text, int available, int designPixelSize, const MeasureText &measure);
+
+// How a field measures, in the window's own pixels: the one thing only a
+// toolkit can tell. Result and input fields measure alike.
+struct FieldMetrics {
+    int available = 0;        // the ink area's width: the field inside its frame, less kResultInkMargin each side
+    int designPixelSize = 0;  // the control font's size, the largest a text is drawn at (fitResult's unit)
+    MeasureText measure;      // a text's ink width at a pixel size (fitResult's measure)
+};
+
+// A text fitted into its field and placed there, by one rule for every
+// field of both windows: the field's designed alignment for a whole text,
+// a cut one from the left (its start, the sign and the leading digits,
+// is what it shows); the ink from `inkLeft` in the ink area.
+struct PlacedFit {
+    ResultFit fit;
+    Align align = Align::Left;
+    int inkLeft = 0;
+};
+// Without a measure (a window that cannot measure yet) or a text, the text
+// whole at the design size.
+PlacedFit placeText(const std::u32string &text, Align align, const FieldMetrics &metrics);
 
 }  // namespace voltrane::form

@@ -1,7 +1,9 @@
 #include "form/resultnotes.h"
 
 #include "calc/fieldnumber.h"
+#include "calc/ringdesign.h"
 #include "calc/text.h"
+#include "form/mainformtable.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,6 +17,14 @@ std::u32string u(const char *utf8) { return fromUtf8(utf8); }
 
 // A figure the checks computed: four significant digits.
 constexpr int kFigureDigits = 4;
+// A figure that goes into a material's fit or comes out of a fit or rule of
+// thumb good to a few per cent (the field at the bias-aware turns, the flux
+// swing, the core loss, the temperature rise): three.
+constexpr int kFittedDigits = 3;
+// A nominal wire diameter as the wire standard writes it: 1,40, 0,112.
+constexpr int kWireDigits = 3;
+// The caption of the ring picker's button, beside the ring's fields.
+constexpr char kRingPickerCaption[] = "Подбор…";
 // Between a number and its unit, and a symbol and «=»: no line breaks there.
 constexpr char32_t kNoBreak = U'\u00A0';
 
@@ -120,6 +130,38 @@ const char *pluralOf(double n, const char *one, const char *few, const char *man
 // The symbol, a no-break space, «= »: «B = ».
 std::u32string equals(const std::u32string &symbol) { return symbol + kNoBreak + U"= "; }
 
+// The known material a finding names, «TDK N87»; empty without one.
+std::u32string materialName(const Finding &f)
+{
+    return f.material ? u(f.material->maker) + U' ' + u(f.material->name) : std::u32string();
+}
+
+// Turns after «при»: «9 витках», «21 витке».
+std::u32string turnsAt(double turns, char32_t sep)
+{
+    return count(turns, sep) + U' ' + u(pluralOf(turns, "витке", "витках", "витках"));
+}
+
+// The temperature the materials table gives a ferrite's design Bsat at.
+constexpr double kHotBsatTemperature = 100;  // °C
+
+// A ferrite's design limit after the figure and `between`: «80 % индукции
+// насыщения TDK N87 при 100 °C».
+std::u32string ferriteLimit(const Finding &f, double limit, char32_t sep, const char *between)
+{
+    std::u32string text = withUnit(limit, "Тл", sep) + u(between) + figure(bare(kFerriteBsatShare * 100, sep), "%") +
+                          u(" индукции насыщения");
+    if (f.material)
+        text += U' ' + materialName(f);
+    return text + u(" при ") + figure(bare(kHotBsatTemperature, sep), "°C");
+}
+
+// H in A/m and in oersteds: «4,060 кА/м (51,08 Э)».
+std::u32string fieldFigures(double perMetre, double oersted, char32_t sep, int digits = kFigureDigits)
+{
+    return withUnit(perMetre, "А/м", sep, digits) + u(" (") + figure(plain(oersted, sep, digits), "Э") + U")";
+}
+
 // The words of one finding, a line of the result's notes without the
 // warning prefix. One switch over every Check, without a default: a check
 // added without its words fails to build (-Werror=switch).
@@ -129,6 +171,7 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
     const auto &v = f.values;
     const char *unit = siUnitOf(result);
     const std::u32string density = figure(bare(kWindingCurrentDensity / 1e6, sep), "А/мм²");
+    const std::u32string maxRise = figure(bare(kMaxTemperatureRise, sep), "К");
     switch (f.check) {
     // Warnings.
     case Check::OutputNotBelowInput:
@@ -159,21 +202,48 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
         if (std::isfinite(v[2]))
             text += u("; ") + figure(bare(kFerriteSaturation, sep), "Тл") + u(" этот дроссель даёт уже при токе ") +
                     withUnit(v[2], "А", sep);
-        text += u("; снизить индукцию помогут меньшая ") + sym(Q::Permeability) +
-                u(", кольцо большего размера или сердечник с зазором");
-        if (inPowderRange(v[3])) {
-            text += u("; у порошкового сердечника (насыщение ") + figure(range(0.75, 1.5, sep), "Тл") +
-                    u(") проницаемость падает плавно: проверьте её по кривой материала");
-            if (std::isfinite(v[0]) && std::isfinite(v[1]))
-                text += u(" при ") + equals(u("H")) + withUnit(v[0], "А/м", sep) + u(" (") +
-                        figure(plain(v[1], sep), "Э") + U")";
-        }
-        return text;
+        return text + u("; снизить индукцию помогут меньшая ") + sym(Q::Permeability) +
+               u(", кольцо большего размера или сердечник с зазором");
     }
+    case Check::FerriteSaturation:
+        return u("при ") + turnsAt(v[3], sep) + U' ' + equals(u("B")) + u("μ0·μ·N·I/lₑ = ") +
+               withUnit(v[0], "Тл", sep) + u(" выше ") + ferriteLimit(f, v[1], sep, " — ") +
+               u(": феррит без зазора теряет проницаемость ещё до насыщения, а работающий дроссель горячий; этот "
+                 "предел дроссель достигает уже при токе ") +
+               withUnit(v[2], "А", sep) + u("; снизить индукцию помогут меньшая ") + sym(Q::Permeability) +
+               u(", кольцо большего размера или сердечник с зазором");
+    case Check::PermeabilityLost:
+        return u("при токе ") + sym(Q::Current) + u(" у ") +
+               (f.material ? materialName(f) : u("порошкового сердечника")) + u(" с ") + count(v[3], sep) + U' ' +
+               u(pluralOf(v[3], "витком", "витками", "витками")) + u(" поле ") + equals(u("H")) +
+               fieldFigures(v[1], v[2], sep, kFittedDigits) + u(" оставляет лишь ") + percent(v[0], sep) +
+               u(" начальной проницаемости, меньше ") + figure(bare(kMinPermeabilityLeft * 100, sep), "%") +
+               u(": дальше индуктивность круто падает с ростом тока; возьмите кольцо большего размера или "
+                 "материал с меньшей ") +
+               sym(Q::Permeability);
+    case Check::NoWholeTurns:
+        return u("никакое целое число витков не сохраняет ") + sym(Q::WantedInductance) + u(" при токе ") +
+               sym(Q::Current) + u(" на этом кольце") + (f.material ? u(" (") + materialName(f) + U')' : u("")) +
+               u(": с ростом витков поле снижает проницаемость быстрее, чем растёт N², и больше всего даёт число "
+                 "витков ") +
+               count(v[0], sep) + u(": ") + equals(sym(Q::WantedInductance)) + withUnit(v[1], "Гн", sep) +
+               u(" вместо нужной ") + withUnit(v[2], "Гн", sep) +
+               u("; возьмите кольцо большего размера или материал с меньшей ") + sym(Q::Permeability);
+    case Check::TooManyTurns:
+        return u("целое число витков, ") + count(v[0], sep) + u(", даёт ") + equals(sym(Q::WantedInductance)) +
+               withUnit(v[1], "Гн", sep) + u(" — на ") + percent(v[1] / v[2] - 1, sep) + u(" больше нужной ") +
+               withUnit(v[2], "Гн", sep) + u(" (допустимо до ") +
+               figure(bare(kMaxWholeTurnsExcess * 100, sep), "%") +
+               u("): возьмите кольцо меньшего размера или с меньшей ") + sym(Q::Permeability);
     case Check::WindingDoesNotFit: {
         // A fill past any double (a ring of countless turns) is not a figure to give.
-        std::u32string text = u("обмотка не помещается в кольцо: медь займёт ") +
-                              (std::isfinite(v[0]) ? percent(v[0], sep) + u(" площади") : u("больше площади")) +
+        const std::u32string fill =
+            std::isfinite(v[0]) ? percent(v[0], sep) + u(" площади") : u("больше площади");
+        if (v[3] == 1)
+            return u("обмотка не помещается в кольцо: столько витков не уложить и в ") + count(kMaxLayers, sep) +
+                   U' ' + u(pluralOf(kMaxLayers, "слой", "слоя", "слоёв")) + u(" (провод займёт ") + fill +
+                   u(" отверстия)");
+        std::u32string text = u("обмотка не помещается в кольцо: провод займёт ") + fill +
                               u(" отверстия, а при ручной намотке редко удаётся больше ") +
                               figure(bare(kMaxWindingFill * 100, sep), "%");
         if (v[1] < v[2])
@@ -182,6 +252,12 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                                    u(pluralOf(v[1], "виток", "витка", "витков")) + u(" этого провода");
         return text;
     }
+    case Check::TooHot:
+        return u("перегрев ") + (v[1] == 1 ? u("не менее ") : u("")) + equals(u("ΔT")) +
+               figure(plain(v[0], sep, kFittedDigits), "К") + (v[1] == 1 ? u(" (без потерь в сердечнике)") : u("")) +
+               u(" выше ") + maxRise +
+               u(": дроссель в неподвижном воздухе нагреется слишком сильно; помогут кольцо большего размера, "
+                 "провод толще или обдув");
     case Check::NonPositiveInput:
         // The inputs not above zero are named together, on one line (notesFor).
         return sym(f.input);
@@ -199,18 +275,32 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
     case Check::SwitchingTimes:
         return u("Длительность открытого состояния ключа ") + duration(v[0], sep) + u(", закрытого ") +
                duration(v[1], sep);
-    case Check::InputCapacitorRms:
-        return u("Действующий ток входного конденсатора ") +
-               equals(sym(Q::IoutMax) + u("·√(") + sym(Q::DutyCycle) + u("(1 − ") + sym(Q::DutyCycle) + u("))")) +
-               withUnit(v[0], "А", sep) + u(" при ") + sym(Q::VinMax) +
-               u(", наибольшем входном напряжении; при меньшем он может вырасти, но не выше ") +
-               equals(sym(Q::IoutMax) + u("/2")) + withUnit(v[1], "А", sep);
-    case Check::StandardValue:
+    case Check::InputCapacitorRms: {
+        std::u32string text = u("Действующий ток входного конденсатора ") +
+                              equals(sym(Q::IoutMax) + u("·√(") + sym(Q::DutyCycle) + u("(1 − ") +
+                                     sym(Q::DutyCycle) + u("))")) +
+                              withUnit(v[0], "А", sep) + u(" при ") + sym(Q::VinMax) +
+                              u(", наибольшем входном напряжении; ");
+        if (v[2] == 1)
+            return text + u("при снижении входного напряжения он растёт к ") + equals(sym(Q::IoutMax) + u("/2")) +
+                   withUnit(v[1], "А", sep) + u(" (при ") + equals(sym(Q::DutyCycle)) +
+                   bare(kWorstInputCapacitorDuty, sep) + U')';
+        return text + u("это наибольший его ток при любом входном напряжении до ") + sym(Q::VinMax);
+    }
+    case Check::StandardValue: {
         if (v[0] == v[1])
             return u("Номинал ряда E12: ") + withUnit(v[0], unit, sep, 2);
-        return u("Ряд E12: ") + withUnit(v[0], unit, sep, 2) + u(" (") +
-               percent(v[0] / v[2] - 1, sep, true) + u(") или ") + withUnit(v[1], unit, sep, 2) +
-               u(" (") + percent(v[1] / v[2] - 1, sep, true) + U")";
+        // The neighbour that keeps the design: the higher L keeps the ripple
+        // current within LIR, the higher C the output ripple within ΔV.
+        const std::u32string keeps = result == Q::Inductance ? u("; пульсации тока в пределах ") + sym(Q::Lir) +
+                                                                   u(" сохранит больший")
+                                     : result == Q::Capacitance ? u("; пульсации в пределах ") + sym(Q::Ripple) +
+                                                                      u(" сохранит больший")
+                                                                : u("");
+        return u("Ряд E12: ") + withUnit(v[0], unit, sep, 2) + u(" (") + percent(v[0] / v[2] - 1, sep, true) +
+               u(") или ") + withUnit(v[1], unit, sep, 2) + u(" (") + percent(v[1] / v[2] - 1, sep, true) + U')' +
+               keeps;
+    }
     case Check::EsrLimit:
         return u("Ёмкость рассчитана без учёта ESR, а ") + equals(u("ESR")) + ohms(v[0], sep) +
                u(" уже само даёт пульсации ") + sym(Q::Ripple) +
@@ -223,35 +313,82 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
     case Check::WholeTurns:
         return u("Целое число витков: ") + count(v[0], sep) + u(", с ним ") + equals(sym(Q::WantedInductance)) +
                withUnit(v[1], "Гн", sep) + u(", ") + equals(sym(Q::FluxDensity)) + withUnit(v[2], "Тл", sep);
+    case Check::BiasedTurns:
+        return u("С учётом подмагничивания") + (f.material ? u(" (") + materialName(f) + U')' : u("")) + u(": ") +
+               count(v[0], sep) + U' ' + u(pluralOf(v[0], "виток", "витка", "витков")) + u(", при токе ") +
+               sym(Q::Current) + u(" остаётся ") + percent(v[1], sep) + u(" проницаемости, ") +
+               equals(sym(Q::WantedInductance)) + withUnit(v[2], "Гн", sep) + u(" (без тока ") +
+               withUnit(v[3], "Гн", sep) + U')';
     case Check::InductanceFactor:
         return u("AL идеального кольца: ") + figure(plain(v[0] * 1e9, sep), "нГн/виток²") +
                u("; сравните с каталожным AL сердечника (допуск ") +
                (inPowderRange(v[1]) ? figure(U"±8", "%") + u(" у порошковых, ") + figure(U"±20–30", "%") +
                                           u(" у ферритовых)")
                                     : figure(U"±20–30", "%") + u(" у ферритовых)"));
+    case Check::WireCurrent:
+        if (v[1] == 1)
+            return u("Провод — на действующий ток дросселя ") + equals(u("IL,rms")) + withUnit(v[0], "А", sep) +
+                   u(" из расчёта преобразователя");
+        return u("Провод — на постоянный ток ") + equals(sym(Q::Current)) + withUnit(v[0], "А", sep) +
+               u(" (провод дросселя преобразователя выбирают по действующему току: перенесите расчёт кнопкой «") +
+               u(controlRow(Control::BtnCarryOver).text) + u("»)");
     case Check::WireDiameter:
-        return u("Медный провод на ") + density + u(": номинал Ø") + kNoBreak + figure(bare(v[2] * 1e3, sep), "мм") +
-               u(" (расчётный диаметр ") + millimetres(v[1], sep) + u(", сечение ") +
-               figure(plain(v[0] * 1e6, sep), "мм²") + U")";
+        return u("Медный провод на ") + density + u(": номинал Ø") + kNoBreak +
+               figure(plain(v[2] * 1e3, sep, kWireDigits), "мм") +
+               u(", с изоляцией ") + millimetres(v[3], sep) + u(" (расчётный диаметр ") + millimetres(v[1], sep) +
+               u(", сечение ") + figure(plain(v[0] * 1e6, sep), "мм²") + U")";
     case Check::ParallelWires:
         return u("Медный провод на ") + density + u(": сечение ") + figure(plain(v[0] * 1e6, sep), "мм²") +
                u(" (диаметр ") + millimetres(v[1], sep) + u("), а круглого обмоточного провода толще ") +
                figure(bare(kMaxRoundWireDiameter * 1e3, sep), "мм") +
                u(" нет: мотайте несколькими проводами в параллель");
-    case Check::WindingLayers:
-        return u("В первом слое по окружности отверстия ") + count(v[0], sep) + U' ' +
-               u(pluralOf(v[0], "виток", "витка", "витков")) + u(", обмотка ляжет в ") + count(v[1], sep) + U' ' +
-               u(pluralOf(v[1], "слой", "слоя", "слоёв"));
+    case Check::WindingLayers: {
+        std::u32string text = u("В первом слое по окружности отверстия ") + count(v[0], sep) + U' ' +
+                              u(pluralOf(v[0], "виток", "витка", "витков")) + u(", обмотка ляжет в ") +
+                              count(v[1], sep) + U' ' + u(pluralOf(v[1], "слой", "слоя", "слоёв"));
+        if (v[1] == 2)
+            text += u(": ") + count(v[0], sep) + u(" + ") + count(v[2], sep) + U' ' +
+                    u(pluralOf(v[2], "виток", "витка", "витков"));
+        else if (v[1] > 2)
+            text += u(", в последнем ") + count(v[2], sep) + U' ' + u(pluralOf(v[2], "виток", "витка", "витков"));
+        return text + u("; провод займёт ") + percent(v[3], sep) + u(" площади отверстия");
+    }
     case Check::WireLength:
         return u("Провод без выводов: длина ") + withUnit(v[0], "м", sep) + u(", сопротивление ") +
-               withUnit(v[1], "Ом", sep) + u(" при ") + figure(U"20", "°C") + u(", потери в меди ") +
-               equals(u("I²R")) + withUnit(v[2], "Вт", sep);
+               withUnit(v[1], "Ом", sep) + u(" при ") + figure(bare(kCopperReferenceTemperature, sep), "°C") +
+               u(" и ") + withUnit(v[2], "Ом", sep) + u(" при ") + figure(bare(kHotCopperTemperature, sep), "°C") +
+               u(", потери в меди при ") + figure(bare(kHotCopperTemperature, sep), "°C") + U' ' + equals(u("I²R")) +
+               withUnit(v[3], "Вт", sep);
+    case Check::CoreLoss:
+        return u("Потери в сердечнике при ") + withUnit(v[3], "Гц", sep) + u(": размах индукции ") +
+               equals(u("ΔB")) + u("L·") + sym(Q::Iripple) + u("/(N·Ae) = ") +
+               withUnit(v[0], "Тл", sep, kFittedDigits) + u(", амплитуда ") + withUnit(v[1], "Тл", sep, kFittedDigits) + u(", ") + equals(u("P")) +
+               withUnit(v[2], "Вт", sep, kFittedDigits) +
+               u("; формула материала — для синусоидального потока, для треугольных пульсаций это оценка");
+    case Check::TemperatureRise:
+        return u("Перегрев в неподвижном воздухе ") + (v[3] == 1 ? u("не менее ") : u("")) +
+               equals(u("ΔT")) + u("(P[мВт]/A[см²])^") + bare(kTemperatureRiseExponent, sep) + u(" = ") +
+               figure(plain(v[0], sep, kFittedDigits), "К") + u(": ") +
+               (v[3] == 1 ? u("потери в меди ") : u("потери ")) + equals(u("P")) + withUnit(v[1], "Вт", sep) + u(" с поверхности ") + equals(u("A")) +
+               figure(plain(v[2] * 1e4, sep), "см²") + (v[3] == 1 ? u(", без потерь в сердечнике") : u(""));
     case Check::FieldStrength:
-        return u("Напряжённость поля H") + kNoBreak + u("= N·I/lₑ: ") +
-               withUnit(v[0], "А/м", sep) + u(" (") + figure(plain(v[1], sep), "Э") + U")";
+        return u("Напряжённость поля H") + kNoBreak + u("= N·I/lₑ: ") + fieldFigures(v[0], v[1], sep);
+    case Check::BiasedField:
+        return u("При ") + turnsAt(v[3], sep) + u(" на эффективной длине lₑ") + kNoBreak +
+               u("= π(D1 − D2)/ln(D1/D2): ") + equals(u("H")) + fieldFigures(v[0], v[1], sep, kFittedDigits) +
+               u(", ") + equals(u("B")) + u("μ0·μ(H)·N·I/lₑ = ") + withUnit(v[2], "Тл", sep);
     case Check::SaturationCurrent:
         return sym(Q::FluxDensity) + u(" достигнет ") + figure(bare(kFerriteSaturation, sep), "Тл") +
                u(", порога насыщения ферритов, при токе ") + withUnit(v[0], "А", sep);
+    case Check::FerriteLimitCurrent:
+        return u("При ") + turnsAt(v[3], sep) + U' ' + equals(u("B")) + u("μ0·μ·N·I/lₑ = ") +
+               withUnit(v[2], "Тл", sep) + u(" и достигнет ") +
+               ferriteLimit(f, v[1], sep, ", ") + u(", при токе ") + withUnit(v[0], "А", sep);
+    case Check::PowderPermeability:
+        return u("У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: проверьте "
+                 "её по кривой материала при ") +
+               equals(u("H")) + fieldFigures(v[0], v[1], sep) + u(" или подберите кольцо кнопкой «") +
+               u(kRingPickerCaption) + u("»");
     }
     return {};  // not reached: every Check has its words above
 }
@@ -265,7 +402,10 @@ ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char
     for (const Finding &f : findings) {
         if (f.result != result)
             continue;
-        notes.invalid = notes.invalid || invalidates(f.check);
+        if (invalidates(f.check)) {
+            notes.invalid = true;
+            notes.invalidating.push_back(f);
+        }
         if (f.check == Check::NonPositiveInput) {
             nonPositive += (nonPositive.empty() ? U"" : U", ") + wordsOf(result, f, sep);
         } else if (isWarning(f.check)) {
@@ -280,6 +420,29 @@ ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char
                                    "работающую схему"));
     }
     return notes;
+}
+
+}  // namespace voltrane::form
+
+namespace voltrane::form {
+
+std::u32string carriedLosses(const std::vector<Finding> &findings, char32_t sep)
+{
+    const auto on = [&](Check check) -> const Finding * {
+        for (const Finding &f : findings)
+            if (f.result == Quantity::Turns && f.check == check)
+                return &f;
+        return nullptr;
+    };
+    const Finding *current = on(Check::WireCurrent), *copper = on(Check::WireLength),
+                  *core = on(Check::CoreLoss), *rise = on(Check::TemperatureRise);
+    if (!current || current->values[1] != 1 || !copper || !rise)
+        return {};
+    std::u32string text = u("Потери с током преобразователя: в меди ") + withUnit(copper->values[3], "Вт", sep);
+    if (core)
+        text += u(", в сердечнике ") + withUnit(core->values[2], "Вт", sep, kFittedDigits);
+    return text + u("; перегрев ") + (rise->values[3] == 1 ? u("не менее ") : u("")) +
+           figure(plain(rise->values[0], sep, kFittedDigits), "К");
 }
 
 }  // namespace voltrane::form

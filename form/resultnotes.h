@@ -3,6 +3,7 @@
 #include "calc/checks.h"
 #include "calc/quantity.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,20 @@ struct ResultNotes {
     // zero that the result is computed from; an output not below the input):
     // the result has no derived values and is not carried over.
     bool invalid = false;
+    // The findings that make it invalid (OutputNotBelowInput, and a
+    // NonPositiveInput per input), for words that say which.
+    std::vector<Finding> invalidating{};
 
     bool warned() const { return !warnings.empty(); }
     bool empty() const { return warnings.empty() && derived.empty(); }
     bool operator==(const ResultNotes &other) const
     {
-        return warnings == other.warnings && derived == other.derived && invalid == other.invalid;
+        return warnings == other.warnings && derived == other.derived && invalid == other.invalid &&
+               invalidating.size() == other.invalidating.size() &&
+               std::equal(invalidating.begin(), invalidating.end(), other.invalidating.begin(),
+                          [](const Finding &a, const Finding &b) {
+                              return a.result == b.result && a.check == b.check && a.input == b.input;
+                          });
     }
     bool operator!=(const ResultNotes &other) const { return !(*this == other); }
 };
@@ -36,5 +45,11 @@ struct ResultNotes {
 // with the given decimal separator: four significant digits with an SI prefix
 // on the unit («2,500 нФ», «929,7 А/м»), units in Russian.
 ResultNotes notesFor(Quantity result, const std::vector<Finding> &findings, char32_t separator);
+
+// The ring's losses and temperature rise with the carried design's current,
+// in one line for the design as text: «Потери с током преобразователя: в
+// меди 1,697 Вт, в сердечнике 30,8 мВт; перегрев 19,6 К». Empty unless the
+// ring's findings size its wire by the carried IL,rms.
+std::u32string carriedLosses(const std::vector<Finding> &findings, char32_t separator);
 
 }  // namespace voltrane::form

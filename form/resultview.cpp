@@ -2,6 +2,8 @@
 
 #include "calc/text.h"
 
+#include <algorithm>
+
 namespace voltrane::form {
 
 namespace {
@@ -44,23 +46,14 @@ ResultView makeResultView(const ResultSlot &result, Align align, const ResultMet
     view.ink = current ? ResultInk::Normal : ResultInk::Grey;
     view.focusedInk = state == ResultState::Stale ? ResultInk::Grey : ResultInk::Normal;
 
-    if (text.empty() || !metrics.measure) {
-        // Nothing to measure (every result field before the first run).
-        view.fit = {metrics.designPixelSize, true, text};
-        view.align = align;
-    } else {
-        view.fit = fitResult(text, metrics.available, metrics.designPixelSize, metrics.measure);
-        // A cut text shows its start: the sign and the leading digits.
-        view.align = view.fit.whole ? align : Align::Left;
-        if (view.align == Align::Center) {
-            const int width = metrics.measure(view.fit.shown, view.fit.pixelSize);
-            if (width < metrics.available)
-                view.inkLeft = (metrics.available - width) / 2;
-        }
-    }
+    const PlacedFit placed = placeText(text, align, metrics);
+    view.fit = placed.fit;
+    view.align = placed.align;
+    view.inkLeft = placed.inkLeft;
 
     if (current) {
         view.mark = notes.warned();
+        view.notesMark = !notes.warned() && !notes.empty();
         view.toolTip = joined(joined(text, notes.warnings), notes.derived);
         view.description = joined(joined({}, notes.warnings), notes.derived);
         view.toolTipOnFocus = !notes.empty();
@@ -86,6 +79,25 @@ WarningMark warningMarkBeside(const Rect &field, int dpi)
     mark.triangle = {Point{left + width / 2, top}, Point{left + width, top + height}, Point{left, top + height}};
     mark.bar = {strokeLeft, top + scaled(3, dpi), stroke, scaled(4, dpi)};
     mark.dot = {strokeLeft, top + scaled(8, dpi), stroke, stroke};
+    return mark;
+}
+
+NotesMark notesMarkBeside(const Rect &field, int dpi)
+{
+    const int size = scaled(kNotesMarkSize, dpi);
+    const int left = field.left - scaled(kWarningMarkGap, dpi) - size;
+    const int top = field.top + (field.height - size) / 2;
+    NotesMark mark;
+    mark.bounds = {left, top, size, size};
+    mark.stroke = scaled(1, dpi);
+    // The «i»: a dot and, below it, a stroke as wide, centred in the
+    // circle, clear of the outline; in proportion to the circle (a sixth of
+    // it wide) so that it reads as a letter at every density.
+    const int width = (size + 3) / 6;
+    const int stemLeft = left + (size - width) / 2;
+    mark.dot = {stemLeft, top + (size + 2) / 4, width, width};
+    const int stemTop = mark.dot.bottom() + std::max(1, size / 12);
+    mark.stem = {stemLeft, stemTop, width, top + size - (size + 2) / 5 - stemTop};
     return mark;
 }
 

@@ -23,15 +23,22 @@
 //    own typing is what it holds), draws `fit.shown` at `fit.pixelSize` from
 //    `inkLeft` in the ink area, in `ink`, or in `focusedInk` while the field
 //    has the keyboard focus, with the warning mark beside the field when
-//    `mark`, and sets its tooltip and accessible description.
-//  - When a field whose view has `toolTipOnFocus` gets the keyboard focus,
-//    the window shows its tooltip next to it, as a hover does, and hides it
-//    when the focus leaves, on Escape or on the next key.
-//  - The window tells the flow what changes the view: the user's own edits
-//    of a result field (MainFormFlow::resultEdited) and anything that
-//    changes its measure (a new density, font or size: MainFormFlow::refit,
-//    refitAll). A focus change is the window's alone: the view holds what
-//    each focus state needs.
+//    `mark` or the notes mark when `notesMark` (never both), and sets its
+//    tooltip and accessible description. Each mark belongs to its field
+//    for assistive technology (its label, or a child of it), named
+//    kWarningMarkName or kNotesMarkName and described as the field is;
+//    hovering a mark shows the field's tooltip.
+//  - A tooltip, hovered or shown by the focus, stands beside the field
+//    (toolTipBeside, tooltipplace.h). When a field whose view has
+//    `toolTipOnFocus` gets the keyboard focus, the window shows its tooltip
+//    there, as a hover does, and hides it when the focus leaves, on Escape
+//    or on the next key.
+//  - The window tells the flow what may change the view: every change
+//    notification of a result field's text (MainFormFlow::resultEdited,
+//    which finds whether the text is another) and anything that changes its
+//    measure (a new density, font or size: MainFormFlow::refit, refitAll;
+//    rehandAll where the fields' fonts were made anew). A focus change is
+//    the window's alone: the view holds what each focus state needs.
 namespace voltrane::form {
 
 // What a stale result's tooltip and accessible description say: it does not
@@ -44,13 +51,8 @@ constexpr char kTypedOverNote[] = "Введено вручную, не расс�
 // disabled-text colour of a result that does not hold.
 enum class ResultInk { Normal, Grey };
 
-// How far a result's ink keeps from a field's frame, and the size the form
-// layer fits it to, in the window's own pixels.
-struct ResultMetrics {
-    int available = 0;           // the ink area's width: the field inside its frame, less kResultInkMargin each side
-    int designPixelSize = 0;     // the control font's size, the largest a result is drawn at (fitResult's unit)
-    MeasureText measure;         // a text's ink width at a pixel size (fitResult's measure)
-};
+// How a result field measures (resultfit.h): an input field measures alike.
+using ResultMetrics = FieldMetrics;
 
 // The view's members, once: the struct and its equality are made from this
 // list, so that a member added is compared (and its change handed) too.
@@ -72,6 +74,9 @@ struct ResultMetrics {
     X(int, inkLeft, 0)                                                                                         \
     /* The warning mark, drawn beside the field (warningMarkBeside): a current result the checks warn of. */  \
     X(bool, mark, false)                                                                                       \
+    /* The notes mark in the warning mark's place (notesMarkBeside): a current result with notes and no */     \
+    /* warning, so that notes are found without hovering every field. Never with `mark`. */                   \
+    X(bool, notesMark, false)                                                                                  \
     /* The whole text, then the notes or the state's note; the description is the same without the text, */  \
     /* empty with nothing to say. */                                                                           \
     X(std::u32string, toolTip, {})                                                                             \
@@ -124,5 +129,31 @@ constexpr int kWarningMarkHeight = 11;
 // holds the gap, the 12-px sign and a margin before the text):
 constexpr int kWarningMarkGap = 4;
 WarningMark warningMarkBeside(const Rect &field, int dpi);
+
+// ---- The notes mark, in the warning mark's place -----------------------------
+
+// A quiet sign of a result's notes: a thin circle with a small «i» in it, a
+// shape of its own, in the system's text colour on whatever lies under it
+// (nothing is filled), so it reads in any colour scheme, high contrast
+// included, and is told from the warning sign at a glance.
+struct NotesMark {
+    Rect bounds;  // the circle's box: its outline is drawn inside it
+    int stroke;   // the outline's width
+    Rect stem;    // the «i»'s stroke: filled in the text colour
+    Rect dot;     // its dot: filled in the text colour
+};
+
+// The circle's size at 96 dpi: as wide as the warning sign, so that it
+// fits the same gap beside every result field.
+constexpr int kNotesMarkSize = 12;
+// Where the notes mark goes at a density: where the warning mark goes, its
+// right edge kWarningMarkGap left of the field, vertically centred on it.
+NotesMark notesMarkBeside(const Rect &field, int dpi);
+
+// What assistive technology calls the marks; their description is the
+// field's. Each belongs to its field (a window makes it the field's
+// accessible label or child, never an anonymous element).
+constexpr char kWarningMarkName[] = "Предупреждение";
+constexpr char kNotesMarkName[] = "Примечания";
 
 }  // namespace voltrane::form

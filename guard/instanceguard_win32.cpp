@@ -52,6 +52,9 @@ constexpr ULONGLONG kWindowWaitMs = 5000;
 constexpr UINT kAnswerWaitMs = 2000;
 // How often a waiting start looks for the window again.
 constexpr DWORD kLookAgainMs = 20;
+// How long a close request waits before it looks again at a marker that
+// no one holds (see CloseRunningCopy).
+constexpr DWORD kSettleMs = 200;
 
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -206,25 +209,75 @@ InstanceProbe FindRunningInstance(const char *markerName)
     }
 }
 
-bool CloseRunningCopy()
+// The close request of an installer, which is to leave no copy running from
+// the files it removes: not only the copy whose window is up, but one that
+// is starting too. The marker is opened, never created (a close request is
+// no copy, and must not keep a marker alive for later starts); its owner,
+// while alive, is a copy that runs or is on its way to its window, which
+// this request waits for as a second start does (5 s at most) and closes.
+// Every main window found is asked to close as the close button would, and
+// each process is waited for at most kCloseWaitMs. Where nothing holds the
+// marker, it is looked at once more a moment later: a copy started just
+// before this request may not have reached it yet, and a start that waited
+// on an owner that has ended takes it over at once.
+bool CloseRunningCopy(const char *markerName)
 {
-    const ULONGLONG deadline = GetTickCount64() + kCloseWaitMs;
-    // One copy as a rule; another that opened its own window (its first
-    // copy showed none in time) is closed the same way.
-    while (HWND window = findMainWindow()) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline)
-            return false;
-        if (process)
-            WaitForSingleObject(process.get(), static_cast<DWORD>(deadline - now));
-        else
-            Sleep(kLookAgainMs);
+    const std::wstring name = toWide(markerName);
+    Handle marker;
+    const MarkerContents *contents = nullptr;
+    const auto openMarker = [&] {
+        if (contents)
+            return;
+        marker.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str()));
+        // An older build's marker holds no owner: only its window tells.
+        if (marker)
+            contents = static_cast<const MarkerContents *>(
+                MapViewOfFile(marker.get(), FILE_MAP_READ, 0, 0, sizeof(MarkerContents)));
+    };
+    Owner owner;
+    ULONGLONG windowDeadline = 0;  // for the window of an owner that has none yet
+    bool lookedAgain = false;
+    for (;;) {
+        openMarker();
+        if (HWND window = findMainWindow()) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            Handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            if (process) {
+                if (WaitForSingleObject(process.get(), kCloseWaitMs) != WAIT_OBJECT_0)
+                    return false;  // it would not close
+            } else {
+                // A process this one may not watch: the window's end tells.
+                const ULONGLONG until = GetTickCount64() + kCloseWaitMs;
+                while (IsWindow(window)) {
+                    if (GetTickCount64() >= until)
+                        return false;
+                    Sleep(kLookAgainMs);
+                }
+            }
+            windowDeadline = 0;
+            lookedAgain = false;
+            continue;
+        }
+        if (contents) {
+            owner.follow(contents->ownerProcessId);
+            if (!owner.hasEnded()) {
+                // A copy on its way to its window.
+                const ULONGLONG now = GetTickCount64();
+                if (windowDeadline == 0)
+                    windowDeadline = now + kWindowWaitMs;
+                if (now >= windowDeadline)
+                    return false;  // a copy holds the marker and shows nothing to close
+                owner.wait();
+                continue;
+            }
+        }
+        if (lookedAgain)
+            return true;
+        lookedAgain = true;
+        Sleep(kSettleMs);
     }
-    return true;
 }
 
 }  // namespace voltrane::guard

@@ -19,11 +19,14 @@ struct MarkerContents {
 inline constexpr DWORD kMarkerSize = 32;
 static_assert(sizeof(MarkerContents) <= kMarkerSize);
 
-// Asks the running copy (its main window, found by its class and title) to
-// close, as the close button would, and waits for its process to end, at
-// most kCloseWaitMs: for an installer that removes or replaces the program's
-// files, which cannot go while it runs. True when no copy runs any more.
-bool CloseRunningCopy();
+// Asks every running copy of the program to close, as the close button
+// would (its main window, found by its class and title), a copy that holds
+// the marker MARKER_NAME but has no window yet too, once its window is up
+// (5 s at most), and waits for each process to end, at most kCloseWaitMs:
+// for an installer that removes or replaces the program's files, which
+// cannot go while it runs. True when no copy runs any more; false when one
+// would not close, or holds the marker and showed no window to close.
+bool CloseRunningCopy(const char *markerName);
 inline constexpr DWORD kCloseWaitMs = 10000;
 
 }  // namespace voltrane::guard

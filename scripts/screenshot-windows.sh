@@ -7,19 +7,26 @@
 # With --carry-over, after the carry-over button has been pressed from the
 # keyboard (Tab past every stop of both groups, Space): the converter's L and
 # Ipeak in the ring, the ring calculated.
-# Usage: scripts/screenshot-windows.sh [--high-contrast] [--carry-over] [OUT.png]   (default docs/screenshot-windows.png)
+# With --picker, the ring picker «Подбор кольца» opened after the carry-over
+# (Shift+Tab back to the ring group's «Подбор…», Space): the rings that carry
+# the converter's design, the first selected with its curve and the list
+# focused; the picker's window alone is taken.
+# Usage: scripts/screenshot-windows.sh [--high-contrast] [--carry-over | --picker] [OUT.png]
+#        (default docs/screenshot-windows.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 high_contrast=no
 carry_over=no
-if [ "${1:-}" = --high-contrast ]; then
-    high_contrast=yes
+picker=no
+while [ $# -gt 0 ]; do
+    case $1 in
+        --high-contrast) high_contrast=yes ;;
+        --carry-over) carry_over=yes ;;
+        --picker) carry_over=yes; picker=yes ;;
+        *) break ;;
+    esac
     shift
-fi
-if [ "${1:-}" = --carry-over ]; then
-    carry_over=yes
-    shift
-fi
+done
 out=$(realpath -m "${1:-docs/screenshot-windows.png}")
 build=build/windows-x86_64
 exe=$build/app/voltrane.exe
@@ -62,8 +69,25 @@ xdotool mousemove 0 0
 sleep 1
 if [ $carry_over = yes ]; then
     xdotool windowactivate --sync "$id" 2>/dev/null || true
-    for _ in $(seq 21); do xdotool key --delay 40 Tab; done
+    # The carry-over button is the 23rd stop: 22 Tabs from the first field.
+    for _ in $(seq 22); do xdotool key --delay 40 Tab; done
     xdotool key space
+    sleep 1
+fi
+if [ $picker = yes ]; then
+    # «Подбор…» is the stop before it.
+    xdotool key --delay 40 shift+Tab
+    xdotool key space
+    id=
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name '^Подбор кольца$' 2>/dev/null | head -n 1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || { echo "the picker did not appear" >&2; exit 1; }
+    # Tab past the filter, the choice and «показать все» to the list: its
+    # selected row in the highlight.
+    for _ in $(seq 3); do xdotool key --delay 40 Tab; done
+    xdotool mousemove 0 0
     sleep 1
 fi
 frame=$(LC_ALL=C xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')

@@ -42,10 +42,12 @@ export DBUS_SESSION_BUS_ADDRESS
 # shot OUT [STEPS] [MORE] [TITLE]: starts the program, runs the shell
 # function STEPS to work the window with the keyboard (the focus starts in
 # Vin), takes the window (the one titled TITLE if given, one STEPS opened; and
-# MORE pixels right of it and under it, where a tooltip may reach) and closes
-# it. SCALE, if set, is the program's QT_SCALE_FACTOR.
+# MORE pixels right of it and under it, where a tooltip may reach: N, or WxH
+# for W right of it and H under it) and closes it. SCALE, if set, is the
+# program's QT_SCALE_FACTOR.
 shot() {
     local out=$1 steps=${2:-} more=${3:-0} title=${4:-}
+    local more_w=${more%x*} more_h=${more#*x}
     if [ ${#only[@]} -gt 0 ] && [[ ! " ${only[*]} " == *" $(basename "$out" .png) "* ]]; then
         return 0
     fi
@@ -64,13 +66,13 @@ shot() {
     fi
     local frame
     frame=$(xwininfo -id "$id" -children | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
-    if [ "$more" -gt 0 ]; then
+    if [ "$more_w" -gt 0 ] || [ "$more_h" -gt 0 ]; then
         # A tooltip is a window of its own: the screen's pixels around the frame.
         local x y w h
         eval "$(xwininfo -id "$frame" | sed -n 's/^ *Absolute upper-left X: *\(-*[0-9]*\)/x=\1/p;
             s/^ *Absolute upper-left Y: *\(-*[0-9]*\)/y=\1/p; s/^ *Width: *\([0-9]*\)/w=\1/p;
             s/^ *Height: *\([0-9]*\)/h=\1/p')"
-        import -window root -crop "$((w + more))x$((h + more))+${x}+${y}" +repage "$out"
+        import -window root -crop "$((w + more_w))x$((h + more_h))+${x}+${y}" +repage "$out"
     else
         import -window "$frame" "$out"
     fi
@@ -111,7 +113,8 @@ warned() {
     keys Return
 }
 
-# Tab to B as the window opens: its warning and H next to it.
+# Tab to B as the window opens: its warning and H beside it, right of the
+# field (past the window's edge: the shot takes room right of it).
 focus_notes() {
     tabs 18
     sleep 1
@@ -136,7 +139,7 @@ shot "$dir/screenshot.png"
 shot "$dir/screenshot-long-result.png" long_result
 shot "$dir/screenshot-cut-stale.png" cut_and_stale
 shot "$dir/screenshot-warned.png" warned
-shot "$dir/screenshot-focus-notes.png" focus_notes 200
+shot "$dir/screenshot-focus-notes.png" focus_notes 240x70
 shot "$dir/screenshot-carry-over.png" carry_over
 shot "$dir/screenshot-picker.png" picker 0 'Подбор кольца'
 # At 1,5× on a screen with room for the scaled windows.

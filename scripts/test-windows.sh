@@ -11,11 +11,16 @@
 #    colour scheme at 96 dpi, then in a high-contrast one at 120 dpi, then
 #    its result-field tests in the standard scheme at 144 dpi), and the
 #    installer (tests/win32/msi_test.sh; both MSIs are built and read).
-# Prints how long each part took. Exit code 0 when all of it passed.
+# Each part runs once, and fails the run when it fails. Prints how long each
+# part took, and in its last line the parts that passed and failed, the
+# window manager's checks that passed, failed or could not be checked under
+# Wine (counted apart, never as passes) and the process creations that Wine
+# failed and the driver tried again. Exit code 0 when all of it passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh windows
+scripts/deps.sh check windows
 
 source scripts/lib/xsession.sh
 source scripts/lib/wine.sh
@@ -25,6 +30,8 @@ presets=(windows-x86_64 windows-i686)
 build64=build/windows-x86_64
 session=$PWD/$build64/wine   # Xvfb, the Wine prefix and every program's output
 wine_limit=${WINE_TIMEOUT:-120}  # seconds, for each program run under Wine
+# The driver starts a fresh copy of the program for each of its ~100 cases.
+driver_limit=${WINE_DRIVER_TIMEOUT:-$((wine_limit * 2))}
 
 # DLLs that come with Windows. An import of anything else (libstdc++-6.dll,
 # libgcc_s_*.dll, libwinpthread-1.dll, ...) would not be found on a bare system.
@@ -160,10 +167,10 @@ run_driver() {
     local out=$1 rc=0
     shift
     local exe=$PWD/$build64/app/voltrane.exe
-    wine_run "$wine_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" --gtest_brief=1 "$@" "Z:${exe//\//\\}" || rc=$?
+    wine_run "$driver_limit" "$out" "$build64/tests/win32/voltrane_driver.exe" --gtest_brief=1 "$@" "Z:${exe//\//\\}" || rc=$?
     if [ $rc -ne 0 ]; then
         cat "$out"
-        [ $rc -eq 124 ] && echo "(stopped after ${wine_limit} s)"
+        [ $rc -eq 124 ] && echo "(stopped after ${driver_limit} s)"
         return 1
     fi
     grep -E '^\[ *(=+|PASSED|FAILED|SKIPPED) *\]' "$out" | sed 's/^/   /'
@@ -219,10 +226,14 @@ run_win32_driver_144() {
 # error box above the main window), and a digit typed right after in our
 # focused field. Under Wine 8.0 a Win32 program's own SetForegroundWindow
 # changes only Wine's foreground window: it sends the window manager no
-# _NET_ACTIVE_WINDOW request. A row whose activation fails while Wine's
-# foreground is ours and no such request for our windows reached the root
-# window is told as a known limit of Wine, not as a pass.
+# _NET_ACTIVE_WINDOW request. A check whose activation fails while no such
+# request for our windows reached the root window is "not checked: known
+# limit of Wine", counted apart from the passes; what Wine does show of it
+# is still checked, or the check fails: Wine's own foreground must be the
+# window that should be active, and a digit typed once X has given that
+# window the focus must land in our field.
 wm_rows=(main minimized about error-box)
+wm_passed=0 wm_not_checked=0 wm_failed=0
 
 # hex X window id (as xprop tells them) from xdotool's decimal one
 wm_hex() { printf '0x%x' "$1"; }
@@ -283,7 +294,8 @@ wm_check_row() {
         sleep 0.1
     done
     active=$(wm_active)
-    local typed="" foreground
+    local typed="" foreground want_foreground=main
+    [ -z "$dialog" ] || want_foreground=dialog
     if [ -z "$dialog" ]; then
         xdotool type --delay 50 7
         sleep 0.3
@@ -296,13 +308,16 @@ wm_check_row() {
         grep -A1 "synthetic YES, window $(wm_hex "$ours")," "$dir/requests.txt" | grep -q _NET_ACTIVE_WINDOW \
             && requested=yes
     done
-    # An activation that failed with Wine's foreground ours and no request
-    # sent is Wine's limit; anything else that fails is ours.
+    # Whether an activation that failed is Wine's limit: no request sent,
+    # and Wine's own foreground the window that should be active (what
+    # Wine shows of it). Anything else that fails is ours.
+    local wine_limit=no
+    [ "$requested" = no ] && [ "$foreground" = "$want_foreground" ] && wine_limit=yes
     activation_verdict() {
         if [ "$1" = yes ]; then echo pass
-        elif [ "$foreground" != other ] && [ -n "$foreground" ] && [ "$requested" = no ]; then
-            echo "known limit of Wine (Wine's foreground: $foreground; no _NET_ACTIVE_WINDOW request sent)"
-        else echo "FAIL (Wine's foreground: ${foreground:-?}, request sent: $requested)"; fi
+        elif [ $wine_limit = yes ]; then
+            echo "not checked: known limit of Wine (no _NET_ACTIVE_WINDOW request sent; Wine's foreground is ours, the $foreground)"
+        else echo "FAIL (Wine's foreground: ${foreground:-?}, want the $want_foreground; request sent: $requested)"; fi
     }
     result=()
     [ "$second" -eq 0 ] && result+=("second start exits 0: pass") || result+=("second start exits 0: FAIL ($second)")
@@ -318,18 +333,41 @@ wm_check_row() {
         # Wine 8.0 restacks an X window only when it is the top visible
         # window of Wine's own stacking, and a window's About window or
         # error box always lies above it there: the main window's raise
-        # stays Wine's own.
-        result+=("main above the foreign window: known limit of Wine (the $row raised, main left at $main_at, foreign $foreign_at)")
+        # stays Wine's own. What Wine shows: the About window or error box
+        # raised above the foreign window, and Wine's foreground.
+        result+=("main above the foreign window: not checked: known limit of Wine (the $row raised above the foreign window, main left at $main_at, foreign $foreign_at)")
     else
         result+=("main above the foreign window: FAIL (stacking $main_at, foreign $foreign_at)")
     fi
     if [ -n "$dialog" ]; then
         [ "$dialog_at" -gt "$main_at" ] && result+=("$row above main: pass") \
             || result+=("$row above main: FAIL (stacking $dialog_at, main $main_at)")
+    elif [ "$typed" = 7 ]; then
+        result+=("a typed 7 in our field: pass")
+    elif [ "$active" != "$want_active" ] && [ $wine_limit = yes ]; then
+        # The 7 went to the window X had active. What Wine shows: once X
+        # gives our window the focus, as the window manager would have on
+        # Wine's request, a 7 typed lands in our focused field, its whole
+        # text replaced.
+        local by_hand=""
+        timeout 10 xdotool windowactivate --sync "$main" 2>/dev/null && sleep 0.3 && xdotool type --delay 50 7 && sleep 0.3 &&
+            by_hand=$(wine "$driver" --tell focused-text 2>/dev/null </dev/null | tr -d '\r') || true
+        if [ "$by_hand" = 7 ]; then
+            result+=("a typed 7 in our field: not checked: known limit of Wine (the key went to the window X had active, our field held «$typed»; with X's focus given to ours, a 7 typed lands: «7»)")
+        else
+            result+=("a typed 7 in our field: FAIL (our field held «$typed»; with X's focus given to ours, «$by_hand» after a 7)")
+        fi
     else
-        [ "$typed" = 7 ] && ok=yes || ok=no
-        result+=("a typed 7 in our field: $(activation_verdict $ok)$([ $ok = yes ] || echo ", the field holds «$typed»")")
+        result+=("a typed 7 in our field: FAIL (the field holds «$typed»)")
     fi
+    local line
+    for line in "${result[@]}"; do
+        case $line in
+            *": FAIL"*) wm_failed=$((wm_failed + 1)) ;;
+            *": not checked: "*) wm_not_checked=$((wm_not_checked + 1)) ;;
+            *) wm_passed=$((wm_passed + 1)) ;;
+        esac
+    done
     printf '   %s:\n' "$row"
     printf '     %s\n' "${result[@]}"
     kill "$pid" "$foreign_pid" 2>/dev/null || true
@@ -376,27 +414,29 @@ xsession_start "$session/x"
 { export LC_ALL=ru_RU.UTF-8; } 2>/dev/null
 wine_setup "$session/prefix"
 step "Wine prefix created in $(since "$t")"
-# Wine now and then fails to create a process at all (CreateProcess or a
-# custom action's start fails before the program runs: seen in about one
-# full run of three on a quiet machine). A part that fails is run once more
-# in a new Wine session, said in the log; failing twice fails the run.
+# Each part once: a part that fails fails the run. The one thing tried again
+# is a process Wine failed to create at all (CreateProcess failing before
+# the program ran, seen now and then under Wine): the driver, which starts
+# the programs of its tests and of the installer's test, tries such a start
+# again and says so with the error code; those lines are counted below.
+parts_passed=0 parts_failed=0
 for runner in "${wine_runners[@]}"; do
     t=$(now)
     if "$runner"; then
         step "$runner passed in $(since "$t")"
+        parts_passed=$((parts_passed + 1))
     else
-        step "$runner failed; once more in a new Wine session"
-        wine_restart
-        t=$(now)
-        if "$runner"; then
-            step "$runner passed the second time in $(since "$t")"
-        else
-            fail "$runner (see $session)"
-        fi
+        fail "$runner (see $session)"
+        parts_failed=$((parts_failed + 1))
     fi
 done
 
-step "Windows part done in $(since "$started")"
+retries=$(grep -rs --include='*.txt' '^CreateProcess failed with' "$session" || true)
+[ -z "$retries" ] || sed "s|^$session/|   process creation retried: |" <<<"$retries"
+
+step "Windows part done in $(since "$started"): parts under Wine $parts_passed passed, $parts_failed failed;" \
+    "window-manager checks $wm_passed passed, $wm_not_checked not checked (known limit of Wine), $wm_failed failed;" \
+    "$(grep -c . <<<"$retries" || true) process creations retried"
 if [ ${#failures[@]} -gt 0 ]; then
     printf 'failed: %s\n' "${failures[@]}" >&2
     exit 1

@@ -10,6 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh test
+# Every program the tests call is there, or the run ends here naming it.
+scripts/deps.sh check test
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 

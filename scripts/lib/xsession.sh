@@ -8,6 +8,7 @@
 #
 # $1 of xsession_start is a folder for the server's logs and runtime files;
 # XSESSION_SCREEN sets the screen's size and depth (1024x768x24 unless set).
+# stop_processes ends any processes within a bound, stopped ones too.
 
 _xsession_pids=()
 
@@ -45,15 +46,29 @@ xsession_start() {
     return 1
 }
 
-# Ends the processes xsession_start started, and only those. Safe to call
-# more than once and when nothing was started.
+# stop_processes PID...: ends each of the processes and reaps those that are
+# this shell's children, within 5 s whatever they do: SIGCONT first (a
+# stopped process would keep a SIGTERM pending and never end), then SIGTERM,
+# and SIGKILL for any still there after 5 s. Pids of processes that have
+# ended already are passed over.
+stop_processes() {
+    [ $# -gt 0 ] || return 0
+    kill -CONT "$@" 2>/dev/null || true
+    kill -TERM "$@" 2>/dev/null || true
+    local pid left _
+    for _ in $(seq 100); do
+        left=()
+        for pid in "$@"; do kill -0 "$pid" 2>/dev/null && left+=("$pid"); done
+        [ ${#left[@]} -gt 0 ] || break
+        sleep 0.05
+    done
+    [ ${#left[@]} -eq 0 ] || kill -KILL "${left[@]}" 2>/dev/null || true
+    for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
+}
+
+# Ends the processes xsession_start started, and only those (within 5 s).
+# Safe to call more than once and when nothing was started.
 xsession_stop() {
-    local pid
-    for pid in "${_xsession_pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${_xsession_pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_processes "${_xsession_pids[@]}"
     _xsession_pids=()
 }

@@ -2,18 +2,22 @@
 """The window as assistive technology and the screen see it, through AT-SPI.
 
 Run by atspi_test.sh inside a private X and D-Bus session, with the program
-already started. Checks that every field is named by its label, that the two
+already started. Checks that every field is named by its label (μ, whose
+caption is «u», by what it is), that the marks beside the results are
+named and label their own field, that Ctrl+A in a field edits nothing,
+that the two
 Calculate buttons are told apart, that the design checks' warnings reach
 the results' accessible descriptions (B's as the window opens; D's and L's
 for an output above the input; none on a result typed over, which says it
 was typed by hand), that the carry-over button fills the ring from the
 converter and is disabled, saying why, while the converter's results do not
-hold, that Ctrl+Shift+C puts the design on the clipboard as text, that a long
+hold, that Ctrl+Shift+C puts the design on the clipboard as text (its first
+line the program and its version, each input with its unit), that a long
 result is laid out whole inside its field (the extents of its first and last
 characters, as Qt reports what it draws), and that the About window's link
-is a link with a press action; that the ring picker opens for the carried
-design with its list and curve told in words, and that taking a ring from it
-fills the ring's size and permeability.
+is a link with a press action and its text is named; that the ring picker
+opens for the carried design with its list and curve told in words, and that
+taking a ring from it fills the ring's size and permeability.
 Prints one "N passed, N failed" line; exits 1 on any failure.
 """
 import ctypes
@@ -154,8 +158,12 @@ def main():
     labels = {n.name for n in by_role(frame, pyatspi.ROLE_LABEL)}
     fields = by_role(frame, pyatspi.ROLE_TEXT)
     check(len(fields) == 19, f"19 fields, found {len(fields)}")
+    mu_name = "μ — относительная магнитная проницаемость"
     for field in fields:
-        check(field.name in labels and field.name != "", f"field named by a label: {field.name!r}")
+        check((field.name in labels or field.name == mu_name) and field.name != "",
+              f"field named by a label: {field.name!r}")
+    check(sum(f.name == mu_name for f in fields) == 1, f"the μ field is named {mu_name!r}")
+    check("u" in labels, "μ's caption stays «u»")
 
     buttons = [b for b in by_role(frame, pyatspi.ROLE_PUSH_BUTTON) if b.name == "Рассчитать"]
     check(len(buttons) == 2, "two Calculate buttons")
@@ -265,6 +273,43 @@ def main():
         got = wait_for(lambda: [text_of(field(l)) for l in (ring["L"], ring["I"], results["N"], results["B"])]
                        if text_of(field(results["N"])) == "8,898" else None)
         check(got == ["222,222", "6,900", "8,898", "2,228"], f"carried: L, I, N, B are {got}")
+
+        # The marks beside the results: each a label of its own field, named
+        # for its sign; N (notes, no warning) shows the notes mark, B its warning.
+        def marks(name):
+            return [m for m in by_role(frame, pyatspi.ROLE_LABEL) if m.name == name]
+
+        def labelled(mark):
+            for relation in mark.getRelationSet():
+                if relation.getRelationType() == pyatspi.RELATION_LABEL_FOR:
+                    return [relation.getTarget(i) for i in range(relation.getNTargets())]
+            return []
+
+        def showing(node):
+            return node.getState().contains(pyatspi.STATE_SHOWING)
+
+        for name in ("Предупреждение", "Примечания"):
+            found = marks(name)
+            check(len(found) == 7, f"a mark named {name!r} beside each of the 7 results, found {len(found)}")
+            check(all(len(labelled(m)) == 1 and labelled(m)[0].getRole() == pyatspi.ROLE_TEXT for m in found),
+                  f"each {name!r} mark labels its field")
+            shown_for = {labelled(m)[0].name for m in found if showing(m) and labelled(m)}
+            want = {results["B"]} if name == "Предупреждение" else {results[k] for k in ("N", "L", "C", "Ipeak",
+                                                                                            "Iripple", "D")}
+            check(shown_for == want, f"{name!r} shown beside {sorted(shown_for)}, wanted {sorted(want)}")
+        n_mark = next((m for m in marks("Примечания") if labelled(m) and labelled(m)[0].name == "N"), None)
+        check(n_mark is not None and n_mark.description == field(results["N"]).description
+              and n_mark.description != "", "N's notes mark is described by N's notes")
+
+        # Ctrl+A, in a result and in an input, edits nothing.
+        for label in (results["L"], "Максимальное входное напряжение"):
+            field(label).queryComponent().grabFocus()
+            time.sleep(0.2)
+            subprocess.run(["xdotool", "key", "--delay", "50", "ctrl+a"], check=True)
+        time.sleep(0.3)
+        check(enabled(), "Ctrl+A in L and Vin: the carry-over still enabled")
+        check(all("Введено вручную" not in field(l).description and "Не пересчитано" not in field(l).description
+                  for l in results.values()), "Ctrl+A in L and Vin: nothing typed over or stale")
         vout.queryEditableText().setTextContents("30")
         press("преобразователь")
         check(wait_for(lambda: not enabled()) is True, "disabled after Vout 30 and «Рассчитать»")
@@ -281,10 +326,15 @@ def main():
     # The design on the clipboard, from the keyboard.
     field(results["C"]).queryComponent().grabFocus()
     subprocess.run(["xdotool", "key", "ctrl+shift+c"], check=True)
-    design = wait_for(lambda: (lambda t: t if t and t.startswith("Расчет преобразователя") else None)(clipboard_text()))
+    design = wait_for(lambda: (lambda t: t if t and "Расчет преобразователя" in t else None)(clipboard_text()))
     check(design is not None and "\nИндуктивность дросселя - L, мкГн: 222,222\n" in design
           and "\n\nРасчет индуктивности\n" in design and "\nN: 8,898\n" in design,
           f"Ctrl+Shift+C puts the design on the clipboard: {design!r}")
+    first = design.split("\n")[0] if design else ""
+    check(first.startswith("Voltrane ") and first.split(" ")[1][:1].isdigit(),
+          f"the design's first line names the program and its version: {first!r}")
+    check(design is not None and "\nЧастота преобразования: 15 кГц\n" in design and "\nI, А: 6,900\n" in design,
+          f"each input with its unit: {design!r}")
 
     # The ring picker for the carried design: its filter, the list's one row
     # read with its headers, the curve's text alternative, «Выбрать».
@@ -366,6 +416,9 @@ def main():
             names = [link_actions.getName(i) for i in range(link_actions.nActions)]
             check(any(n.lower() == "press" for n in names), f"the link can be pressed: {names}")
             check(links[0].name.startswith("Сайт разработчика"), f"the link's name: {links[0].name!r}")
+        texts = by_role(dialog, pyatspi.ROLE_TEXT)
+        check(len(texts) == 1 and texts[0].name == "Сведения о программе",
+              f"the About window's text is named: {[t.name for t in texts]}")
 
     print(f"{passed} passed, {failed} failed")
     return 0 if failed == 0 else 1

@@ -33,7 +33,7 @@ start_owner() {
 hand_over() {
     local what=$1 before rc=0
     before=$(count_all)
-    "$program" >"$work/hand-over.out" 2>&1 || rc=$?
+    timeout 30 "$program" >"$work/hand-over.out" 2>&1 || rc=$?
     [ $rc -eq 0 ] || fail "$what: the start exited with $rc: $(cat "$work/hand-over.out")"
     [ ! -s "$work/hand-over.out" ] || fail "$what: the start said: $(cat "$work/hand-over.out")"
     sleep 0.3
@@ -48,13 +48,12 @@ other_in_front() {
         pids+=($!)
         other=$(timeout 10 xdotool search --sync --onlyvisible --name '^Другое окно$' | head -n 1) || fail "no other window"
     fi
-    xdotool windowactivate --sync "$other" || true
+    timeout 10 xdotool windowactivate --sync "$other" || true
     wait_active "$other" || fail "the other window did not become active (active: $(active))"
 }
 # Ends every copy and helper started so far, and begins on a new bus.
 next_case() {
-    for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    stop_processes "${pids[@]}"
     pids=() other=""
     wait_for 10 bash -c "! xdotool search --name '^$VOLTRANE_TITLE\$' >/dev/null 2>&1" || true
     new_bus
@@ -84,7 +83,7 @@ wait_for 20 name_taken || fail "the first copy did not take the name"
 window_then=$(count_windows)
 # (the first copy's window may appear meanwhile: the count is taken after)
 rc=0
-"$program" >"$work/hand-over.out" 2>&1 || rc=$?
+timeout 30 "$program" >"$work/hand-over.out" 2>&1 || rc=$?
 [ $rc -eq 0 ] && [ ! -s "$work/hand-over.out" ] || fail "a start while the first starts: exit $rc: $(cat "$work/hand-over.out")"
 wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window"
 sleep 0.5
@@ -96,14 +95,14 @@ win=$(wait_window "$VOLTRANE_TITLE" 20)
 other_in_front
 hand_over "second start"
 wait_active "$win" || fail "the second start did not activate the first window"
-xdotool windowminimize --sync "$win"
+timeout 10 xdotool windowminimize --sync "$win" || fail "the window was not minimized"
 hand_over "start while minimized"
 wait_active "$win" || fail "the minimized window was not activated"
 ! xprop -id "$win" _NET_WM_STATE | grep -q HIDDEN || fail "the window stayed minimized"
 echo "ok: a start activates the window, restored from minimized"
 
 # --- the About window, or an error box, comes forward rather than the main window
-xdotool windowactivate --sync "$win"
+timeout 10 xdotool windowactivate --sync "$win" || fail "the window was not activated"
 xdotool mousemove --window "$win" 706 407 click 1  # «О программе»
 about=$(wait_window "О программе" 10) || fail "the About window did not open"
 other_in_front
@@ -164,7 +163,7 @@ next_case
 # that call it while it closes (off the CPU for 300 ms meanwhile) end in
 # exactly one window, every other start exiting 0
 start_owner
-xdotool windowactivate --sync "$win"
+timeout 10 xdotool windowactivate --sync "$win" || fail "the window was not activated"
 kill -STOP "$first"
 xdotool key --clearmodifiers alt+F4
 crowd=()
@@ -199,7 +198,7 @@ hand_over "start before the flood"  # the activation's own first allocations
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 rss_before=$(rss "$first")
 windows_before=$(count_all)
-"$bus_caller" flood "$VOLTRANE_APP_ID" 3000 1000 >"$work/flood.out" || fail "the flood: $(cat "$work/flood.out")"
+timeout 60 "$bus_caller" flood "$VOLTRANE_APP_ID" 3000 1000 >"$work/flood.out" || fail "the flood: $(cat "$work/flood.out")"
 grep -qx 'answered 3000 of 3000' "$work/flood.out" || fail "not every call of the flood was answered: $(cat "$work/flood.out")"
 slowest=$(awk '/^slowest ping/ { print $3 }' "$work/flood.out")
 [ "$slowest" -le 100 ] || fail "the owner answered a ping only after $slowest ms during the flood"
@@ -212,11 +211,11 @@ echo "ok: 3,000 Activate calls in a second: all answered, slowest ping $slowest 
 "$listener" >"$work/startup.log" 2>&1 &
 pids+=($!)
 wait_for 10 grep -q '^ready$' "$work/startup.log" || fail "the listener did not start"
-"$bus_caller" activate "$VOLTRANE_APP_ID" bytes:1048576 || fail "the call with a 1 MB startup id was not answered"
+timeout 30 "$bus_caller" activate "$VOLTRANE_APP_ID" bytes:1048576 || fail "the call with a 1 MB startup id was not answered"
 DESKTOP_STARTUP_ID=$(printf 'y%.0s' $(seq 300)) hand_over "start with a 300-byte startup id"
 DESKTOP_STARTUP_ID=$'tab\tin_TIME1' hand_over "start with a tab in its startup id"
 sleep 0.3
-"$bus_caller" activate "$VOLTRANE_APP_ID" sane-id_TIME1 || fail "the call with a sane startup id was not answered"
+timeout 30 "$bus_caller" activate "$VOLTRANE_APP_ID" sane-id_TIME1 || fail "the call with a sane startup id was not answered"
 wait_for 10 grep -q '^remove: ID=sane-id_TIME1$' "$work/startup.log" || fail "the sane startup id was not passed on"
 [ "$(grep -c '^remove:' "$work/startup.log")" -eq 1 ] ||
     fail "an absurd startup id was passed on: $(grep '^remove:' "$work/startup.log" | cut -c1-80)"
@@ -226,7 +225,7 @@ next_case
 # --- the running copy's window keeps repainting while its check of a caller
 # waits on a stopped bus
 start_owner
-xdotool windowactivate --sync "$win"
+timeout 10 xdotool windowactivate --sync "$win" || fail "the window was not activated"
 kill -STOP "$first"
 "$bus_caller" activate "$VOLTRANE_APP_ID" check_TIME1 >/dev/null 2>&1 &
 pids+=($!)
@@ -382,7 +381,7 @@ else
     wait_for 20 owned_by "$first" || fail "the Wayland copy does not own the name"
     wait_for 20 grep -q libqwayland "/proc/$first/maps" 2>/dev/null || fail "the copy did not start on Wayland"
     rc=0
-    "${wayland[@]}" XDG_ACTIVATION_TOKEN=test-token "$program" >"$work/wayland.out" 2>&1 || rc=$?
+    timeout 30 "${wayland[@]}" XDG_ACTIVATION_TOKEN=test-token "$program" >"$work/wayland.out" 2>&1 || rc=$?
     [ $rc -eq 0 ] && [ ! -s "$work/wayland.out" ] || fail "the second Wayland start: exit $rc: $(cat "$work/wayland.out")"
     kill -0 "$first" 2>/dev/null || fail "the first Wayland copy ended"
     echo "ok: Wayland: the second start hands over and exits 0"

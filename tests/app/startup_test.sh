@@ -52,7 +52,7 @@ wait_for 5 grep -qxF 'remove: ID=first-copy_TIME100' "$work/startup.log" ||
 echo "ok: the first copy completes its own start"
 
 rc=0
-DESKTOP_STARTUP_ID='second "copy"_TIME200' "$program" >>"$work/app.log" 2>&1 || rc=$?
+DESKTOP_STARTUP_ID='second "copy"_TIME200' timeout 30 "$program" >>"$work/app.log" 2>&1 || rc=$?
 [ $rc -eq 0 ] || fail "the second copy exited with $rc"
 # (quoted, as the protocol has a value with blanks or quotes)
 wait_for 5 grep -qxF 'remove: ID="second \"copy\"_TIME200"' "$work/startup.log" ||

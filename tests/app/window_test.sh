@@ -29,7 +29,7 @@ check_locale() {
     functions=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -E 's/.*= *[^,]+, *([^,]+),.*/\1/')
     (( (functions & 0x10) == 0 )) || fail "[$locale] the window can be maximized"
 
-    xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+    timeout 10 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4 || fail "[$locale] the window was not activated"
     wait_gone "$pid" 10 || fail "[$locale] still running after its window was closed"
     wait "$pid" || fail "[$locale] exit code $?"
     echo "ok: $locale"

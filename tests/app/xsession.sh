@@ -15,11 +15,13 @@ chmod 700 "$work"
 pids=()
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/xsession.sh"
 bus_pid=""
+# Whatever the case left: its processes (stopped ones continued), the bus,
+# the X server and anything else started in the background, each ended
+# within a bound, so that a case that fails at any line ends with its line.
 cleanup() {
-    for pid in "${pids[@]}"; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
-    [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
+    stop_processes "${pids[@]}" $bus_pid
     xsession_stop
-    wait 2>/dev/null || true
+    stop_processes $(jobs -p)
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,7 +37,7 @@ sleep 0.2
 # the previous one ends (the programs on it are the caller's to end).
 # Arguments, if any, replace dbus-daemon's --session (a --config-file=...).
 new_bus() {
-    [ -z "$bus_pid" ] || { kill "$bus_pid" 2>/dev/null || true; wait "$bus_pid" 2>/dev/null || true; }
+    [ -z "$bus_pid" ] || stop_processes "$bus_pid"  # (stopped, it is continued first)
     rm -f "$work/bus.address"
     dbus-daemon "${@:---session}" --nofork --nopidfile --print-address=3 3>"$work/bus.address" 2>>"$work/bus.log" &
     bus_pid=$!

@@ -3,11 +3,13 @@
 #include "form/designsummary.h"
 #include "form/flow.h"
 #include "form/mainformtable.h"
+#include "identity/identity.h"
 #include "tests/form/fakewindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -111,6 +113,77 @@ TEST(CarryOverRule, TheExactValueSaysWhetherItIsAboveZeroNotItsText)
     EXPECT_FALSE(stateOf({U"1,000", ResultState::Current, {}, {}}, ipeak).enabled) << "no value: not above zero";
 }
 
+TEST(CarryOverRule, SaysWhatItCarriesAndWhyNotInTheUsersWords)
+{
+    using S = ResultState;
+    const std::string nb = "\u00A0";
+    const auto notBelow = [](Quantity result) { return Finding{result, Check::OutputNotBelowInput}; };
+    const auto notPositive = [](Quantity result, Quantity input) {
+        return Finding{result, Check::NonPositiveInput, {}, input};
+    };
+    const ResultSlot l{U"222,222", S::Current, {}, 222.222e-6}, ipeak{U"6,900", S::Current, {}, 6.9};
+    const ResultSlot lStale{U"222,222", S::Stale, {}, {}}, ipeakStale{U"6,900", S::Stale, {}, {}};
+    const std::map<Quantity, std::u32string> defaults = {
+        {Quantity::VinMax, U"24"}, {Quantity::Vout, U"12"}, {Quantity::IoutMax, U"6"},
+        {Quantity::Lir, U"30"},    {Quantity::Frequency, U"15"}, {Quantity::Ripple, U"200"}};
+    const std::string calculate = kCarryOverCalculate, change = kCarryOverChangeInputs;
+    // name | L | Ipeak | the inputs that differ from the defaults | enabled | the tooltip
+    struct Case {
+        const char *name;
+        ResultSlot inductance, ipeak;
+        std::map<Quantity, std::u32string> inputs;
+        bool enabled;
+        std::string toolTip;
+    };
+    const Case cases[] = {
+        {"enabled: what it carries where", l, ipeak, {}, true,
+         "Перенести в расчет индуктивности L" + nb + "=" + nb + "222,222" + nb + "мкГн и Ipeak" + nb + "=" + nb +
+             "6,900" + nb + "А (в поля «L, мкГн» и «I, А») и рассчитать кольцо"},
+        {"not yet calculated", {U"", S::Stale, {}, {}}, {U"", S::Stale, {}, {}}, {}, false,
+         "Результаты L и Ipeak не рассчитаны\n" + calculate},
+        {"out of date", lStale, ipeakStale, {{Quantity::VinMax, U"36"}}, false,
+         "Результаты L и Ipeak не пересчитаны для текущих данных\n" + calculate},
+        {"an input that is no number: named, not calculated", lStale, ipeakStale, {{Quantity::VinMax, U""}}, false,
+         "Результаты L и Ipeak не пересчитаны для текущих данных\n"
+         "В поле «Максимальное входное напряжение» не число\n" + change},
+        {"two of them", lStale, ipeakStale, {{Quantity::VinMax, U""}, {Quantity::Ripple, U"x"}}, false,
+         "Результаты L и Ipeak не пересчитаны для текущих данных\n"
+         "В полях «Максимальное входное напряжение» и «Пульсации напряжения на выходе» не числа\n" + change},
+        {"Vout not below Vin",
+         {U"-277,778", S::Current, {{U"Внимание: x"}, {}, true, {notBelow(Quantity::Inductance)}}, -277.778e-6},
+         {U"6,900", S::Current, {{U"Внимание: x"}, {}, true, {notBelow(Quantity::Ipeak)}}, 6.9},
+         {{Quantity::Vout, U"30"}}, false,
+         "Результаты L и Ipeak недействительны: преобразователь с такими данными не работает\n"
+         "Выходное напряжение не меньше максимального входного: понижающий преобразователь так не работает\n" +
+             change},
+        {"an input not above zero the calculation stopped at", lStale, ipeak, {{Quantity::Frequency, U"0"}}, false,
+         "Результат L не пересчитан для текущих данных\nДолжно быть больше нуля: «Частота преобразования»\n" + change},
+        {"not above zero, as the checks found and as the fields hold", lStale,
+         {U"0,000", S::Current, {{U"Внимание: x"}, {}, true, {notPositive(Quantity::Ipeak, Quantity::IoutMax)}}, 0.0},
+         {{Quantity::IoutMax, U"0"}, {Quantity::Lir, U"-5"}}, false,
+         "Результат L не пересчитан для текущих данных\n"
+         "Результат Ipeak недействителен: преобразователь с такими данными не работает\n"
+         "Должны быть больше нуля: «Максимальный выходной ток» и «LIR (20-50 % от Iout_max) %»\n" + change},
+        {"ΔV is not carried: not in the way", {U"100", S::TypedOver, {}, {}}, ipeak, {{Quantity::Ripple, U"0"}},
+         false, "Результат L введен вручную\n" + calculate},
+        {"L typed over", {U"100", S::TypedOver, {}, {}}, ipeak, {}, false, "Результат L введен вручную\n" + calculate},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<Quantity, std::u32string> inputs = defaults;
+        for (const auto &[q, text] : c.inputs)
+            inputs[q] = text;
+        const CarryOverState state = carryOverState(
+            [&](Quantity q) -> const ResultSlot & { return q == Quantity::Inductance ? c.inductance : c.ipeak; },
+            [&](Quantity q) { return inputs.at(q); }, U',');
+        EXPECT_EQ(state.enabled, c.enabled);
+        EXPECT_EQ(toUtf8(state.toolTip), c.toolTip);
+        EXPECT_EQ(toUtf8(state.reason), c.enabled ? "" : c.toolTip);
+        const std::string does = accessibleDescription(Control::BtnCarryOver);
+        EXPECT_EQ(toUtf8(state.description), c.enabled ? does : does + "\n" + c.toolTip);
+    }
+}
+
 // ---- The button in the window's table -------------------------------------
 
 // A control's rectangle in the window's client area.
@@ -172,13 +245,15 @@ TEST(DesignSummary, ListsEachGroupsInputsThenResultsWithStateAndNotes)
         [](Quantity input) { return U"<" + fromUtf8(controlName(fieldOf(input))) + U">"; },
         [&](Quantity result) -> const ResultSlot & { return results.at(fieldOf(result)); });
     EXPECT_EQ(toUtf8(text),
+              std::string(identity::kAppTitle) + " " + identity::kVersion + "\n"
+              "\n"
               "Расчет преобразователя\n"
-              "Максимальное входное напряжение: <Edit4>\n"
-              "Выходное напряжение: <Edit7>\n"
-              "Максимальный выходной ток: <Edit2>\n"
+              "Максимальное входное напряжение: <Edit4> В\n"
+              "Выходное напряжение: <Edit7> В\n"
+              "Максимальный выходной ток: <Edit2> А\n"
               "LIR (20-50 % от Iout_max) %: <Edit8>\n"
-              "Частота преобразования: <Edit9>\n"
-              "Пульсации напряжения на выходе: <Edit1>\n"
+              "Частота преобразования: <Edit9> кГц\n"
+              "Пульсации напряжения на выходе: <Edit1> мВ\n"
               "Индуктивность дросселя - L, мкГн: 222,222\n"
               "  Внимание: первое\n"
               "  Ряд E12: 220 мкГн\n"
@@ -192,7 +267,7 @@ TEST(DesignSummary, ListsEachGroupsInputsThenResultsWithStateAndNotes)
               "D1, мм: <Edit3>\n"
               "D2, мм: <Edit12>\n"
               "h, мм: <Edit14>\n"
-              "u: <Edit18>\n"
+              "μ — относительная магнитная проницаемость: <Edit18>\n"
               "L, мкГн: <Edit15>\n"
               "I, А: <Edit16>\n"
               "N: — (устарело)\n"
@@ -241,13 +316,13 @@ TEST(CarryOverFlow, TheButtonFollowsTheConvertersResults)
     };
     const Step steps[] = {
         {"an input typed", [&] { window.texts[Control::Edit2] = "7"; flow.inputEdited(Control::Edit2); }, false, 1},
-        {"another input typed", [&] { flow.inputEdited(Control::Edit4); }, false, 0},
-        {"the ring's inputs change nothing", [&] { flow.inputEdited(Control::Edit3); }, false, 0},
+        {"another input typed", [&] { window.type(flow, Control::Edit4, "24,0"); }, false, 0},
+        {"the ring's inputs change nothing", [&] { window.type(flow, Control::Edit3, "30"); }, false, 0},
         {"calculated again", [&] { flow.calculateConverter(U','); }, true, 1},
-        {"a ring's input typed", [&] { flow.inputEdited(Control::Edit15); }, true, 0},
+        {"a ring's input typed", [&] { window.type(flow, Control::Edit15, "100"); }, true, 0},
         {"L typed over", [&] { window.texts[Control::Edit5] = "100"; flow.resultEdited(Control::Edit5); }, false, 1},
         {"calculated", [&] { flow.calculateConverter(U','); }, true, 1},
-        {"another result typed over", [&] { flow.resultEdited(Control::Edit6); }, true, 0},
+        {"another result typed over", [&] { window.typeOver(flow, Control::Edit6, "1"); }, true, 0},
         {"Vout above Vin",
          [&] { window.texts[Control::Edit7] = "30"; flow.inputEdited(Control::Edit7); flow.calculateConverter(U','); },
          false, 2},
@@ -266,6 +341,59 @@ TEST(CarryOverFlow, TheButtonFollowsTheConvertersResults)
         }
         EXPECT_EQ(flow.carryOverState().reason.empty(), step.enabled) << step.name;
     }
+}
+
+TEST(CarryOverFlow, TheTooltipFollowsTheConvertersFieldsAsTheyAreEdited)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    EXPECT_EQ(toUtf8(flow.carryOverState().toolTip),
+              std::string("Результаты L и Ipeak не рассчитаны\n") + kCarryOverCalculate)
+        << "before the first calculation";
+    flow.firstShow(U',');
+    // step | what the user does | the tooltip's first line and its last
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        const char *first;
+        const char *last;
+    };
+    const Step steps[] = {
+        {"calculated", [] {}, "Перенести в расчет индуктивности L", "и рассчитать кольцо"},
+        {"Vin cleared", [&] { window.type(flow, Control::Edit4, ""); },
+         "Результаты L и Ipeak не пересчитаны для текущих данных", kCarryOverChangeInputs},
+        {"and calculated: the box, the same words", [&] { flow.calculateConverter(U','); },
+         "Результаты L и Ipeak не пересчитаны для текущих данных", kCarryOverChangeInputs},
+        {"Vin 24, f 0 calculated", [&] {
+             window.type(flow, Control::Edit4, "24");
+             window.type(flow, Control::Edit9, "0");
+             flow.calculateConverter(U',');
+         },
+         "Результат L не пересчитан для текущих данных", kCarryOverChangeInputs},
+        {"f 15, Vout 30 calculated", [&] {
+             window.type(flow, Control::Edit9, "15");
+             window.type(flow, Control::Edit7, "30");
+             flow.calculateConverter(U',');
+         },
+         "Результаты L и Ipeak недействительны: преобразователь с такими данными не работает",
+         kCarryOverChangeInputs},
+        {"Vout 12 typed", [&] { window.type(flow, Control::Edit7, "12"); },
+         "Результаты L и Ipeak не пересчитаны для текущих данных", kCarryOverCalculate},
+        {"calculated", [&] { flow.calculateConverter(U','); }, "Перенести", "кольцо"},
+        {"L typed over", [&] { window.typeOver(flow, Control::Edit5, "1"); }, "Результат L введен вручную",
+         kCarryOverCalculate},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        const std::string tip = toUtf8(flow.carryOverState().toolTip);
+        EXPECT_EQ(tip.substr(0, std::strlen(step.first)), step.first) << step.name << ": " << tip;
+        EXPECT_EQ(tip.substr(tip.size() - std::min(tip.size(), std::strlen(step.last))), step.last)
+            << step.name << ": " << tip;
+        EXPECT_EQ(window.carryOvers.back(), flow.carryOverState()) << step.name;
+    }
+    EXPECT_EQ(window.reports.size(), 2u) << "Vin empty, f 0";
+    EXPECT_NE(toUtf8(window.carryOvers[1].toolTip).find("В поле «Максимальное входное напряжение» не число"),
+              std::string::npos);
 }
 
 TEST(CarryOverFlow, DisabledItWritesNothingAndTheClickGoesThroughTheTable)
@@ -345,7 +473,7 @@ TEST(DesignSummaryFlow, AResultTypedOverIsTheUsersAndTheButtonSaysSo)
     EXPECT_EQ(toUtf8(flow.carryOverState().reason),
               "Результат Ipeak введен вручную\nНажмите «Рассчитать» в расчете преобразователя");
     // An input edited after: still the user's number, and L is stale besides.
-    flow.inputEdited(Control::Edit2);
+    window.type(flow, Control::Edit2, "7");
     EXPECT_NE(toUtf8(flow.designSummary()).find(": 7 (введено вручную)\n"), std::string::npos);
     EXPECT_EQ(toUtf8(flow.carryOverState().reason),
               "Результат L не пересчитан для текущих данных\nРезультат Ipeak введен вручную\n"

@@ -57,6 +57,20 @@ public:
         inputWrites.push_back(field);
     }
     void showCarryOver(const CarryOverState &state) override { carryOvers.push_back(state); }
+    // An input field's ink area: its designed width less a 2-px frame and
+    // the ink margin on each side (52 px in the ring's 60-px fields).
+    FieldMetrics inputMetrics(Control field) const override
+    {
+        EXPECT_TRUE(isInputField(field)) << controlName(field);
+        return {controlRow(field).rect.width - 2 * (2 + kResultInkMargin), kControlFont.pixelSize, halfEmWidth};
+    }
+    void showInputView(Control field, const InputView &view) override
+    {
+        ASSERT_TRUE(isInputField(field)) << controlName(field);
+        EXPECT_EQ(view.text, fromUtf8(texts.at(field))) << "the field's own text";
+        inputViews[field] = view;
+        inputsTold.push_back(field);
+    }
     // The fields whose views carry the warning mark.
     std::set<Control> warned() const
     {
@@ -95,6 +109,12 @@ public:
         texts[field] = text;
         flow.resultEdited(field);
     }
+    // The user types into an input field: the window tells the flow.
+    void type(MainFormFlow &flow, Control field, const char *text)
+    {
+        texts[field] = text;
+        flow.inputEdited(field);
+    }
 
     struct Report {
         std::string text;
@@ -108,6 +128,8 @@ public:
     std::vector<Report> reports;
     std::vector<Control> inputWrites;          // every setInputText, in order
     std::vector<CarryOverState> carryOvers;    // every showCarryOver, in order
+    std::map<Control, InputView> inputViews;   // as last shown
+    std::vector<Control> inputsTold;           // every showInputView, in order
 };
 
 }  // namespace voltrane::form::fake

@@ -1,19 +1,23 @@
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
+#include "calc/catalogue.h"
 #include "calc/text.h"
 #include "form/aboutform.h"
 #include "form/flow.h"
+#include "form/inputview.h"
 #include "form/keyfilter.h"
 #include "form/mainformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 #include "form/resultview.h"
+#include "form/tooltipplace.h"
 #include "identity/identity.h"
 #include "tests/form/fakewindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -350,7 +354,7 @@ TEST(Flow, ResultsNotWrittenForTheCurrentInputsAreStale)
          {Control::Edit11, Control::Edit5, Control::Edit6}, false},
         {"a result field edited", [&] { flow.inputEdited(Control::Edit5); },
          {Control::Edit11, Control::Edit5, Control::Edit6}, false},
-        {"D1 edited", [&] { flow.inputEdited(Control::Edit3); }, {Control::Edit11, Control::Edit5, Control::Edit6},
+        {"D1 edited", [&] { window.type(flow, Control::Edit3, "30"); }, {Control::Edit11, Control::Edit5, Control::Edit6},
          true},
         {"toroid calculated", [&] { flow.calculateToroid(U','); }, {Control::Edit11, Control::Edit5, Control::Edit6},
          false},
@@ -585,12 +589,14 @@ TEST(DesignNotes, WordsOfEachResult)
         {"defaults: D", {}, Control::Edit11,
          {"Длительность открытого состояния ключа 33,33\u00A0мкс, закрытого 33,33\u00A0мкс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 3,000\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; это наибольший его ток при любом входном напряжении до Vin"}},
         {"defaults: L", {}, Control::Edit5,
-         {"Ряд E12: 220\u00A0мкГн (−1,0\u00A0%) или 270\u00A0мкГн (+21,5\u00A0%)",
+         {"Ряд E12: 220\u00A0мкГн (−1,0\u00A0%) или 270\u00A0мкГн (+21,5\u00A0%); пульсации тока в пределах LIR "
+          "сохранит больший",
           "Частота ниже 20\u00A0кГц, в слышимом диапазоне: дроссель и конденсаторы могут свистеть"}},
         {"defaults: C", {}, Control::Edit6,
-         {"Ряд E12: 68\u00A0мкФ (−9,3\u00A0%) или 82\u00A0мкФ (+9,3\u00A0%)",
+         {"Ряд E12: 68\u00A0мкФ (−9,3\u00A0%) или 82\u00A0мкФ (+9,3\u00A0%); пульсации в пределах ΔV сохранит "
+          "больший",
           "Ёмкость рассчитана без учёта ESR, а ESR\u00A0= 111,1\u00A0мОм уже само даёт пульсации ΔV, поэтому "
           "выбирайте конденсатор с ESR намного меньше",
           "Действующий ток пульсаций через конденсатор: 519,6\u00A0мА"}},
@@ -598,32 +604,40 @@ TEST(DesignNotes, WordsOfEachResult)
          {"Целое число витков: 9, с ним L\u00A0= 227,4\u00A0мкГн, B\u00A0= 2,613\u00A0Тл",
           "AL идеального кольца: 2807\u00A0нГн/виток²; сравните с каталожным AL сердечника (допуск ±20–30\u00A0% у "
           "ферритовых)",
-          "Медный провод на 4\u00A0А/мм²: номинал Ø\u00A01,6\u00A0мм (расчётный диаметр 1,596\u00A0мм, сечение "
-          "2,000\u00A0мм²)",
-          "В первом слое по окружности отверстия 34 витка, обмотка ляжет в 1 слой",
-          "Провод без выводов: длина 400,7\u00A0мм, сопротивление 3,436\u00A0мОм при 20\u00A0°C, потери в меди "
-          "I²R\u00A0= 219,9\u00A0мВт"}},
+          "Провод — на постоянный ток I\u00A0= 8,000\u00A0А (провод дросселя преобразователя выбирают по "
+          "действующему току: перенесите расчёт кнопкой «В расчет кольца»)",
+          "Медный провод на 4\u00A0А/мм²: номинал Ø\u00A01,60\u00A0мм, с изоляцией 1,670\u00A0мм (расчётный "
+          "диаметр 1,596\u00A0мм, сечение 2,000\u00A0мм²)",
+          "В первом слое по окружности отверстия 32 витка, обмотка ляжет в 1 слой; провод займёт 7,0\u00A0% "
+          "площади отверстия",
+          "Провод без выводов: длина 402,7\u00A0мм, сопротивление 3,453\u00A0мОм при 20\u00A0°C и 4,539\u00A0мОм "
+          "при 100\u00A0°C, потери в меди при 100\u00A0°C I²R\u00A0= 290,5\u00A0мВт",
+          "Перегрев в неподвижном воздухе не менее ΔT\u00A0= (P[мВт]/A[см²])^0,833 = 6,61\u00A0К: потери в меди "
+          "P\u00A0= 290,5\u00A0мВт с поверхности A\u00A0= 30,09\u00A0см², без потерь в сердечнике"}},
         {"Vout 30: Iripple", {{Control::Edit7, "30"}}, Control::Edit13, {kNotBelow}},
         {"Vout 30: D", {{Control::Edit7, "30"}}, Control::Edit11, {kNotBelow}},
         {"Vout 30: L", {{Control::Edit7, "30"}}, Control::Edit5, {kNotBelow}},
         {"C of 2,5 nF shown 0,003", {{Control::Edit2, "1"}, {Control::Edit8, "20"}, {Control::Edit9, "2000"},
                                      {Control::Edit1, "5000"}},
          Control::Edit6,
-         {"Точнее: 2,500\u00A0нФ", "Ряд E12: 2,2\u00A0нФ (−12,0\u00A0%) или 2,7\u00A0нФ (+8,0\u00A0%)",
+         {"Точнее: 2,500\u00A0нФ", "Ряд E12: 2,2\u00A0нФ (−12,0\u00A0%) или 2,7\u00A0нФ (+8,0\u00A0%); пульсации в пределах ΔV "
+          "сохранит больший",
           "Ёмкость рассчитана без учёта ESR, а ESR\u00A0= 25,00\u00A0Ом уже само даёт пульсации ΔV, поэтому "
           "выбирайте конденсатор с ESR намного меньше",
           "Действующий ток пульсаций через конденсатор: 57,74\u00A0мА"}},
         {"D 0,0625 shown 0,063", {{Control::Edit4, "16"}, {Control::Edit7, "1"}}, Control::Edit11,
          {"Точнее: 0,06250", "Длительность открытого состояния ключа 4,167\u00A0мкс, закрытого 62,50\u00A0мкс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,452\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; при снижении входного напряжения он растёт к Iout/2\u00A0= 3,000\u00A0А (при "
+          "D\u00A0= 0,5)"}},
         {"t_on 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "9,9"}, {Control::Edit9, "1000"}}, Control::Edit11,
          {"Внимание: длительность открытого состояния ключа 99,00\u00A0нс короче 100\u00A0нс: многие контроллеры "
           "не могут открывать ключ так коротко (у них минимальная длительность открытого и закрытого состояния "
           "обычно 50–200\u00A0нс)",
           "Точнее: 0,09900", "Длительность открытого состояния ключа 99,00\u00A0нс, закрытого 901,0\u00A0нс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,792\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; при снижении входного напряжения он растёт к Iout/2\u00A0= 3,000\u00A0А (при "
+          "D\u00A0= 0,5)"}},
         {"t_off 99 ns", {{Control::Edit4, "100"}, {Control::Edit7, "90,1"}, {Control::Edit9, "1000"}},
          Control::Edit11,
          {"Внимание: длительность закрытого состояния ключа 99,00\u00A0нс короче 100\u00A0нс: многие контроллеры "
@@ -631,7 +645,7 @@ TEST(DesignNotes, WordsOfEachResult)
           "обычно 50–200\u00A0нс)",
           "Длительность открытого состояния ключа 901,0\u00A0нс, закрытого 99,00\u00A0нс",
           "Действующий ток входного конденсатора Iout·√(D(1 − D))\u00A0= 1,792\u00A0А при Vin, наибольшем входном "
-          "напряжении; при меньшем он может вырасти, но не выше Iout/2\u00A0= 3,000\u00A0А"}},
+          "напряжении; это наибольший его ток при любом входном напряжении до Vin"}},
         {"LIR 10 %", {{Control::Edit8, "10"}}, Control::Edit13,
          {"Внимание: LIR ниже 20\u00A0%: дроссель получается большим, а отклик на скачки нагрузки медленным",
           "Ток дросселя прерывистый при нагрузке ниже Iripple/2\u00A0= 300,0\u00A0мА"}},
@@ -652,6 +666,123 @@ TEST(DesignNotes, WordsOfEachResult)
         MainFormFlow flow(window, window);
         flow.firstShow(U',');
         EXPECT_EQ(window.lines(c.result), c.lines) << c.name;
+    }
+}
+
+// The picker's way in: the ring's size and μ written, then its part number;
+// the converter's design carried over.
+void takeKoolMu60(FakeWindow &window, MainFormFlow &flow)
+{
+    const std::pair<Control, const char *> size[] = {
+        {Control::Edit3, "39,88"}, {Control::Edit12, "24,13"}, {Control::Edit14, "14,48"}, {Control::Edit18, "60"}};
+    for (const auto &[field, text] : size) {
+        window.texts[field] = text;
+        flow.inputEdited(field);
+    }
+    ASSERT_TRUE(flow.setRingMaterial("0077083A7"));
+    ASSERT_TRUE(flow.carryOver(U','));
+}
+
+const std::vector<std::string> kKoolMu60Turns = {
+    "С учётом подмагничивания (Magnetics Kool Mµ 60): 58 витков, при токе I остаётся 76,0\u00A0% проницаемости, "
+    "L\u00A0= 223,1\u00A0мкГн (без тока 293,7\u00A0мкГн)",
+    "AL идеального кольца: 87,30\u00A0нГн/виток²; сравните с каталожным AL сердечника (допуск ±8\u00A0% у "
+    "порошковых, ±20–30\u00A0% у ферритовых)",
+    "Провод — на действующий ток дросселя IL,rms\u00A0= 6,022\u00A0А из расчёта преобразователя",
+    "Медный провод на 4\u00A0А/мм²: номинал Ø\u00A01,40\u00A0мм, с изоляцией 1,468\u00A0мм (расчётный диаметр "
+    "1,385\u00A0мм, сечение 1,506\u00A0мм²)",
+    "В первом слое по окружности отверстия 46 витков, обмотка ляжет в 2 слоя: 46 + 12 витков; провод займёт "
+    "23,0\u00A0% площади отверстия",
+    "Провод без выводов: длина 3,178\u00A0м, сопротивление 35,59\u00A0мОм при 20\u00A0°C и 46,78\u00A0мОм при "
+    "100\u00A0°C, потери в меди при 100\u00A0°C I²R\u00A0= 1,697\u00A0Вт",
+    "Потери в сердечнике при 15,00\u00A0кГц: размах индукции ΔB\u00A0= L·Iripple/(N·Ae) = 60,5\u00A0мТл, "
+    "амплитуда 30,2\u00A0мТл, P\u00A0= 30,8\u00A0мВт; формула материала — для синусоидального потока, для "
+    "треугольных пульсаций это оценка",
+    "Перегрев в неподвижном воздухе ΔT\u00A0= (P[мВт]/A[см²])^0,833 = 19,6\u00A0К: потери P\u00A0= 1,728\u00A0Вт с "
+    "поверхности A\u00A0= 48,58\u00A0см²",
+};
+
+TEST(DesignNotes, TheDefaultConverterCarriedIntoAKoolMu60Ring)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window, findRing);
+    flow.firstShow(U',');
+    takeKoolMu60(window, flow);
+    ASSERT_NE(flow.ringMaterial(), nullptr);
+    // The window's own N and B, on the mean path, as without the material.
+    EXPECT_EQ(window.texts.at(Control::Edit19), "50,453");
+    EXPECT_EQ(window.texts.at(Control::Edit17), "0,261");
+    EXPECT_EQ(window.warned(), std::set<Control>{});
+    EXPECT_EQ(window.lines(Control::Edit19), kKoolMu60Turns);
+    EXPECT_EQ(window.lines(Control::Edit17),
+              (std::vector<std::string>{
+                  "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                  "При 58 витках на эффективной длине lₑ\u00A0= π(D1 − D2)/ln(D1/D2): H\u00A0= 4,06\u00A0кА/м "
+                  "(51,1\u00A0Э), B\u00A0= μ0·μ(H)·N·I/lₑ = 232,8\u00A0мТл"}));
+    // The design as text names the ring and the carried design's losses.
+    const std::string text = toUtf8(flow.designSummary());
+    EXPECT_NE(text.find("\nI, А: 6,900\nКольцо: Magnetics 0077083A7, материал Kool Mµ 60\nN: 50,453\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nПотери с током преобразователя: в меди 1,697\u00A0Вт, в сердечнике 30,8\u00A0мВт; "
+                        "перегрев 19,6\u00A0К\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Потери с током"), text.rfind("Потери с током"));
+    // L edited: the ring's results stale, their losses gone; the ring still known.
+    window.texts[Control::Edit15] = "220";
+    flow.inputEdited(Control::Edit15);
+    const std::string stale = toUtf8(flow.designSummary());
+    EXPECT_EQ(stale.find("Потери с током"), std::string::npos) << stale;
+    EXPECT_NE(stale.find("\nКольцо: Magnetics 0077083A7"), std::string::npos) << stale;
+}
+
+TEST(DesignNotes, EditingTheRingsSizeOrPermeabilityForgetsItsMaterial)
+{
+    // With the material forgotten, μ 60 is a powder's by its value alone:
+    // ⌈N⌉ turns and a note pointing to the picker.
+    const std::vector<std::string> unknownTurns = {
+        "Целое число витков: 51, с ним L\u00A0= 227,1\u00A0мкГн, B\u00A0= 263,9\u00A0мТл",
+        kKoolMu60Turns[1],
+        kKoolMu60Turns[2],
+        kKoolMu60Turns[3],
+        "В первом слое по окружности отверстия 48 витков, обмотка ляжет в 2 слоя: 48 + 3 витка; провод займёт "
+        "18,9\u00A0% площади отверстия",
+        "Провод без выводов: длина 2,543\u00A0м, сопротивление 28,48\u00A0мОм при 20\u00A0°C и 37,44\u00A0мОм при "
+        "100\u00A0°C, потери в меди при 100\u00A0°C I²R\u00A0= 1,358\u00A0Вт",
+        "Перегрев в неподвижном воздухе не менее ΔT\u00A0= (P[мВт]/A[см²])^0,833 = 17,1\u00A0К: потери в меди "
+        "P\u00A0= 1,358\u00A0Вт с поверхности A\u00A0= 44,95\u00A0см², без потерь в сердечнике",
+    };
+    // Each field edited away and back to its text: the ring's figures are
+    // then the bare window's (no coating, no material, no core loss).
+    const std::pair<Control, const char *> edits[] = {
+        {Control::Edit3, "39,88"}, {Control::Edit12, "24,13"}, {Control::Edit14, "14,48"}, {Control::Edit18, "60"}};
+    for (const auto &[field, text] : edits) {
+        SCOPED_TRACE(controlName(field));
+        FakeWindow window(U',');
+        MainFormFlow flow(window, window, findRing);
+        flow.firstShow(U',');
+        takeKoolMu60(window, flow);
+        window.texts[field] = "1";
+        flow.inputEdited(field);
+        window.texts[field] = text;
+        flow.inputEdited(field);
+        EXPECT_EQ(flow.ringMaterial(), nullptr);
+        flow.calculateToroid(U',');
+        EXPECT_EQ(window.lines(Control::Edit19), unknownTurns);
+        EXPECT_EQ(window.lines(Control::Edit17),
+                  (std::vector<std::string>{
+                      "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                      "У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: "
+                      "проверьте её по кривой материала при H\u00A0= 3,462\u00A0кА/м (43,51\u00A0Э) или подберите "
+                      "кольцо кнопкой «Подбор…»"}));
+        const std::string summary = toUtf8(flow.designSummary());
+        EXPECT_EQ(summary.find("Кольцо:"), std::string::npos);
+        // Still carried: the copper's loss, and no core loss to add.
+        EXPECT_NE(summary.find("\nПотери с током преобразователя: в меди 1,358\u00A0Вт; перегрев не менее "
+                               "17,1\u00A0К\n"),
+                  std::string::npos)
+            << summary;
     }
 }
 
@@ -710,7 +841,7 @@ TEST(DesignNotes, ToldOncePerChangeAndNeverForAStaleResult)
 
     // An input edited: its group's results are stale and lose their notes
     // and mark, in the results' order (N, then B).
-    flow.inputEdited(Control::Edit3);
+    window.type(flow, Control::Edit3, "29,5 ");
     EXPECT_EQ(window.told,
               (std::vector<std::pair<Control, std::string>>{{Control::Edit19, "stale"}, {Control::Edit17, "stale"}}));
     EXPECT_TRUE(flow.result(Control::Edit17).notes.empty());
@@ -770,7 +901,7 @@ TEST(DesignNotes, AResultTypedOverIsTheUsersUntilTheNextCalculation)
     // Grey once the focus leaves it (the window applies its focus to the
     // view); an input edited keeps it the user's.
     EXPECT_EQ(flow.view(Control::Edit17).ink, ResultInk::Grey);
-    flow.inputEdited(Control::Edit3);
+    window.type(flow, Control::Edit3, "29,5 ");
     EXPECT_EQ(flow.view(Control::Edit17).state, ResultState::TypedOver);
     // The other group's calculation does not make it current; its own does.
     flow.calculateConverter(U',');
@@ -861,6 +992,25 @@ TEST(ResultView, EachStateGivesItsPlacementMarkToolTipAndInk)
         // The shown text lies inside the ink area.
         EXPECT_LE(v.inkLeft + halfEmWidth(v.fit.shown, v.fit.pixelSize), metrics.available);
     }
+    // The notes mark: a current result with notes and no warning, never
+    // beside the warning mark.
+    const struct {
+        const char *name;
+        ResultState state;
+        ResultNotes notes;
+        bool warningMark, notesMark;
+    } marks[] = {
+        {"warned", S::Current, warnedNotes, true, false},
+        {"derived values only", S::Current, derivedOnly, false, true},
+        {"nothing to say", S::Current, {}, false, false},
+        {"stale", S::Stale, derivedOnly, false, false},
+        {"typed over", S::TypedOver, derivedOnly, false, false},
+    };
+    for (const auto &m : marks) {
+        const ResultView v = makeResultView({U"2,570", m.state, m.notes, {}}, Align::Left, metrics);
+        EXPECT_EQ(v.mark, m.warningMark) << m.name;
+        EXPECT_EQ(v.notesMark, m.notesMark) << m.name;
+    }
     // Views differ where anything drawn or said differs.
     const auto view = [&](const std::u32string &text, ResultState state, const ResultNotes &notes,
                           const ResultMetrics &m) { return makeResultView({text, state, notes, {}}, Align::Left, m); };
@@ -941,6 +1091,200 @@ TEST(WarningMark, BesideEveryResultFieldBetweenItsLabelAndItAtEveryDensity)
     EXPECT_EQ(design.bounds.width, 12);
     EXPECT_EQ(design.bounds.height, 11);
     EXPECT_EQ(design.bounds.left, 358);
+}
+
+TEST(NotesMark, InTheWarningMarksPlaceAnIInACircleAtEveryDensity)
+{
+    for (int dpi : {96, 120, 144, 192}) {
+        for (const ControlRow &row : mainFormControls()) {
+            if (!isResultField(row.id))
+                continue;
+            const Rect field = scaled(row.rect, dpi);
+            const Rect label = scaled(controlRow(labelOf(row.id)).rect, dpi);
+            const NotesMark m = notesMarkBeside(field, dpi);
+            const WarningMark w = warningMarkBeside(field, dpi);
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(dpi) + " dpi");
+            // Where the warning mark goes: outside the field, left of it,
+            // centred on its height, right of the label's box, no wider.
+            EXPECT_EQ(m.bounds.right(), w.bounds.right());
+            EXPECT_LE(m.bounds.width, w.bounds.width);
+            EXPECT_EQ(m.bounds.width, m.bounds.height) << "a circle";
+            EXPECT_LE(std::abs((m.bounds.top - field.top) - (field.bottom() - m.bounds.bottom())), 1);
+            EXPECT_GT(m.bounds.left, label.right());
+            // The «i»: its dot above its stroke with a gap, both as wide,
+            // centred within half a pixel, inside the outline.
+            EXPECT_EQ(m.dot.left, m.stem.left);
+            EXPECT_EQ(m.dot.width, m.stem.width);
+            EXPECT_LT(m.dot.bottom(), m.stem.top);
+            EXPECT_GT(m.stem.height, m.dot.height);
+            EXPECT_LE(std::abs((m.stem.left * 2 + m.stem.width) - (m.bounds.left * 2 + m.bounds.width)), 1);
+            const double cx = m.bounds.left + m.bounds.width / 2.0, cy = m.bounds.top + m.bounds.height / 2.0;
+            const double inner = m.bounds.width / 2.0 - m.stroke;
+            for (const Rect &r : {m.dot, m.stem})
+                for (const auto &[x, y] : {std::pair<int, int>{r.left, r.top}, {r.right(), r.top},
+                                           {r.left, r.bottom()}, {r.right(), r.bottom()}})
+                    EXPECT_LT(std::hypot(x - cx, y - cy), inner) << x << "," << y;
+            EXPECT_GE(m.stroke, 1);
+        }
+    }
+    const NotesMark design = notesMarkBeside(Rect{374, 322, 70, 26}, 96);  // Ipeak's field
+    EXPECT_EQ(design.bounds.left, 358);
+    EXPECT_EQ(design.bounds.width, 12);
+    EXPECT_EQ(design.bounds.top, 329);
+}
+
+// ---- The input view ---------------------------------------------------------
+
+TEST(InputView, FitsByTheResultsRuleWholeSmallerOrCutWithTheWholeTextInItsTooltip)
+{
+    // Half an em a character: in the ring's L (a 52-px ink area) «222,222»
+    // takes 56 px at 16 px and 52 at 15; «5333,333» fits at 13; a text of 15
+    // characters is cut at 11. Vin's field is 70 px wide (62 for ink), centred.
+    const std::string ringL = inputHint(Control::Edit15);
+    const std::string vin = inputHint(Control::Edit4);
+    // name | field | text | ink width | size | whole | shown | align | inkLeft | tooltip (the description too)
+    const struct {
+        const char *name;
+        Control field;
+        std::u32string text;
+        int available;
+        int size;
+        bool whole;
+        const char *shown;
+        Align align;
+        int inkLeft;
+        std::string toolTip;
+    } cases[] = {
+        {"fits at the design size", Control::Edit15, U"220", 52, 16, true, "220", Align::Left, 0, ringL},
+        {"a carried L, smaller", Control::Edit15, U"222,222", 52, 15, true, "222,222", Align::Left, 0, ringL},
+        {"longer, smaller still", Control::Edit15, U"5333,333", 52, 13, true, "5333,333", Align::Left, 0, ringL},
+        {"too long: its start and the mark", Control::Edit15, U"-1234567,890123", 52, 11, false, "-1234567…",
+         Align::Left, 0, "-1234567,890123\n" + ringL},
+        {"centred where designed", Control::Edit4, U"24", 62, 16, true, "24", Align::Center, 23, vin},
+        {"cut: from the left", Control::Edit4, U"12345678901234", 62, 11, false, "1234567890…", Align::Left, 0,
+         "12345678901234\n" + vin},
+        {"empty", Control::Edit4, U"", 62, 16, true, "", Align::Center, 0, vin},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const InputView v = makeInputView(c.field, c.text, {c.available, 16, halfEmWidth});
+        EXPECT_EQ(v.text, c.text);
+        EXPECT_EQ(v.fit.pixelSize, c.size);
+        EXPECT_EQ(v.fit.whole, c.whole);
+        EXPECT_EQ(toUtf8(v.fit.shown), c.shown);
+        EXPECT_EQ(v.align, c.align);
+        EXPECT_EQ(v.inkLeft, c.inkLeft);
+        EXPECT_EQ(toUtf8(v.toolTip), c.toolTip);
+        EXPECT_EQ(v.description, v.toolTip);
+        EXPECT_TRUE(v.toolTipOnFocus) << "the unit is told on the keyboard focus";
+        EXPECT_LE(v.inkLeft + halfEmWidth(v.fit.shown, v.fit.pixelSize), c.available);
+    }
+    // A window that cannot measure: the whole text at the design size.
+    const InputView unmeasured = makeInputView(Control::Edit15, U"222,222", {0, 16, {}});
+    EXPECT_EQ(unmeasured.fit, (ResultFit{16, true, U"222,222"}));
+    EXPECT_EQ(toUtf8(unmeasured.toolTip), ringL);
+}
+
+TEST(InputView, EveryMemberTakesPartInItsEquality)
+{
+    const InputView base = makeInputView(Control::Edit4, U"24", {62, 16, halfEmWidth});
+#define VOLTRANE_CHANGE_ONE_MEMBER(type, name, initialiser)                                                    \
+    {                                                                                                          \
+        InputView changed = base;                                                                              \
+        changed.name = otherThan(changed.name);                                                                \
+        EXPECT_NE(base, changed) << #name;                                                                     \
+        EXPECT_FALSE(base == changed) << #name;                                                                \
+    }
+    VOLTRANE_INPUT_VIEW_MEMBERS(VOLTRANE_CHANGE_ONE_MEMBER)
+#undef VOLTRANE_CHANGE_ONE_MEMBER
+}
+
+// ---- Where a field's tooltip stands -------------------------------------------
+
+TEST(ToolTipPlace, RightOfTheFieldTopAlignedElseWhereTheScreenHasRoom)
+{
+    const Rect screen{0, 0, 1000, 800};
+    const Rect none{0, 0, 0, 0};
+    // name | field | tooltip | screen | another tooltip (none: empty) | dpi | where it stands
+    const struct {
+        const char *name;
+        Rect field;
+        Size tip;
+        Rect screen;
+        Rect other;
+        int dpi;
+        Rect place;
+    } cases[] = {
+        {"right of the field, top aligned", {100, 100, 60, 26}, {200, 50}, screen, none, 96, {164, 100, 200, 50}},
+        {"the gap scales", {100, 100, 90, 39}, {200, 50}, screen, none, 144, {196, 100, 200, 50}},
+        {"no room right: left of it", {900, 100, 60, 26}, {200, 50}, screen, none, 96, {696, 100, 200, 50}},
+        {"just room right", {100, 100, 60, 26}, {836, 50}, screen, none, 96, {164, 100, 836, 50}},
+        {"room on neither side: inside the screen", {50, 100, 900, 26}, {200, 50}, screen, none, 96,
+         {800, 100, 200, 50}},
+        {"wider than the screen", {50, 100, 900, 26}, {1200, 50}, screen, none, 96, {0, 100, 1200, 50}},
+        {"a field past the screen's edge: left of it, inside the screen", {990, 100, 60, 26}, {200, 50}, screen,
+         none, 96, {786, 100, 200, 50}},
+        {"a field wholly past the screen's edge: against it", {1100, 100, 60, 26}, {200, 50}, screen, none, 96,
+         {800, 100, 200, 50}},
+        {"near the bottom: moved up", {100, 780, 60, 26}, {200, 50}, screen, none, 96, {164, 750, 200, 50}},
+        {"taller than the screen: from its top", {100, 100, 60, 26}, {200, 900}, screen, none, 96,
+         {164, 0, 200, 900}},
+        {"another screen, left of this one's edge", {1700, 50, 60, 26}, {200, 50}, {1000, 0, 800, 600}, none, 96,
+         {1496, 50, 200, 50}},
+        {"another tooltip in the way: below it", {100, 100, 60, 26}, {200, 50}, screen, {150, 90, 300, 60}, 96,
+         {164, 154, 200, 50}},
+        {"no room below it: above it", {100, 100, 60, 26}, {200, 50}, {0, 0, 1000, 220}, {150, 90, 300, 100}, 96,
+         {164, 36, 200, 50}},
+        {"another tooltip elsewhere: no matter", {100, 100, 60, 26}, {200, 50}, screen, {600, 100, 100, 100}, 96,
+         {164, 100, 200, 50}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect got = toolTipBeside(c.field, c.tip, c.screen, c.dpi, c.other.width > 0 ? &c.other : nullptr);
+        EXPECT_EQ(got.left, c.place.left);
+        EXPECT_EQ(got.top, c.place.top);
+        EXPECT_EQ(got.width, c.tip.width);
+        EXPECT_EQ(got.height, c.tip.height);
+        if (c.other.width > 0) {
+            EXPECT_FALSE(intersects(got, c.other));
+        }
+    }
+}
+
+TEST(ToolTipPlace, AFieldsTooltipCoversNoOtherFieldOfItsGroupAtAnyDensity)
+{
+    // The window on a large screen. An input's tooltip is its hint on one
+    // line, or two with a cut text before it, as wide as it runs; a
+    // result's may be as tall as its longest notes, as wide as they wrap.
+    for (int dpi : {96, 120, 144}) {
+        const Rect screen{0, 0, scaled(1920, dpi), scaled(1080, dpi)};
+        const int windowLeft = scaled(40, dpi), windowTop = scaled(30, dpi);
+        const auto onScreen = [&](const ControlRow &row) {
+            Rect r = scaled(row.rect, dpi);
+            const Rect box = scaled(controlRow(row.parent).rect, dpi);
+            r.left += windowLeft + box.left;
+            r.top += windowTop + box.top;
+            return r;
+        };
+        for (const ControlRow &row : mainFormControls()) {
+            if (row.kind != ControlKind::Edit)
+                continue;
+            const std::vector<Size> tips =
+                isInputField(row.id)
+                    ? std::vector<Size>{{scaled(200, dpi), scaled(22, dpi)}, {scaled(600, dpi), scaled(44, dpi)}}
+                    : std::vector<Size>{{scaled(200, dpi), scaled(40, dpi)}, {scaled(400, dpi), scaled(300, dpi)}};
+            for (const Size tip : tips) {
+                const Rect place = toolTipBeside(onScreen(row), tip, screen, dpi);
+                EXPECT_EQ(place.top, onScreen(row).top) << row.name;
+                EXPECT_GT(place.left, onScreen(row).right()) << row.name;
+                for (const ControlRow &other : mainFormControls())
+                    if (other.kind == ControlKind::Edit && other.parent == row.parent && other.id != row.id) {
+                        EXPECT_FALSE(intersects(place, onScreen(other)))
+                            << row.name << "'s tooltip over " << other.name << " at " << dpi << " dpi";
+                    }
+            }
+        }
+    }
 }
 
 // ---- The error box's text ---------------------------------------------------

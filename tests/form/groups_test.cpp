@@ -96,7 +96,7 @@ TEST(GroupTable, DrivesEachRunItsButtonAndTheEditsThatMakeItsResultsStale)
             MainFormFlow flow(window, window);
             flow.firstShow(U',');
             window.told.clear();
-            flow.inputEdited(fieldOf(input));
+            window.type(flow, fieldOf(input), "7");
             EXPECT_EQ(handed(window), fieldsOf(row.results));
             for (const GroupRow &other : kGroups)
                 for (Quantity result : other.results)
@@ -138,8 +138,9 @@ TEST(Flow, AViewIsHandedOncePerChangeOfWhatItShowsAndNeverForTheFocus)
         {"B typed over", [&] { window.typeOver(flow, Control::Edit17, "1"); }, {Control::Edit17}},
         {"B's edit told again, the same text", [&] { flow.resultEdited(Control::Edit17); }, {}},
         {"B typed on", [&] { window.typeOver(flow, Control::Edit17, "12"); }, {Control::Edit17}},
-        {"D1 typed: N goes stale, B stays typed over", [&] { flow.inputEdited(Control::Edit3); }, {Control::Edit19}},
-        {"D1 typed again", [&] { flow.inputEdited(Control::Edit3); }, {}},
+        {"D1 typed: N goes stale, B stays typed over", [&] { window.type(flow, Control::Edit3, "30"); },
+         {Control::Edit19}},
+        {"D1 typed again", [&] { window.type(flow, Control::Edit3, "31"); }, {}},
         {"a narrower L", [&] { window.inkWidth = 40; flow.refit(Control::Edit5); }, {Control::Edit5}},
         {"the width back, the converter again: L is fitted anew",
          [&] { window.inkWidth = 66; flow.calculateConverter(U','); }, {Control::Edit5}},
@@ -191,7 +192,7 @@ TEST(CarryOverFlow, WritesTheTextsTheCalculationWroteAndTestsTheirExactValues)
                             [&](Quantity q, double v) { told[static_cast<std::size_t>(q)] = v; });
     for (Quantity result : kConverterResults)
         EXPECT_EQ(flow.result(fieldOf(result)).value, told[static_cast<std::size_t>(result)]) << nameOf(result);
-    flow.inputEdited(Control::Edit4);
+    window.type(flow, Control::Edit4, "36");
     for (Quantity result : kConverterResults)
         EXPECT_FALSE(flow.result(fieldOf(result)).value) << nameOf(result) << " stale";
 }
@@ -223,13 +224,15 @@ TEST(CheckContext, TheRingIsToldTheConvertersDesignWhileItsResultsHoldThere)
         bool told;
     };
     const Step steps[] = {
-        {"a converter input typed: stale", [&] { flow.inputEdited(Control::Edit4); }, false},
+        {"a converter input typed: stale", [&] { window.type(flow, Control::Edit4, "24,0"); }, false},
         {"calculated again", [&] { flow.calculateConverter(U','); }, true},
-        {"a ring input other than L and I", [&] { flow.inputEdited(Control::Edit3); }, true},
+        {"a ring input other than L and I", [&] { window.type(flow, Control::Edit3, "30"); }, true},
         {"the ring's I typed to another text",
          [&] { window.texts[Control::Edit16] = "7"; flow.inputEdited(Control::Edit16); }, false},
         {"and back", [&] { window.texts[Control::Edit16] = "6,900"; flow.inputEdited(Control::Edit16); }, true},
-        {"Ipeak typed over", [&] { window.typeOver(flow, Control::Edit10, "6,900"); }, false},
+        // Typed key by key to the text it held: an edit all the same.
+        {"Ipeak typed over",
+         [&] { window.typeOver(flow, Control::Edit10, "6"); window.typeOver(flow, Control::Edit10, "6,900"); }, false},
         {"calculated again", [&] { flow.calculateConverter(U','); }, true},
         {"a failed run: C fails, L and Ipeak hold",
          [&] { window.texts[Control::Edit1] = "0"; flow.calculateConverter(U','); }, true},

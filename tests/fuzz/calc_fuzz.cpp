@@ -15,10 +15,12 @@
 //    on a delivered result, a non-positive input is one, a derived value is
 //    finite and reads back from its four digits, a standard value lies at or
 //    just above its result and whole turns within one turn above N (both
-//    compared at 12 significant digits).
+//    compared at 12 significant digits), with or without a catalogue ring
+//    and a carried design.
 
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
+#include "calc/catalogue.h"
 #include "calc/checks.h"
 #include "calc/fieldnumber.h"
 #include "calc/text.h"
@@ -191,10 +193,12 @@ void checkFindings(const std::vector<Finding> &findings, const DesignValues &val
             !(f.values[0] <= *result * (1 + 1e-11) && f.values[0] >= *result / 1.25 * (1 - 1e-11) &&
               f.values[1] >= *result * (1 - 1e-11) && f.values[1] <= *result * 1.25 * (1 + 1e-11)))
             broken("standard values not at or just below and above their result");
+        // The wires table's thinnest wire is the least there is.
         if (f.check == Check::WireDiameter &&
-            !(f.values[2] >= f.values[1] * (1 - 1e-11) && f.values[2] <= f.values[1] * 1.15 &&
-              f.values[2] <= kMaxRoundWireDiameter * (1 + 1e-11)))
-            broken("a nominal wire not at or just above the diameter computed");
+            !(f.values[2] >= f.values[1] * (1 - 1e-11) &&
+              f.values[2] <= std::max(f.values[1] * 1.15, catalogue().wires[0].copper) &&
+              f.values[2] <= kMaxRoundWireDiameter * (1 + 1e-11) && f.values[3] > f.values[2]))
+            broken("a nominal wire not at or just above the diameter computed, or not thinner than its enamel");
         if (f.check == Check::ParallelWires && !(f.values[1] > kMaxRoundWireDiameter))
             broken("parallel wires for a diameter a round wire has");
         if (f.check == Check::WindingLayers &&
@@ -290,11 +294,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                          {kConverterInputs.begin(), kConverterInputs.end()}, fields,
                          {kConverterResults.begin(), kConverterResults.end()}, sep);
         break;
-    case 2:
-        checkCalculation(calcToroidWithValues, [](const DesignValues &values) { return checkToroid(values, {}); },
+    case 2: {
+        // The ring's checks alone, or told a catalogue ring (byte 1's upper
+        // bits pick it) and the default converter's design as carried.
+        const Catalogue &stock = catalogue();
+        RingContext context;
+        if (data[1] & 4)
+            context.ring = &stock.rings[((data[1] >> 4) + 16 * size) % stock.ringCount];
+        if (data[1] & 8)
+            context.carried =
+                CarriedDesign{15e3, 1.8, 6, std::sqrt(36 + 1.8 * 1.8 / 12), 12.0 * 12 / (24 * 15e3 * 0.3 * 6)};
+        checkCalculation(calcToroidWithValues,
+                         [&](const DesignValues &values) { return checkToroid(values, context); },
                          {kToroidInputs.begin(), kToroidInputs.end()}, fields,
                          {kToroidResults.begin(), kToroidResults.end()}, sep);
         break;
+    }
     case 3: {
         // Raw bit patterns straight into the formatter, the wide ones included.
         for (std::size_t i = 2; i + sizeof(Wide) <= size; i += sizeof(Wide)) {

@@ -1,3 +1,4 @@
+#include "form/aboutform.h"
 #include "identity/identity.h"
 #include "ui/qt/aboutform.h"
 #include "ui/qt/mainform.h"
@@ -157,6 +158,12 @@ void AboutFormTest::clickOpensTheConfiguredAddress()
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(opened.size(), 3);
+
+    // And the text above it is named, its lines its value.
+    auto *memo = about.findChild<QPlainTextEdit *>("MemoLicense");
+    QAccessibleInterface *text = QAccessible::queryAccessibleInterface(memo);
+    QCOMPARE(text->text(QAccessible::Name), QString::fromUtf8(voltrane::form::kAboutMemoName));
+    QCOMPARE(text->text(QAccessible::Value), memo->toPlainText());
 }
 
 QTEST_MAIN(AboutFormTest)

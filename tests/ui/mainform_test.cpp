@@ -1,11 +1,13 @@
 #include "ui/qt/mainform.h"
 
+#include "form/designsummary.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 #include "form/resultview.h"
 #include "identity/identity.h"
 
 #include "modalcatcher.h"
+#include "ui/qt/inputfield.h"
 #include "ui/qt/lookandfeel.h"
 #include "ui/qt/resultfield.h"
 
@@ -65,6 +67,15 @@ void retypeField(const QWidget &form, Quantity quantity, const char *text)
 {
     field(form, quantity)->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(field(form, quantity), text);
+}
+
+// The control of the table with an object name.
+form::Control controlNamed(const QString &name)
+{
+    for (const form::ControlRow &row : form::mainFormControls())
+        if (name == QLatin1String(row.name))
+            return row.id;
+    qFatal("no control %s", qPrintable(name));
 }
 
 QPushButton *button(const QWidget &form, const char *name)
@@ -249,6 +260,39 @@ void showAsComputed(TMainForm &form, Quantity quantity, const QString &text, con
                                           form::controlRow(f).align, form.resultMetrics(f)));
 }
 
+// The tooltip Qt shows, while it is up.
+QWidget *shownToolTip()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QRect onScreen(const QWidget *w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3×%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Whether a tooltip (its frame geometry: all it covers) stands beside a
+// field: right of it, or left of it where the screen has no room on the
+// right; its top aligned with the field's (within the rounding of a
+// fractional scale), unless the screen's bottom moved it up; on the screen.
+bool besideField(const QRect &tip, const QWidget *field)
+{
+    const QRect f = onScreen(field);
+    const QRect screen = field->screen()->availableGeometry();
+    const bool right = tip.left() > f.right() && tip.left() <= f.right() + 12;
+    // (A field past the screen's edge, as at some scales on the small test
+    // screen, has it against the screen's edge.)
+    const bool left = tip.right() < f.left() && (tip.right() >= f.left() - 12 || tip.right() == screen.right()) &&
+                      f.right() + 12 + tip.width() > screen.right();
+    const bool top = std::abs(tip.top() - f.top()) <= 2 || (tip.top() < f.top() && tip.bottom() == screen.bottom());
+    return (right || left) && top && screen.contains(tip);
+}
+
 // Makes a window active as the window manager would on a click elsewhere.
 void activate(QWidget &window)
 {
@@ -266,6 +310,108 @@ void showAndSettle(TMainForm &form, ModalCatcher &catcher)
     QTest::qWait(50);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     Q_UNUSED(catcher);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a field draws `text` as its view fits it, from its pixels: whole
+// at the view's size, the largest that fits with the margin kept, or (when
+// the view cuts it) its start and the mark at the smallest size. Empty when
+// so, else what differs.
+QString drawnFit(QLineEdit *e, const QString &text, const form::ResultFit &fit)
+{
+    const FieldInk ink = inkOf(e);
+    if (ink.first < 0)
+        return QStringLiteral("nothing drawn");
+    const qreal dpr = e->devicePixelRatioF();
+    const int margin = int(form::kResultInkMargin * dpr);
+    const QString where = QStringLiteral("ink %1..%2 inside %3..%4 at %5 px")
+                              .arg(ink.first).arg(ink.last).arg(ink.innerLeft).arg(ink.innerRight).arg(fit.pixelSize);
+    if (ink.first - ink.innerLeft < margin || ink.innerRight - ink.last < margin)
+        return where + QStringLiteral(": too near the frame");
+    const int available = ink.innerRight - ink.innerLeft + 1 - 2 * margin;
+    const int slack = int(std::ceil(2 * dpr));
+    const int drawn = ink.last - ink.first + 1;
+    QFont font = voltrane::qt::fontFor(form::kControlFont);
+    font.setPixelSize(fit.pixelSize);
+    const int wholeAt = inkWidth(text, font, dpr);
+    if (fit.whole) {
+        if (std::abs(drawn - wholeAt) > 1)
+            return where + QStringLiteral(": drawn %1 px, the whole text is %2").arg(drawn).arg(wholeAt);
+        if (fit.pixelSize < form::kControlFont.pixelSize) {
+            QFont larger = font;
+            larger.setPixelSize(fit.pixelSize + 1);
+            if (inkWidth(text, larger, dpr) <= available - slack)
+                return where + QStringLiteral(": it would fit larger");
+        }
+        return {};
+    }
+    if (fit.pixelSize != form::kMinResultPixelSize || wholeAt <= available - slack)
+        return where + QStringLiteral(": cut, though it fits");
+    const QString start = QString::fromStdU32String(fit.shown);
+    if (!start.endsWith(QStringLiteral("…")) || !text.startsWith(start.chopped(1)))
+        return where + QStringLiteral(": not its start and the mark: ") + start;
+    if (std::abs(drawn - inkWidth(start, font, dpr)) > 1)
+        return where + QStringLiteral(": drawn %1 px, «%2» is %3").arg(drawn).arg(start).arg(inkWidth(start, font, dpr));
+    return {};
+}
+
+voltrane::qt::InputField *inputOf(QLineEdit *e)
+{
+    auto *input = qobject_cast<voltrane::qt::InputField *>(e);
+    if (!input)
+        qFatal("%s is no input field", qPrintable(e->objectName()));
+    return input;
+}
+
+// Whether the notes mark is drawn beside a field where the form layer puts
+// it: its circle's outline in the system's text colour on all four sides,
+// the window's colour inside it either side of the «i», and the «i»'s dot
+// and stroke in the text colour, in the pixels of the field's parent.
+bool notesMarkDrawn(QLineEdit *e)
+{
+    QWidget *parent = e->parentWidget();
+    const QImage drawn = parent->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal dpr = parent->devicePixelRatioF();
+    const QColor text = parent->palette().color(QPalette::WindowText);
+    const QColor base = parent->palette().color(QPalette::Window);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const auto at = [&](qreal x, qreal y) { return QColor(drawn.pixel(int(x * dpr), int(y * dpr))); };
+    const auto isText = [&](qreal x, qreal y) { return distance(at(x, y), text) < distance(at(x, y), base) / 3; };
+    const auto isBase = [&](qreal x, qreal y) { return distance(at(x, y), base) < distance(at(x, y), text) / 3; };
+    const QRect g = e->geometry();
+    const form::NotesMark m = form::notesMarkBeside(form::Rect{g.x(), g.y(), g.width(), g.height()}, voltrane::qt::kDesignDpi);
+    const qreal l = m.bounds.left, t = m.bounds.top, size = m.bounds.width, half = m.stroke / 2.0;
+    const qreal cx = l + size / 2, cy = t + size / 2;
+    return isText(l + half, cy) && isText(l + size - half, cy) && isText(cx, t + half) && isText(cx, t + size - half) &&
+           isBase(l + size * 0.3, cy) && isBase(l + size * 0.7, cy) &&
+           isText(m.stem.left + m.stem.width / 2.0, m.stem.top + m.stem.height / 2.0) &&
+           isText(m.dot.left + m.dot.width / 2.0, m.dot.top + m.dot.height / 2.0);
+}
+
+QWidget *notesMarkOf(QLineEdit *e)
+{
+    auto *result = qobject_cast<voltrane::qt::ResultField *>(e);
+    if (!result)
+        qFatal("%s is no result field", qPrintable(e->objectName()));
+    return result->notesMark();
+}
+
+// The window shown, active, the converter carried into the ring.
+void showAndCarryOver(TMainForm &form, ModalCatcher &catcher)
+{
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *carry = button(form, "BtnCarryOver");
+    QVERIFY(carry->isEnabled());
+    QTest::mouseClick(carry, Qt::LeftButton);
+    QCOMPARE(field(form, Quantity::WantedInductance)->text(), QStringLiteral("222,222"));
+    form.setFocus();
+    QApplication::processEvents();
 }
 
 }  // namespace
@@ -308,6 +454,18 @@ private slots:
     void keyboardFocusShowsTheNotes();
     void typedOverKeepsItsInkUntilTheFocusLeaves();
     void inputsTellTheirUnit();
+    void inputsAreShownWhole_data();
+    void inputsAreShownWhole();
+    void carriedInputsStayWholeAfterTabPassesThrough();
+    void sameTextIsNoEdit();
+    void shiftF10OpensTheFieldsMenu();
+    void carryOverSaysWhatAndWhyNot_data();
+    void carryOverSaysWhatAndWhyNot();
+    void focusNotesCoverNoOtherFieldOfTheGroup();
+    void notesAreMarkedBesideTheirResult();
+    void everyElementIsNamedAndMarksBelongToTheirField();
+    void designSummaryOpensWithTheProgramAndGivesUnits();
+    void windowKeepsItsDesignedMinimumSize();
 };
 
 void MainFormTest::showFillsAllOutputs_data()
@@ -526,7 +684,10 @@ void MainFormTest::carryOverFillsTheRingAndCalculatesIt()
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), carry->text());
     QVERIFY(carry->isEnabled());
-    QVERIFY(carry->toolTip().isEmpty());
+    // Enabled, it says what it carries where.
+    QCOMPARE(carry->toolTip(), QString::fromUtf8("Перенести в расчет индуктивности L\u00A0=\u00A0222,222\u00A0мкГн и "
+                                                 "Ipeak\u00A0=\u00A06,900\u00A0А (в поля «L, мкГн» и «I, А») и "
+                                                 "рассчитать кольцо"));
 
     QTest::mouseClick(carry, Qt::LeftButton);
     QVERIFY(catcher.seen.isEmpty());
@@ -586,12 +747,12 @@ void MainFormTest::carryOverIsDisabledWhileTheConverterDoesNotHold()
     carry->click();
     QCOMPARE(field(form, Quantity::WantedInductance)->text(), QStringLiteral("220"));
 
-    // The converter calculated for the defaults again: enabled, nothing to say.
+    // The converter calculated for the defaults again: enabled, saying what it carries.
     retypeField(form, Quantity::Vout, "12");
     retypeField(form, Quantity::IoutMax, "6");
     QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
     QVERIFY(carry->isEnabled());
-    QVERIFY(carry->toolTip().isEmpty());
+    QVERIFY(carry->toolTip().startsWith(QString::fromUtf8("Перенести в расчет индуктивности L")));
 }
 
 void MainFormTest::localeChangeRereadsTheSeparator()
@@ -627,7 +788,9 @@ void MainFormTest::everyFieldIsNamedByItsLabel()
         QCOMPARE(label->buddy(), e);
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(e);
         QVERIFY(accessible);
-        QCOMPARE(accessible->text(QAccessible::Name), label->text());
+        // By its label, unless its caption does not say what it is (μ's «u»).
+        const char *own = form::accessibleName(controlNamed(e->objectName()));
+        QCOMPARE(accessible->text(QAccessible::Name), *own ? QString::fromUtf8(own) : label->text());
         QVERIFY(e->focusPolicy() & Qt::TabFocus);
     }
     auto *picture = form.findChild<QLabel *>("ImgInductor");
@@ -1091,7 +1254,8 @@ void MainFormTest::everyFieldsMenuCopiesTheDesign()
         copy->trigger();
         menu->close();
         const QString design = QApplication::clipboard()->text();
-        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\nМаксимальное входное напряжение: 24\n")),
+        QVERIFY2(design.startsWith(QString::fromStdU32String(form::summaryHeading()) +
+                                   QString::fromUtf8("\n\nРасчет преобразователя\nМаксимальное входное напряжение: 24 В\n")),
                  qPrintable(design));
         // Each of L's notes, as its tooltip tells them (after the text), indented below it.
         QStringList notes = field(form, Quantity::Inductance)->toolTip().split(QLatin1Char('\n'));
@@ -1120,7 +1284,9 @@ void MainFormTest::ctrlShiftCCopiesTheDesignAnywhere()
         QApplication::clipboard()->clear();
         QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         const QString design = QApplication::clipboard()->text();
-        QVERIFY2(design.startsWith(QString::fromUtf8("Расчет преобразователя\n")), name);
+        QVERIFY2(design.startsWith(QString::fromStdU32String(form::summaryHeading()) +
+                                   QString::fromUtf8("\n\nРасчет преобразователя\n")),
+                 name);
         QVERIFY2(design.contains(QString::fromUtf8("\nN: 8,853\n  ")), qPrintable(design));
         QCOMPARE(field(form, Quantity::VinMax)->text(), before);
     }
@@ -1380,21 +1546,13 @@ void MainFormTest::keyboardFocusShowsTheNotes()
         if (step.shown) {
             QTRY_VERIFY2(QToolTip::isVisible(), step.what);
             QVERIFY2(QToolTip::text().contains(firstWarning), qPrintable(QToolTip::text()));
-            // Next to the field: just below its left edge (right of it, or
-            // left of it where the screen's edge makes room).
-            const QPoint corner = b->mapToGlobal(QPoint(0, b->height()));
-            QWidget *tip = nullptr;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->inherits("QTipLabel") && w->isVisible())
-                    tip = w;
+            // Beside the field: right of it, top aligned (left of it where
+            // the screen has no room on the right).
+            QWidget *tip = shownToolTip();
             QVERIFY2(tip, step.what);
-            const QRect at = tip->geometry();
-            const int screenRight = tip->screen()->geometry().right();
-            QVERIFY2(at.top() >= corner.y() && at.top() <= corner.y() + 40 && at.left() <= corner.x() + 40 &&
-                         at.right() >= std::min(corner.x(), screenRight) - 8,
-                     qPrintable(QStringLiteral("%1: the tooltip at %2,%3..%6, the field's corner at %4,%5 (screen %7)")
-                                    .arg(step.what).arg(at.left()).arg(at.top()).arg(corner.x()).arg(corner.y())
-                                    .arg(at.right()).arg(b->screen()->geometry().width())));
+            QVERIFY2(besideField(tip->frameGeometry(), b), qPrintable(QStringLiteral("%1: the tooltip at %2, the field at %3")
+                                                                .arg(step.what, describe(tip->frameGeometry()),
+                                                                     describe(onScreen(b)))));
         } else {
             QTRY_VERIFY2(!QToolTip::isVisible(), step.what);
         }
@@ -1476,6 +1634,382 @@ void MainFormTest::inputsTellTheirUnit()
     // The two the captions leave out.
     QVERIFY(field(form, Quantity::Frequency)->toolTip().contains(QStringLiteral("кГц")));
     QVERIFY(field(form, Quantity::Ripple)->toolTip().contains(QStringLiteral("мВ")));
+}
+
+void MainFormTest::inputsAreShownWhole_data()
+{
+    QTest::addColumn<Quantity>("quantity");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");  // whether it fits at the smallest size, whatever the font in use
+
+    // The ring's fields are 60 px wide, the converter's 70 px; the picker and
+    // the carry-over write numbers like these.
+    for (const Quantity q : {Quantity::WantedInductance, Quantity::Current, Quantity::Permeability, Quantity::VinMax}) {
+        const QString name = QString::fromLatin1(form::controlName(form::fieldOf(q)));
+        for (const char *text : {"222,222", "6,900", "35,656", "5333,333"})
+            QTest::newRow(qPrintable(name + " " + text)) << q << QString::fromUtf8(text) << true;
+        QTest::newRow(qPrintable(name + " cut")) << q << QStringLiteral("-1234567,890123456") << false;
+    }
+}
+
+void MainFormTest::inputsAreShownWhole()
+{
+    QFETCH(Quantity, quantity);
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+
+    TMainForm form([] { return U','; });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QLineEdit *e = field(form, quantity);
+    e->setText(text);  // as the carry-over or a paste writes it
+    form.setFocus();
+    QApplication::processEvents();
+    QVERIFY(!e->hasFocus());
+    const form::InputView &view = inputOf(e)->view();
+    QCOMPARE(view.text, text.toStdU32String());
+    QCOMPARE(view.fit.whole, whole);
+    const QString drawn = drawnFit(e, text, view.fit);
+    QVERIFY2(drawn.isEmpty(), qPrintable(drawn));
+    // The whole text in the tooltip and the description where it is cut;
+    // the unit and range in both always.
+    const QString hint = QString::fromUtf8(form::inputHint(form::fieldOf(quantity)));
+    QCOMPARE(e->toolTip(), whole ? hint : text + "\n" + hint);
+    QCOMPARE(QAccessible::queryAccessibleInterface(e)->text(QAccessible::Description), e->toolTip());
+    QCOMPARE(QAccessible::queryAccessibleInterface(e)->text(QAccessible::Value), text);
+}
+
+void MainFormTest::carriedInputsStayWholeAfterTabPassesThrough()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndCarryOver(form, catcher);
+    QLineEdit *l = field(form, Quantity::WantedInductance);
+    QLineEdit *i = field(form, Quantity::Current);
+    const auto bothWhole = [&](const char *when) {
+        for (const auto &[e, text] : {std::pair<QLineEdit *, QString>{l, QStringLiteral("222,222")},
+                                      {i, QStringLiteral("6,900")}}) {
+            QCOMPARE(e->text(), text);
+            QVERIFY2(!e->hasFocus(), when);
+            const form::InputView &view = inputOf(e)->view();
+            QVERIFY2(view.fit.whole, when);
+            const QString drawn = drawnFit(e, text, view.fit);
+            QVERIFY2(drawn.isEmpty(), qPrintable(QStringLiteral("%1, %2: %3").arg(when, e->objectName(), drawn)));
+        }
+    };
+    bothWhole("carried");
+    // Tab through L: focused it is the edit (the end of a long text in
+    // view); left, it starts from the first digit again.
+    l->setFocus(Qt::TabFocusReason);
+    QCOMPARE(l->selectedText(), l->text());
+    QTest::keyClick(l, Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button(form, "BtnCalcToroid"));
+    QCOMPARE(l->cursorPosition(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), i);
+    QTest::keyClick(i, Qt::Key_Tab);
+    QCOMPARE(i->cursorPosition(), 0);
+    form.setFocus();
+    QApplication::processEvents();
+    bothWhole("after Tab passed through them");
+    QVERIFY(catcher.seen.isEmpty());
+}
+
+void MainFormTest::sameTextIsNoEdit()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QPushButton *carry = button(form, "BtnCarryOver");
+    const QString stale = QString::fromUtf8(form::kStaleNote), typed = QString::fromUtf8(form::kTypedOverNote);
+    for (const Quantity q : {Quantity::Inductance, Quantity::VinMax, Quantity::FluxDensity}) {
+        QLineEdit *e = field(form, q);
+        const QString text = e->text();
+        QSignalSpy changes(e, &QLineEdit::textChanged);
+        e->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);  // select all
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);  // an undo with nothing to undo
+        // The same text pasted over the whole (the input's filter takes no Ctrl+V: the menu's paste).
+        QApplication::clipboard()->setText(text);
+        e->selectAll();
+        e->paste();
+        QCOMPARE(e->text(), text);
+        QVERIFY2(changes.count() > 0, "the paste is told as a change, and the flow finds the same text");
+        form.setFocus();
+        QApplication::processEvents();
+        for (const Quantity r : kConverterOutputs + kToroidOutputs) {
+            const QString tip = field(form, r)->toolTip();
+            QVERIFY2(!tip.contains(stale) && !tip.contains(typed),
+                     qPrintable(e->objectName() + ": " + field(form, r)->objectName() + ": " + tip));
+        }
+        QVERIFY2(carry->isEnabled(), qPrintable(e->objectName()));
+        QVERIFY2(markDrawn(field(form, Quantity::FluxDensity)), qPrintable(e->objectName()));
+    }
+    // A real edit still is one.
+    retypeField(form, Quantity::VinMax, "36");
+    QVERIFY(field(form, Quantity::Inductance)->toolTip().contains(stale));
+    QVERIFY(!carry->isEnabled());
+}
+
+void MainFormTest::shiftF10OpensTheFieldsMenu()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    for (const Quantity q : {Quantity::VinMax, Quantity::Turns}) {
+        QLineEdit *e = field(form, q);
+        e->setFocus(Qt::TabFocusReason);
+        const QString text = e->text();
+        QTest::keyClick(e, Qt::Key_F10, Qt::ShiftModifier);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY2(menu, qPrintable(e->objectName()));
+        QCOMPARE(menu->actions().back()->text(), QString::fromUtf8(form::kCopyDesign.caption));
+        // Where the keyboard is: at the field.
+        QVERIFY2(menu->geometry().intersects(onScreen(e).adjusted(-40, -40, 40, 40)) ||
+                     !e->screen()->geometry().contains(onScreen(e).center()),
+                 qPrintable(describe(menu->geometry()) + " for " + describe(onScreen(e))));
+        menu->close();
+        QCOMPARE(e->text(), text);
+    }
+    // F10 alone opens nothing.
+    field(form, Quantity::VinMax)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field(form, Quantity::VinMax), Qt::Key_F10);
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void MainFormTest::carryOverSaysWhatAndWhyNot_data()
+{
+    QTest::addColumn<QStringList>("steps");  // field=text to type, or «calculate»
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<int>("boxes");
+
+    const QString calculate = QString::fromUtf8(form::kCarryOverCalculate);
+    const QString change = QString::fromUtf8(form::kCarryOverChangeInputs);
+    QTest::newRow("enabled") << QStringList{} << true
+                             << QString::fromUtf8("Перенести в расчет индуктивности L\u00A0=\u00A0222,222\u00A0мкГн и "
+                                                  "Ipeak\u00A0=\u00A06,900\u00A0А (в поля «L, мкГн» и «I, А») и "
+                                                  "рассчитать кольцо")
+                             << 0;
+    QTest::newRow("out of date") << QStringList{"Edit4=36"} << false
+                                 << QString::fromUtf8("Результаты L и Ipeak не пересчитаны для текущих данных\n") +
+                                        calculate
+                                 << 0;
+    QTest::newRow("an input that is no number") << QStringList{"Edit4=", "calculate"} << false
+                                                << QString::fromUtf8("Результаты L и Ipeak не пересчитаны для текущих "
+                                                                     "данных\nВ поле «Максимальное входное "
+                                                                     "напряжение» не число\n") + change
+                                                << 1;
+    QTest::newRow("Vout not below Vin") << QStringList{"Edit7=30", "calculate"} << false
+                                        << QString::fromUtf8("Результаты L и Ipeak недействительны: преобразователь с "
+                                                             "такими данными не работает\nВыходное напряжение не "
+                                                             "меньше максимального входного: понижающий "
+                                                             "преобразователь так не работает\n") + change
+                                        << 0;
+    QTest::newRow("an input not above zero") << QStringList{"Edit9=0", "calculate"} << false
+                                             << QString::fromUtf8("Результат L не пересчитан для текущих данных\n"
+                                                                  "Должно быть больше нуля: «Частота "
+                                                                  "преобразования»\n") + change
+                                             << 1;
+    QTest::newRow("L typed over") << QStringList{"Edit5=1"} << false
+                                  << QString::fromUtf8("Результат L введен вручную\n") + calculate << 0;
+}
+
+void MainFormTest::carryOverSaysWhatAndWhyNot()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, enabled);
+    QFETCH(QString, toolTip);
+    QFETCH(int, boxes);
+
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    for (const QString &step : steps) {
+        if (step == QLatin1String("calculate")) {
+            QTest::mouseClick(button(form, "BtnCalcConverter"), Qt::LeftButton);
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            continue;
+        }
+        QLineEdit *e = edit(form, step.section(QLatin1Char('='), 0, 0));
+        e->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(e, Qt::Key_Backspace);  // the selected text goes
+        QTest::keyClicks(e, qPrintable(step.section(QLatin1Char('='), 1)));
+    }
+    QCOMPARE(catcher.seen.size(), boxes);
+    QPushButton *carry = button(form, "BtnCarryOver");
+    QCOMPARE(carry->isEnabled(), enabled);
+    QCOMPARE(carry->toolTip(), toolTip);
+    QCOMPARE(QAccessible::queryAccessibleInterface(carry)->text(QAccessible::Description),
+             QString::fromUtf8(form::accessibleDescription(form::Control::BtnCarryOver)) +
+                 (enabled ? QString() : QLatin1Char('\n') + toolTip));
+    // Shown on hover, enabled or not.
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), carry->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(carry, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), toolTip);
+    QToolTip::hideText();
+}
+
+void MainFormTest::focusNotesCoverNoOtherFieldOfTheGroup()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndCarryOver(form, catcher);
+    int shown = 0;
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit)
+            continue;
+        QLineEdit *e = edit(form, row.name);
+        const bool tells = form::isInputField(row.id) || !e->accessibleDescription().isEmpty();
+        QVERIFY2(tells, row.name);  // after the carry-over every field has something to tell
+        e->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY2(shownToolTip(), row.name);
+        const QRect tip = shownToolTip()->frameGeometry();
+        ++shown;
+        QVERIFY2(besideField(tip, e), qPrintable(QStringLiteral("%1: the tooltip at %2, the field at %3")
+                                                      .arg(row.name, describe(tip), describe(onScreen(e)))));
+        for (const form::ControlRow &other : form::mainFormControls()) {
+            if (other.kind != form::ControlKind::Edit || other.parent != row.parent || other.id == row.id)
+                continue;
+            QVERIFY2(!tip.intersects(onScreen(edit(form, other.name))),
+                     qPrintable(QStringLiteral("%1's tooltip at %2 over %3 at %4")
+                                    .arg(row.name, describe(tip), other.name, describe(onScreen(edit(form, other.name))))));
+        }
+        // It goes with the next key, whatever it is (Escape too).
+        QTest::keyClick(e, Qt::Key_Escape);
+        QTRY_VERIFY2(!QToolTip::isVisible(), row.name);
+    }
+    QCOMPARE(shown, 19);
+    // An input's hint is told on the keyboard focus only: a click leaves it to the hover.
+    QLineEdit *vin = field(form, Quantity::VinMax);
+    QTest::mouseClick(vin, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::qWait(50);
+    QVERIFY(!QToolTip::isVisible());
+}
+
+void MainFormTest::notesAreMarkedBesideTheirResult()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndCarryOver(form, catcher);
+    QLineEdit *n = field(form, Quantity::Turns);
+    QLineEdit *b = field(form, Quantity::FluxDensity);
+    // N: notes, no warning; B: warned, its own mark only.
+    QVERIFY(!n->accessibleDescription().isEmpty());
+    QVERIFY(!n->accessibleDescription().contains(QString::fromUtf8(form::kWarningPrefix)));
+    QVERIFY(notesMarkDrawn(n));
+    QVERIFY(!markDrawn(n));
+    QVERIFY(notesMarkOf(n)->isVisible() && !markOf(n)->isVisible());
+    QVERIFY(markDrawn(b));
+    QVERIFY(!notesMarkDrawn(b));
+    QVERIFY(markOf(b)->isVisible() && !notesMarkOf(b)->isVisible());
+    QVERIFY(!notesMarkOf(n)->geometry().intersects(n->geometry()));
+    QCOMPARE(notesMarkOf(n)->geometry().right(), markOf(n)->geometry().right());
+    // Stale: neither.
+    retypeField(form, Quantity::CoreHeight, "10");
+    form.setFocus();
+    QApplication::processEvents();
+    QVERIFY(!notesMarkDrawn(n) && !markDrawn(n) && !notesMarkOf(n)->isVisible());
+    button(form, "BtnCalcToroid")->click();
+    QApplication::processEvents();
+    QVERIFY(notesMarkDrawn(n));
+
+    // Hovering the mark shows N's tooltip, beside N.
+    QWidget *mark = notesMarkOf(n);
+    QHelpEvent help(QEvent::ToolTip, QPoint(3, 3), mark->mapToGlobal(QPoint(3, 3)));
+    QApplication::sendEvent(mark, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(n->text().toHtmlEscaped()), qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::text().contains(n->toolTip().section(QLatin1Char('\n'), 1, 1).toHtmlEscaped()));
+    QVERIFY2(besideField(shownToolTip()->frameGeometry(), n), qPrintable(describe(shownToolTip()->frameGeometry())));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // A high-contrast scheme: light text on black; the mark follows it.
+    QWidget *group = n->parentWidget();
+    QPalette contrast = group->palette();
+    for (const auto g : {QPalette::Active, QPalette::Inactive}) {
+        contrast.setColor(g, QPalette::Window, Qt::black);
+        contrast.setColor(g, QPalette::WindowText, Qt::yellow);
+    }
+    group->setPalette(contrast);
+    QVERIFY(notesMarkDrawn(n));
+}
+
+void MainFormTest::everyElementIsNamedAndMarksBelongToTheirField()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndCarryOver(form, catcher);
+    // The μ field says what it is; its caption stays as designed.
+    QLineEdit *mu = field(form, Quantity::Permeability);
+    QCOMPARE(QAccessible::queryAccessibleInterface(mu)->text(QAccessible::Name),
+             QString::fromUtf8("μ — относительная магнитная проницаемость"));
+    QCOMPARE(form.findChild<QLabel *>("Label18")->text(), QStringLiteral("u"));
+    // No anonymous element: everything assistive technology is shown has a name.
+    for (QWidget *w : form.findChildren<QWidget *>()) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(),
+                 qPrintable(w->objectName() + " (" + w->metaObject()->className() + ")"));
+    }
+    // Each mark is its field's: a label of it, named for the sign, described by the field's notes.
+    for (const Quantity q : kConverterOutputs + kToroidOutputs) {
+        QLineEdit *e = field(form, q);
+        for (QWidget *mark : {markOf(e), notesMarkOf(e)}) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(mark);
+            QCOMPARE(a->text(QAccessible::Name),
+                     QString::fromUtf8(mark == markOf(e) ? form::kWarningMarkName : form::kNotesMarkName));
+            QCOMPARE(a->text(QAccessible::Description), e->accessibleDescription());
+            const auto labelled = a->relations(QAccessible::Labelled);
+            QVERIFY2(std::any_of(labelled.begin(), labelled.end(),
+                                 [&](const auto &r) { return r.first->object() == e; }),
+                     qPrintable(mark->objectName()));
+        }
+        // The field is named by its label still, not by a mark.
+        QCOMPARE(QAccessible::queryAccessibleInterface(e)->text(QAccessible::Name),
+                 qobject_cast<QLabel *>(form.control(form::labelOf(form::fieldOf(q))))->text());
+    }
+}
+
+void MainFormTest::designSummaryOpensWithTheProgramAndGivesUnits()
+{
+    ModalCatcher catcher;
+    TMainForm form([] { return U','; });
+    showAndSettle(form, catcher);
+    activate(form);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(field(form, Quantity::VinMax), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QString::fromUtf8(voltrane::identity::kAppTitle) + QLatin1Char(' ') +
+                                 QString::fromUtf8(voltrane::identity::kVersion));
+    QCOMPARE(lines.value(1), QString());
+    for (const char *line : {"Максимальное входное напряжение: 24 В", "Частота преобразования: 15 кГц",
+                             "Пульсации напряжения на выходе: 200 мВ", "LIR (20-50 % от Iout_max) %: 30",
+                             "D1, мм: 29,5", "μ — относительная магнитная проницаемость: 2200",
+                             "L, мкГн: 220", "I, А: 8"})
+        QVERIFY2(lines.contains(QString::fromUtf8(line)), line);
+}
+
+void MainFormTest::windowKeepsItsDesignedMinimumSize()
+{
+    TMainForm form([] { return U','; });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QSize designed(form::kMainClientSize.width, form::kMainClientSize.height);
+    QCOMPARE(form.size(), designed);
+    QCOMPARE(form.minimumSize(), designed);
+    form.resize(300, 200);
+    QCOMPARE(form.size(), designed);
+    // Larger is allowed; the controls keep their designed places.
+    form.resize(designed + QSize(100, 60));
+    QCOMPARE(form.size(), designed + QSize(100, 60));
+    const form::Rect about = form::controlRow(form::Control::BtnAbout).rect;
+    QCOMPARE(form.control(form::Control::BtnAbout)->geometry(), voltrane::qt::qtRect(about));
 }
 
 QTEST_MAIN(MainFormTest)

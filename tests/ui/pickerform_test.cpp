@@ -382,12 +382,11 @@ void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt()
         QVERIFY(!field(window, q)->text().isEmpty());
         QVERIFY(!field(window, q)->toolTip().contains(qt(form::kStaleNote)));
     }
-    // N's notes are those of the ring now in the fields: its whole turns.
-    // (What the material adds to them, the turns its permeability left asks
-    // for, comes with the ring group's checks that use the material: then
-    // 58 turns, 76,0 % left, 223,1 мкГн.)
-    QVERIFY2(field(window, Quantity::Turns)->accessibleDescription().contains(QStringLiteral("витков: 51")),
-             qPrintable(field(window, Quantity::Turns)->accessibleDescription()));
+    // N's notes are those of the ring taken, with its material: the turns
+    // its permeability left at I asks for (a no-break space before each unit).
+    const QString notes = field(window, Quantity::Turns)->accessibleDescription();
+    for (const QString &words : {QStringLiteral("58 витков"), QStringLiteral("76,0\u00a0%"), QStringLiteral("223,1\u00a0мкГн")})
+        QVERIFY2(notes.contains(words), qPrintable(words + " in: " + notes));
 }
 
 void PickerFormTest::leavingChangesNothing_data()

@@ -6,7 +6,7 @@
 // starts a fresh copy and closes it at the end.
 //
 // Usage: voltrane_driver [GoogleTest flags] PATH\TO\voltrane.exe
-//        voltrane_driver --open about|error-box, --tell focused-text|foreground
+//        voltrane_driver --open about|error-box, --tell focused-text|foreground, --start PROGRAM
 //        (on the running copy, for checks from outside Wine)
 // The program under test runs in the caller's locale, which must use the
 // comma as its decimal separator (LC_ALL=ru_RU.UTF-8 under Wine); some tests
@@ -14,18 +14,25 @@
 // them back afterwards. The colour scheme and the screen density are the
 // session's (Wine reads them once per session): the tests check the window
 // against those the driver itself sees.
+#include "calc/catalogue.h"
 #include "calc/quantity.h"
 #include "calc/text.h"
 #include "form/flow.h"
 #include "form/mainformtable.h"
+#include "form/picker.h"
+#include "form/pickerformtable.h"
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 #include "form/resultview.h"
+#include "form/ringcurve.h"
 #include "guard/instanceguard_win32.h"
 #include "identity/identity.h"
+#include "tests/form/fakewindow.h"
 #include "ui/win32/controlids.h"
+#include "ui/win32/curveview.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/picturedata.h"
+#include "ui/win32/pickerform.h"
 #include "ui/win32/win32util.h"
 
 #include <gtest/gtest.h>
@@ -362,31 +369,13 @@ public:
     // The first and last columns of a rectangle holding ink; {-1, -1} if none.
     std::pair<int, int> inkColumns(RECT area, COLORREF background) const
     {
-        int first = -1, last = -1;
-        for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
-            for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
-                if (isInk(at(x, y), background)) {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-        return {first, last};
+        return inkLines(area, background, true);
     }
 
     // The first and last rows of a rectangle holding ink; {-1, -1} if none.
     std::pair<int, int> inkRows(RECT area, COLORREF background) const
     {
-        int first = -1, last = -1;
-        for (int y = std::max(0, int(area.top)); y < std::min(height_, int(area.bottom)); ++y)
-            for (int x = std::max(0, int(area.left)); x < std::min(width_, int(area.right)); ++x)
-                if (isInk(at(x, y), background)) {
-                    if (first < 0)
-                        first = y;
-                    last = y;
-                    break;
-                }
-        return {first, last};
+        return inkLines(area, background, false);
     }
 
     static bool isInk(COLORREF pixel, COLORREF background)
@@ -398,6 +387,26 @@ public:
     }
 
 private:
+    // The first and last lines across the rectangle (columns, or rows)
+    // holding ink; {-1, -1} if none.
+    std::pair<int, int> inkLines(RECT area, COLORREF background, bool columns) const
+    {
+        const int left = std::max(0, int(area.left)), right = std::min(width_, int(area.right));
+        const int top = std::max(0, int(area.top)), bottom = std::min(height_, int(area.bottom));
+        const auto [lineFrom, lineTo] = columns ? std::pair{left, right} : std::pair{top, bottom};
+        const auto [alongFrom, alongTo] = columns ? std::pair{top, bottom} : std::pair{left, right};
+        int first = -1, last = -1;
+        for (int line = lineFrom; line < lineTo; ++line)
+            for (int along = alongFrom; along < alongTo; ++along)
+                if (isInk(columns ? at(line, along) : at(along, line), background)) {
+                    if (first < 0)
+                        first = line;
+                    last = line;
+                    break;
+                }
+        return {first, last};
+    }
+
     static RECT clientOf(HWND window)
     {
         RECT client{};
@@ -500,7 +509,9 @@ Program start(const std::wstring &exe, DWORD creationFlags = 0, const std::wstri
     std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     // Under Wine a process now and then fails to be created at all (the
     // program never runs: Wine's loader could not set up its address
-    // space); such a start is tried again, and said, a few times.
+    // space); such a start is tried again, and said with its error code, a
+    // few times (scripts/test-windows.sh counts these lines). Nothing else
+    // that fails is tried again.
     for (int attempt = 1;; ++attempt) {
         if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
                            &startup, &info))
@@ -653,15 +664,18 @@ public:
     std::wstring name() const { return property(&IAccessible::get_accName); }
     std::wstring value() const { return property(&IAccessible::get_accValue); }
     std::wstring description() const { return property(&IAccessible::get_accDescription); }
+    // An item's (a list's row: its place plus one).
+    std::wstring childDescription(LONG child) const { return property(&IAccessible::get_accDescription, child); }
 
 private:
-    std::wstring property(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR *)) const
+    std::wstring property(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR *),
+                          LONG child = CHILDID_SELF) const
     {
         if (!accessible_)
             return L"<no accessible object>";
         VARIANT self{};
         self.vt = VT_I4;
-        self.lVal = CHILDID_SELF;
+        self.lVal = child;
         BSTR result = nullptr;
         if (FAILED((accessible_->*get)(self, &result)) || !result)
             return {};
@@ -1365,7 +1379,9 @@ std::vector<HWND> toolTipWindows(const Program &program, HWND owner)
 // window without the tool leaves the buffer empty.
 std::optional<std::wstring> toolTipIn(const Program &program, HWND tips, HWND owner, UINT_PTR tool, UINT flags)
 {
-    constexpr std::size_t kChars = 1024;
+    // Room for the longest notes (a catalogue ring's N with a carried
+    // design says well over a thousand characters).
+    constexpr std::size_t kChars = 8192;
     const std::size_t bytes = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
     void *remote = VirtualAllocEx(program.process.get(), nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
     if (!remote)
@@ -2608,6 +2624,69 @@ TEST_P(CloseRequestTest, AnInstallersCloseRequestClosesTheProgram)
 INSTANTIATE_TEST_SUITE_P(Removal, CloseRequestTest, ::testing::ValuesIn(kCloseRequestCases),
                          [](const ::testing::TestParamInfo<CloseRequestCase> &info) { return info.param.name; });
 
+// The close command while a copy is starting, as an upgrade or a removal
+// right after the program's start makes it: the copy holds the marker but
+// has no window yet. The command waits for that window and closes it: no
+// copy is left running from the files the installer removes.
+struct CloseWhileStartingCase {
+    const char *name;
+    int delayMs;  // after the copy's start
+};
+
+const CloseWhileStartingCase kCloseWhileStartingCases[] = {
+    {"AtOnce", 0},
+    {"After50ms", 50},
+    {"After200ms", 200},
+};
+
+class CloseWhileStartingTest : public ::testing::TestWithParam<CloseWhileStartingCase> {};
+
+TEST_P(CloseWhileStartingTest, TheCloseCommandEndsTheStartingCopy)
+{
+    const CloseWhileStartingCase &row = GetParam();
+    const Program copy = start(programPath);
+    ASSERT_TRUE(copy.process);
+    std::this_thread::sleep_for(std::chrono::milliseconds(row.delayMs));
+    const Program closer = start(programPath, 0, L"/close");
+    ASSERT_TRUE(closer.process);
+    EXPECT_EQ(closer.waitExit(), 0) << "the close command ends with 0";
+    EXPECT_EQ(copy.waitExit(std::chrono::seconds(5)), 0) << "the starting copy has ended, as closed";
+    EXPECT_TRUE(topLevelWindows(identity::kMainWindowClass, kTitle).empty()) << "no main window is left";
+    copy.kill();
+    closer.kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, CloseWhileStartingTest, ::testing::ValuesIn(kCloseWhileStartingCases),
+                         [](const ::testing::TestParamInfo<CloseWhileStartingCase> &info) { return info.param.name; });
+
+// A copy that holds the marker and never shows a window (here one held
+// suspended before it ran a line, named in the marker as its owner, as a
+// copy hung on its way to its window): the close command waits for the
+// window as a second start does, 5 s, and then ends with a non-zero code,
+// for the copy is still there.
+TEST(Removal, TheCloseCommandFailsOnACopyThatShowsNoWindow)
+{
+    const Program hung = start(programPath, CREATE_SUSPENDED);
+    ASSERT_TRUE(hung.process);
+    KernelHandle marker(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, guard::kMarkerSize,
+                                           utf16FromUtf8(identity::kMarkerName).c_str()));
+    ASSERT_TRUE(marker && GetLastError() != ERROR_ALREADY_EXISTS) << "the driver sets up the marker";
+    auto *contents = static_cast<guard::MarkerContents *>(
+        MapViewOfFile(marker.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(guard::MarkerContents)));
+    ASSERT_NE(contents, nullptr);
+    contents->ownerProcessId = static_cast<LONG>(hung.pid);
+
+    const Program closer = start(programPath, 0, L"/close");
+    ASSERT_TRUE(closer.process);
+    EXPECT_EQ(closer.waitExit(std::chrono::seconds(2)), -1) << "it waits for the copy's window";
+    const int code = closer.waitExit();
+    EXPECT_TRUE(code != 0 && code != -1) << "it ends with a non-zero code once the wait is over, got " << code;
+    EXPECT_EQ(hung.waitExit(std::chrono::milliseconds(0)), -1) << "the copy it could not close is still there";
+    hung.kill();
+    closer.kill();
+    UnmapViewOfFile(contents);
+}
+
 // ---- Colours of the system's scheme
 //
 // Wine reads the scheme (HKCU\Control Panel\Colors) once per session, so
@@ -2806,6 +2885,772 @@ TEST(Settings, AMarkerThatCannotBeCreatedIsReportedAndTheProgramEnds)
     program.kill();
 }
 
+// ---- The ring picker
+//
+// The picker's list is a ListView: its texts, headers and rectangles are read
+// through memory in the program's process (the system copies no common
+// control's structure from one process to another). What it should show is
+// the form layer's picker for the same request, made here as the program
+// makes it: the flow on the main window's texts.
+
+const std::wstring kPickerCaption = utf16FromUtf8(form::kPickerCaption);
+
+// Memory in another process for a message's structure and its texts.
+class RemoteMemory {
+public:
+    RemoteMemory(const Program &program, std::size_t bytes)
+        : process_(program.process.get()),
+          at_(VirtualAllocEx(process_, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE)),
+          bytes_(bytes)
+    {
+    }
+    RemoteMemory(const RemoteMemory &) = delete;
+    RemoteMemory &operator=(const RemoteMemory &) = delete;
+    ~RemoteMemory()
+    {
+        if (at_)
+            VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+    }
+    bool ok() const { return at_ != nullptr; }
+    char *at(std::size_t offset = 0) const { return static_cast<char *>(at_) + offset; }
+    LPARAM lParam(std::size_t offset = 0) const { return reinterpret_cast<LPARAM>(at(offset)); }
+    bool write(const void *data, std::size_t size, std::size_t offset = 0) const
+    {
+        return at_ && offset + size <= bytes_ && WriteProcessMemory(process_, at(offset), data, size, nullptr);
+    }
+    bool read(void *data, std::size_t size, std::size_t offset = 0) const
+    {
+        return at_ && offset + size <= bytes_ && ReadProcessMemory(process_, at(offset), data, size, nullptr);
+    }
+    // A text of at most `chars` characters written at `offset`.
+    std::wstring text(std::size_t offset, std::size_t chars) const
+    {
+        std::vector<wchar_t> buffer(chars + 1, L'\0');
+        if (!read(buffer.data(), chars * sizeof(wchar_t), offset))
+            return L"<unreadable>";
+        return buffer.data();
+    }
+
+private:
+    HANDLE process_;
+    void *at_;
+    std::size_t bytes_;
+};
+
+constexpr std::size_t kRemoteChars = 512;
+
+// The text of a list's cell, as the list shows it.
+std::wstring cellText(const Program &program, HWND list, int item, form::PickerColumn column)
+{
+    RemoteMemory memory(program, sizeof(LVITEMW) + (kRemoteChars + 1) * sizeof(wchar_t));
+    LVITEMW cell{};
+    cell.iSubItem = static_cast<int>(column);
+    cell.pszText = reinterpret_cast<wchar_t *>(memory.at(sizeof(LVITEMW)));
+    cell.cchTextMax = kRemoteChars;
+    if (!memory.write(&cell, sizeof(cell)))
+        return L"<no memory>";
+    send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), memory.lParam());
+    return memory.text(sizeof(LVITEMW), kRemoteChars);
+}
+
+std::vector<std::string> columnTexts(const Program &program, HWND list, form::PickerColumn column, int rows)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < rows; ++i)
+        texts.push_back(utf8(cellText(program, list, i, column)));
+    return texts;
+}
+
+HWND headerOf(HWND list)
+{
+    return reinterpret_cast<HWND>(send(list, LVM_GETHEADER));
+}
+
+// A header item's caption and format (HDF_SORTUP, HDF_SORTDOWN, …).
+std::pair<std::wstring, int> headerItem(const Program &program, HWND header, int index)
+{
+    RemoteMemory memory(program, sizeof(HDITEMW) + (kRemoteChars + 1) * sizeof(wchar_t));
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_FORMAT;
+    item.pszText = reinterpret_cast<wchar_t *>(memory.at(sizeof(HDITEMW)));
+    item.cchTextMax = kRemoteChars;
+    if (!memory.write(&item, sizeof(item)) || !send(header, HDM_GETITEMW, static_cast<WPARAM>(index), memory.lParam())
+        || !memory.read(&item, sizeof(item)))
+        return {L"<no item>", 0};
+    return {memory.text(sizeof(HDITEMW), kRemoteChars), item.fmt};
+}
+
+// A rectangle a control hands back through memory, for a message whose
+// WPARAM is `index` and whose RECT may carry a request in its left member.
+RECT remoteRect(const Program &program, HWND window, UINT message, WPARAM index, LONG request = 0)
+{
+    RemoteMemory memory(program, sizeof(RECT));
+    RECT rect{request, 0, 0, 0};
+    if (!memory.write(&rect, sizeof(rect)) || !send(window, message, index, memory.lParam())
+        || !memory.read(&rect, sizeof(rect)))
+        return RECT{};
+    return rect;
+}
+
+int selectedItem(HWND list)
+{
+    return static_cast<int>(send(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+int itemCount(HWND list)
+{
+    return static_cast<int>(send(list, LVM_GETITEMCOUNT));
+}
+
+// Clicks into a window at a point of its client area, as the mouse does.
+void clickAt(HWND window, POINT at, bool twice = false)
+{
+    const LPARAM point = MAKELPARAM(at.x, at.y);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(window, WM_LBUTTONUP, 0, point);
+    if (twice) {
+        PostMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+        PostMessageW(window, WM_LBUTTONUP, 0, point);
+    }
+    send(window, WM_NULL);
+}
+
+POINT middleOf(const RECT &rect)
+{
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// A text with the line ends an edit control shows.
+std::string withCrLf(const std::u32string &text)
+{
+    std::string out;
+    for (char c : toUtf8(text)) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The request the program's flow gives for the picker after its start (and
+// the carry-over, when `carry`), with `inputs` typed into the fields after,
+// made the same way here: the flow on the main window's texts.
+struct PickerOpening {
+    std::optional<form::PickerRequest> request;
+    std::vector<std::string> reports;  // the error boxes' texts
+};
+PickerOpening pickerOpening(bool carry, const std::vector<std::pair<Quantity, std::u32string>> &inputs = {})
+{
+    form::fake::FakeWindow window(U',');
+    form::MainFormFlow flow(window, window);
+    flow.firstShow(U',');
+    if (carry)
+        flow.carryOver(U',');
+    for (const auto &[quantity, value] : inputs) {
+        window.texts[form::fieldOf(quantity)] = toUtf8(value);
+        flow.inputEdited(form::fieldOf(quantity));
+    }
+    PickerOpening opening;
+    opening.request = flow.pickerRequest(U',');
+    for (const auto &report : window.reports)
+        opening.reports.push_back(report.text);
+    return opening;
+}
+
+form::PickerRequest carriedRequest()
+{
+    return pickerOpening(true).request.value_or(form::PickerRequest{});
+}
+
+class PickerWindow : public MainWindow {
+protected:
+    // The carry-over, then «Подбор…»: the picker for the carried design.
+    HWND openCarried()
+    {
+        calculate(Control::BtnCarryOver);
+        return open();
+    }
+    HWND open()
+    {
+        PostMessageW(control(Control::BtnPickRing), BM_CLICK, 0, 0);
+        picker_ = waitPicker();
+        return picker_;
+    }
+    // The picker: a dialog of that caption owned by the main window (a
+    // confirmation box over it has the caption too).
+    HWND waitPicker()
+    {
+        HWND found = nullptr;
+        waitFor([&] {
+            for (HWND w : topLevelWindows(L"#32770", kPickerCaption, program_.pid))
+                if (GetWindow(w, GW_OWNER) == window_)
+                    found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+    // A box over the picker.
+    HWND waitBoxOver(HWND owner)
+    {
+        HWND found = nullptr;
+        waitFor([&] {
+            for (HWND w : topLevelWindows(L"#32770", kPickerCaption, program_.pid))
+                if (GetWindow(w, GW_OWNER) == owner)
+                    found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+    HWND pickerControl(form::PickerControl c) const { return GetDlgItem(picker_, win32::pickerControlId(c)); }
+    HWND list() const { return pickerControl(form::PickerControl::LvPickerRings); }
+    bool closed() { return waitFor([&] { return !IsWindow(picker_); }); }
+    // Types a filter and waits for the list to show `rows` rows.
+    bool filter(const std::wstring &typed, int rows)
+    {
+        type(pickerControl(form::PickerControl::EdtPickerFilter), typed);
+        return waitFor([&] { return itemCount(list()) == rows; }, std::chrono::seconds(5));
+    }
+    // Every field of the main window, in the table's order.
+    std::vector<std::string> allFields() const
+    {
+        std::vector<std::string> texts;
+        for (const form::ControlRow &row : form::mainFormControls())
+            if (row.kind == form::ControlKind::Edit)
+                texts.push_back(shown(control(row.id)));
+        return texts;
+    }
+    std::vector<std::string> ringInputs() const
+    {
+        std::vector<std::string> texts;
+        for (Quantity q : {Quantity::OuterDiameter, Quantity::InnerDiameter, Quantity::CoreHeight, Quantity::Permeability})
+            texts.push_back(shown(field(q)));
+        return texts;
+    }
+
+    HWND picker_ = nullptr;
+};
+
+TEST_F(PickerWindow, OpensModalCentredAndResizableAtItsDesignedSize)
+{
+    // Where the picker has room to be centred on the main window.
+    SetWindowPos(window_, nullptr, MulDiv(120, screenDpi(), 96), MulDiv(160, screenDpi(), 96), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND picker = openCarried();
+    ASSERT_NE(picker, nullptr) << "«Подбор…» opens «Подбор кольца»";
+    EXPECT_FALSE(IsWindowEnabled(window_)) << "modal";
+    RECT main{}, rect{}, client{};
+    GetWindowRect(window_, &main);
+    GetWindowRect(picker, &rect);
+    EXPECT_LE(std::abs((main.left + main.right) - (rect.left + rect.right)), 2) << "centred";
+    EXPECT_LE(std::abs((main.top + main.bottom) - (rect.top + rect.bottom)), 2) << "centred";
+    GetClientRect(picker, &client);
+    const form::Size designed = form::pickerClientSize(screenDpi());
+    EXPECT_EQ(client.right, designed.width) << "at " << screenDpi() << " dpi";
+    EXPECT_EQ(client.bottom, designed.height) << "at " << screenDpi() << " dpi";
+    EXPECT_TRUE(GetWindowLongW(picker, GWL_STYLE) & WS_THICKFRAME) << "resizable";
+    // Never dragged smaller than its design (the system carries this
+    // message's structure across).
+    MINMAXINFO asked{};
+    send(picker, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&asked));
+    EXPECT_EQ(asked.ptMinTrackSize.x, rect.right - rect.left);
+    EXPECT_EQ(asked.ptMinTrackSize.y, rect.bottom - rect.top);
+
+    // Every control of its table, of the kind the table names, with its caption.
+    const auto kindClass = [](form::PickerControlKind kind) -> std::wstring {
+        switch (kind) {
+        case form::PickerControlKind::Label: return L"Static";
+        case form::PickerControlKind::Edit: return L"Edit";
+        case form::PickerControlKind::Choice: return L"ComboBox";
+        case form::PickerControlKind::CheckBox: return L"Button";
+        case form::PickerControlKind::List: return WC_LISTVIEWW;
+        case form::PickerControlKind::Curve: return win32::kCurveViewClass;
+        case form::PickerControlKind::Note: return L"Edit";
+        case form::PickerControlKind::Button: return L"Button";
+        }
+        return L"?";
+    };
+    for (const form::PickerControlRow &row : form::pickerFormControls()) {
+        HWND child = pickerControl(row.id);
+        ASSERT_NE(child, nullptr) << row.name;
+        EXPECT_EQ(lstrcmpiW(className(child).c_str(), kindClass(row.kind).c_str()), 0)
+            << row.name << " is a " << utf8(className(child));
+        if (*row.text) {
+            EXPECT_EQ(shown(child), row.text) << row.name;
+        }
+    }
+    HWND choice = pickerControl(form::PickerControl::CmbPickerKind);
+    EXPECT_EQ(GetWindowLongW(choice, GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    ASSERT_EQ(send(choice, CB_GETCOUNT), static_cast<LRESULT>(form::kPickerKindCaptions.size()));
+    EXPECT_EQ(send(choice, CB_GETCURSEL), 0) << "«Все» chosen";
+    // A list in report view, one row selected, the selection shown unfocused too.
+    const LONG style = GetWindowLongW(list(), GWL_STYLE);
+    EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_TRUE(style & LVS_SINGLESEL);
+    EXPECT_TRUE(style & LVS_SHOWSELALWAYS);
+    EXPECT_TRUE(send(list(), LVM_GETEXTENDEDLISTVIEWSTYLE) & LVS_EX_FULLROWSELECT);
+    EXPECT_EQ(focusOf(picker), pickerControl(form::pickerTabOrder().front())) << "the filter has the focus";
+    pressKey(picker, VK_ESCAPE);
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(window_) != FALSE; })) << "the main window takes input again";
+}
+
+TEST_F(PickerWindow, ListsTheRingsThatCarryTheCarriedDesignAsThePickerRanksThem)
+{
+    const form::RingPicker expected(carriedRequest());
+    ASSERT_EQ(expected.rowCount(), 142u) << "the rings that work for the default converter";
+    ASSERT_NE(openCarried(), nullptr);
+    HWND header = headerOf(list());
+    ASSERT_EQ(send(header, HDM_GETITEMCOUNT), static_cast<LRESULT>(form::kPickerColumnCount));
+    for (const form::PickerColumnRow &column : form::pickerColumns()) {
+        const int index = static_cast<int>(column.id);
+        EXPECT_EQ(utf8(headerItem(program_, header, index).first), column.header);
+        EXPECT_GE(send(list(), LVM_GETCOLUMNWIDTH, index), MulDiv(column.width, screenDpi(), 96)) << column.header;
+    }
+    ASSERT_EQ(itemCount(list()), 142);
+    // The first rows cell for cell, and every row's part number, in the
+    // picker's order; the smallest that works first.
+    EXPECT_EQ(utf8(cellText(program_, list(), 0, form::PickerColumn::PartNumber)), "0059586A2");
+    EXPECT_EQ(utf8(cellText(program_, list(), 0, form::PickerColumn::Turns)), "76");
+    for (std::size_t i = 0; i < 5; ++i)
+        for (const form::PickerColumnRow &column : form::pickerColumns()) {
+            EXPECT_EQ(utf8(cellText(program_, list(), static_cast<int>(i), column.id)),
+                      toUtf8(expected.row(i).cell(column.id).text))
+                << "row " << i << ", " << column.header;
+        }
+    std::vector<std::string> partNumbers;
+    for (std::size_t i = 0; i < expected.rowCount(); ++i)
+        partNumbers.push_back(expected.row(i).ring->partNumber);
+    EXPECT_EQ(columnTexts(program_, list(), form::PickerColumn::PartNumber, 142), partNumbers);
+    // The status line: whole, and in its tooltip too where it is cut.
+    HWND status = pickerControl(form::PickerControl::LblPickerStatus);
+    EXPECT_EQ(shown(status), toUtf8(expected.statusText()));
+    const win32::FontHandle font = win32::createFont(form::kPickerFont, static_cast<UINT>(screenDpi()));
+    RECT line{};
+    GetClientRect(status, &line);
+    const bool cut = win32::textExtent(font.get(), utf16(expected.statusText())).cx > line.right;
+    RecordProperty("statusLine", cut ? "cut" : "whole");
+    EXPECT_EQ(toolTip(program_, picker_, status), cut ? toUtf8(expected.statusText()) : "");
+
+    // The first row selected: its curve named, its note beside it.
+    EXPECT_EQ(selectedItem(list()), 0);
+    const form::PickerRow &first = expected.row(0);
+    const form::RingCurve curve = form::ringCurve(first, expected.request());
+    EXPECT_EQ(shown(pickerControl(form::PickerControl::TxtPickerDetails)),
+              withCrLf(form::pickerDetails(&first, curve, expected.request())));
+    EXPECT_EQ(shown(pickerControl(form::PickerControl::PbPickerCurve)),
+              form::pickerAccessibleName(form::PickerControl::PbPickerCurve));
+    EXPECT_TRUE(IsWindowEnabled(pickerControl(form::PickerControl::BtnPickerTake)));
+}
+
+// How a ring is taken: «Выбрать», Enter in the list or in the filter, a
+// double-click on its row.
+struct TakeCase {
+    const char *name;
+    enum class Way { TakeButton, EnterInList, EnterInFilter, DoubleClick } way;
+};
+const TakeCase kTakeCases[] = {
+    {"TakeButton", TakeCase::Way::TakeButton},
+    {"EnterInTheList", TakeCase::Way::EnterInList},
+    {"EnterInTheFilter", TakeCase::Way::EnterInFilter},
+    {"DoubleClickOnTheRow", TakeCase::Way::DoubleClick},
+};
+
+class PickerTakeTest : public PickerWindow, public ::testing::WithParamInterface<TakeCase> {};
+
+TEST_P(PickerTakeTest, FillsTheRingGroupWithTheFilteredRingAndCalculatesIt)
+{
+    ASSERT_NE(openCarried(), nullptr);
+    const std::string turnsBefore = shown(field(Quantity::Turns));
+    ASSERT_TRUE(filter(L"0077083A7", 1)) << "one ring of that part number, " << itemCount(list()) << " listed";
+    EXPECT_EQ(utf8(cellText(program_, list(), 0, form::PickerColumn::PartNumber)), "0077083A7");
+    EXPECT_EQ(utf8(cellText(program_, list(), 0, form::PickerColumn::Turns)), "58");
+    EXPECT_EQ(selectedItem(list()), 0) << "the selection goes to it";
+    switch (GetParam().way) {
+    case TakeCase::Way::TakeButton:
+        PostMessageW(pickerControl(form::PickerControl::BtnPickerTake), BM_CLICK, 0, 0);
+        break;
+    case TakeCase::Way::EnterInList:
+        for (int i = 0; i < 3; ++i)
+            pressTab(picker_);
+        ASSERT_EQ(focusOf(picker_), list());
+        pressKey(picker_, VK_RETURN);
+        break;
+    case TakeCase::Way::EnterInFilter:
+        pressKey(picker_, VK_RETURN);
+        break;
+    case TakeCase::Way::DoubleClick: {
+        const RECT row = remoteRect(program_, list(), LVM_GETITEMRECT, 0, LVIR_LABEL);
+        clickAt(list(), middleOf(row), true);
+        break;
+    }
+    }
+    ASSERT_TRUE(closed()) << "taking closes the picker";
+    EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(window_) != FALSE; }));
+    EXPECT_EQ(ringInputs(), (std::vector<std::string>{"39,88", "24,13", "14,48", "60"}));
+    EXPECT_TRUE(topLevelWindows(L"#32770", kTitle, program_.pid).empty()) << "no error box";
+    // The ring's calculation ran for them: N is current and new, with the
+    // notes the flow gives this ring (its whole turns, its material's).
+    form::fake::FakeWindow flowWindow(U',');
+    form::MainFormFlow flow(flowWindow, flowWindow, &findRing);
+    flow.firstShow(U',');
+    flow.carryOver(U',');
+    ASSERT_TRUE(flow.takeRing(*findRing("0077083A7"), U','));
+    const std::string n = shown(field(Quantity::Turns));
+    EXPECT_NE(n, turnsBefore);
+    EXPECT_EQ(n, flowWindow.texts.at(form::fieldOf(Quantity::Turns)));
+    const std::string notes = toolTip(program_, window_, field(Quantity::Turns));
+    EXPECT_EQ(notes.find(form::kStaleNote), std::string::npos) << notes;
+    const std::vector<std::string> lines = flowWindow.lines(form::fieldOf(Quantity::Turns));
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &line : lines) {
+        EXPECT_NE(notes.find(line), std::string::npos) << line << " in\n" << notes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Picker, PickerTakeTest, ::testing::ValuesIn(kTakeCases),
+                         [](const ::testing::TestParamInfo<TakeCase> &info) { return std::string(info.param.name); });
+
+// How the picker is left: Escape, the close button, «Отмена» clicked or
+// pressed with Enter from the keyboard.
+struct LeaveCase {
+    const char *name;
+    enum class Way { Escape, CloseButton, CancelButton, EnterOnCancel } way;
+};
+const LeaveCase kLeaveCases[] = {
+    {"Escape", LeaveCase::Way::Escape},
+    {"CloseButton", LeaveCase::Way::CloseButton},
+    {"CancelButton", LeaveCase::Way::CancelButton},
+    {"EnterOnCancel", LeaveCase::Way::EnterOnCancel},
+};
+
+class PickerLeaveTest : public PickerWindow, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(PickerLeaveTest, ChangesNothing)
+{
+    calculate(Control::BtnCarryOver);
+    const std::vector<std::string> before = allFields();
+    ASSERT_NE(open(), nullptr);
+    ASSERT_TRUE(filter(L"0077083A7", 1));
+    switch (GetParam().way) {
+    case LeaveCase::Way::Escape:
+        pressKey(picker_, VK_ESCAPE);
+        break;
+    case LeaveCase::Way::CloseButton:
+        PostMessageW(picker_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case LeaveCase::Way::CancelButton:
+        PostMessageW(pickerControl(form::PickerControl::BtnPickerCancel), BM_CLICK, 0, 0);
+        break;
+    case LeaveCase::Way::EnterOnCancel:
+        for (std::size_t i = 0; i < form::pickerTabOrder().size()
+                                && focusOf(picker_) != pickerControl(form::PickerControl::BtnPickerCancel);
+             ++i)
+            pressTab(picker_);
+        ASSERT_EQ(focusOf(picker_), pickerControl(form::PickerControl::BtnPickerCancel));
+        pressKey(picker_, VK_RETURN);
+        break;
+    }
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(waitFor([&] { return IsWindowEnabled(window_) != FALSE; }));
+    EXPECT_EQ(allFields(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picker, PickerLeaveTest, ::testing::ValuesIn(kLeaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PickerWindow, TabVisitsItsStopsInTheTablesOrder)
+{
+    ASSERT_NE(openCarried(), nullptr);
+    const std::vector<form::PickerControl> order = form::pickerTabOrder();
+    ASSERT_EQ(focusOf(picker_), pickerControl(order.front()));
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        pressTab(picker_);
+        const form::PickerControl next = order[i % order.size()];
+        ASSERT_EQ(focusOf(picker_), pickerControl(next)) << "stop " << i << " is " << form::pickerControlName(next);
+    }
+}
+
+TEST_F(PickerWindow, HeaderClicksSortTheListAndShowTheirArrow)
+{
+    form::RingPicker expected(carriedRequest());
+    ASSERT_NE(openCarried(), nullptr);
+    HWND header = headerOf(list());
+    const int turns = static_cast<int>(form::PickerColumn::Turns);
+    const RECT place = remoteRect(program_, header, HDM_GETITEMRECT, static_cast<WPARAM>(turns));
+    ASSERT_GT(place.right, place.left);
+    // The column scrolled into view, as the user would before clicking it.
+    send(list(), LVM_SCROLL, static_cast<WPARAM>(place.left), 0);
+    const int rows = itemCount(list());
+    ASSERT_GT(rows, 1);
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "clicked again: descending" : "clicked: ascending");
+        const std::string selectedBefore = utf8(cellText(program_, list(), selectedItem(list()), form::PickerColumn::PartNumber));
+        clickAt(header, middleOf(place));
+        expected.sortByColumn(form::PickerColumn::Turns);
+        ASSERT_EQ(expected.sort(), (form::PickerSort{form::PickerColumn::Turns, descending}));
+        std::vector<std::string> partNumbers;
+        for (std::size_t i = 0; i < expected.rowCount(); ++i)
+            partNumbers.push_back(expected.row(i).ring->partNumber);
+        waitFor([&] {
+            return utf8(cellText(program_, list(), 0, form::PickerColumn::PartNumber)) == partNumbers.front();
+        }, std::chrono::seconds(5));
+        EXPECT_EQ(columnTexts(program_, list(), form::PickerColumn::PartNumber, rows), partNumbers);
+        for (int i = 0; i < static_cast<int>(form::kPickerColumnCount); ++i) {
+            const int sortFlags = headerItem(program_, header, i).second & (HDF_SORTUP | HDF_SORTDOWN);
+            EXPECT_EQ(sortFlags, i != turns ? 0 : descending ? HDF_SORTDOWN : HDF_SORTUP) << "column " << i;
+        }
+        EXPECT_EQ(utf8(cellText(program_, list(), selectedItem(list()), form::PickerColumn::PartNumber)), selectedBefore)
+            << "the selection stays on its ring";
+    }
+    // From the keyboard: the list's context menu, the default ranking first.
+    HWND menu = nullptr;
+    PostMessageW(list(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list()), MAKELPARAM(-1, -1));
+    ASSERT_TRUE(waitFor([&] { return (menu = openMenu(program_.pid)) != nullptr; }, std::chrono::seconds(10)));
+    postKey(menu, VK_DOWN);
+    postKey(menu, VK_RETURN);
+    waitFor([&] { return !IsWindowVisible(menu); }, std::chrono::seconds(10));
+    EXPECT_TRUE(waitFor([&] {
+        return utf8(cellText(program_, list(), 0, form::PickerColumn::PartNumber)) == "0059586A2";
+    }, std::chrono::seconds(5))) << "the default ranking again";
+    for (int i = 0; i < static_cast<int>(form::kPickerColumnCount); ++i) {
+        EXPECT_EQ(headerItem(program_, header, i).second & (HDF_SORTUP | HDF_SORTDOWN), 0) << "column " << i;
+    }
+}
+
+TEST_F(PickerWindow, KeysMoveTheSelectionAndTheNoteFollowsIt)
+{
+    const form::RingPicker expected(carriedRequest());
+    ASSERT_NE(openCarried(), nullptr);
+    HWND note = pickerControl(form::PickerControl::TxtPickerDetails);
+    const auto detailsOf = [&](int row) {
+        const form::PickerRow &r = expected.row(static_cast<std::size_t>(row));
+        return withCrLf(form::pickerDetails(&r, form::ringCurve(r, expected.request()), expected.request()));
+    };
+    const int last = static_cast<int>(expected.rowCount()) - 1;
+    // In the filter the arrows and pages move in the list; in the list, its own keys.
+    struct Step {
+        const char *key;
+        WPARAM vk;
+        bool inList;
+        std::function<bool(int)> lands;  // where the selection goes
+    };
+    const Step steps[] = {
+        {"Down in the filter", VK_DOWN, false, [](int at) { return at == 1; }},
+        {"Up in the filter", VK_UP, false, [](int at) { return at == 0; }},
+        {"Page Down in the filter", VK_NEXT, false, [](int at) { return at > 1; }},
+        {"End", VK_END, true, [last](int at) { return at == last; }},
+        {"Home", VK_HOME, true, [](int at) { return at == 0; }},
+        {"Down", VK_DOWN, true, [](int at) { return at == 1; }},
+        {"Page Down", VK_NEXT, true, [](int at) { return at > 1; }},
+        {"Page Up", VK_PRIOR, true, [](int at) { return at == 0; }},
+    };
+    for (const Step &step : steps) {
+        if (step.inList && focusOf(picker_) != list()) {
+            for (int i = 0; i < 3; ++i)
+                pressTab(picker_);
+            ASSERT_EQ(focusOf(picker_), list());
+        }
+        const int before = selectedItem(list());
+        pressKey(picker_, step.vk);
+        waitFor([&] { return selectedItem(list()) != before; }, std::chrono::seconds(3));
+        const int at = selectedItem(list());
+        EXPECT_TRUE(step.lands(at)) << step.key << " selects row " << at;
+        if (at >= 0) {
+            EXPECT_EQ(shown(note), detailsOf(at)) << step.key;
+        }
+    }
+}
+
+TEST_F(PickerWindow, ARingThatDoesNotWorkIsTakenOnlyOnceTheConfirmationSaysSo)
+{
+    form::RingPicker expected(carriedRequest());
+    expected.setShowAll(true);
+    const form::PickerRow *failing = nullptr;
+    for (std::size_t i = 0; i < expected.rowCount() && !failing; ++i)
+        if (!expected.row(i).works)
+            failing = &expected.row(i);
+    ASSERT_NE(failing, nullptr);
+    ASSERT_NE(openCarried(), nullptr);
+    const std::vector<std::string> before = allFields();
+    PostMessageW(pickerControl(form::PickerControl::ChkPickerShowAll), BM_CLICK, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return itemCount(list()) == static_cast<int>(expected.rowCount()); }))
+        << "«показать все» lists them all: " << itemCount(list());
+    const std::wstring partNumber = utf16FromUtf8(failing->ring->partNumber);
+    type(pickerControl(form::PickerControl::EdtPickerFilter), partNumber);
+    ASSERT_TRUE(waitFor([&] { return cellText(program_, list(), 0, form::PickerColumn::PartNumber) == partNumber; }));
+    const std::string question = toUtf8(form::takeConfirmation(*failing));
+    ASSERT_FALSE(question.empty());
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "declined");
+        PostMessageW(pickerControl(form::PickerControl::BtnPickerTake), BM_CLICK, 0, 0);
+        HWND box = waitBoxOver(picker_);
+        ASSERT_NE(box, nullptr) << "a confirmation over the picker";
+        const MessageBoxContent content = readMessageBox(box);
+        EXPECT_EQ(utf8(content.text), question);
+        EXPECT_EQ(shown(GetDlgItem(box, IDOK)), form::kTakeConfirmationYes);
+        EXPECT_EQ(shown(GetDlgItem(box, IDCANCEL)), form::kTakeConfirmationNo);
+        if (!confirm) {
+            pressKey(box, VK_ESCAPE);
+            ASSERT_TRUE(waitFor([&] { return !IsWindow(box); }));
+            settle();
+            EXPECT_TRUE(IsWindow(picker_)) << "declined, the picker stays";
+            EXPECT_EQ(allFields(), before);
+        } else {
+            PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        }
+    }
+    ASSERT_TRUE(closed());
+    const form::RingTake take = form::ringTake(*failing->ring, U',');
+    std::vector<std::string> written;
+    for (const auto &[quantity, value] : take.inputs)
+        written.push_back(toUtf8(value));
+    EXPECT_EQ(ringInputs(), written);
+}
+
+TEST_F(PickerWindow, ResizedItsListGrowsAndTheButtonsKeepToTheCorner)
+{
+    ASSERT_NE(openCarried(), nullptr);
+    const auto placeOf = [&](form::PickerControl c) { return rectInParent(pickerControl(c)); };
+    const RECT list0 = placeOf(form::PickerControl::LvPickerRings);
+    const RECT take0 = placeOf(form::PickerControl::BtnPickerTake);
+    const RECT curve0 = placeOf(form::PickerControl::PbPickerCurve);
+    const RECT filter0 = placeOf(form::PickerControl::EdtPickerFilter);
+    RECT frame{};
+    GetWindowRect(picker_, &frame);
+    const int dx = MulDiv(200, screenDpi(), 96), dy = MulDiv(100, screenDpi(), 96);
+    send(picker_, WM_NULL);
+    SetWindowPos(picker_, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    waitFor([&] { return placeOf(form::PickerControl::BtnPickerTake).left != take0.left; }, std::chrono::seconds(5));
+    const RECT list1 = placeOf(form::PickerControl::LvPickerRings);
+    const RECT take1 = placeOf(form::PickerControl::BtnPickerTake);
+    const RECT curve1 = placeOf(form::PickerControl::PbPickerCurve);
+    const RECT filter1 = placeOf(form::PickerControl::EdtPickerFilter);
+    EXPECT_EQ(list1.right - list1.left, list0.right - list0.left + dx) << "the list grows with the width";
+    EXPECT_EQ(list1.bottom - list1.top, list0.bottom - list0.top + dy) << "and with the height";
+    EXPECT_EQ(take1.left - take0.left, dx) << "«Выбрать» keeps to the right";
+    EXPECT_EQ(take1.top - take0.top, dy) << "and to the bottom";
+    EXPECT_EQ(curve1.left - curve0.left, dx) << "the curve stays beside the list";
+    EXPECT_EQ(curve1.top, curve0.top);
+    EXPECT_EQ(curve1.right - curve1.left, curve0.right - curve0.left) << "at its size";
+    EXPECT_EQ(filter1.left, filter0.left) << "the filter stays";
+}
+
+TEST_F(PickerWindow, ThePickerAndItsCurveAreDrawnInTheSchemesColours)
+{
+    RecordProperty("scheme", schemeName());
+    ASSERT_NE(openCarried(), nullptr);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const Pixels whole(picker_);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(colourName(whole.dominant(wholeOf(whole))), colourName(window)) << "the window's background";
+    for (form::PickerControl label : {form::PickerControl::LblPickerFilter, form::PickerControl::LblPickerKind,
+                                      form::PickerControl::LblPickerStatus, form::PickerControl::ChkPickerShowAll,
+                                      form::PickerControl::TxtPickerDetails}) {
+        const Pixels pixels(pickerControl(label));
+        ASSERT_FALSE(pixels.empty());
+        const COLORREF background = pixels.dominant(wholeOf(pixels));
+        EXPECT_EQ(colourName(background), colourName(window)) << form::pickerControlName(label);
+        EXPECT_GT(pixels.inkCount(wholeOf(pixels), background), 10) << form::pickerControlName(label);
+    }
+    // The curve: on the window's colour, its axes and texts in the text's,
+    // the line in the highlight's.
+    HWND curve = pickerControl(form::PickerControl::PbPickerCurve);
+    const Pixels pixels(curve);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(colourName(pixels.dominant(wholeOf(pixels))), colourName(window));
+    const auto isNear = [](COLORREF a, COLORREF b) { return !Pixels::isInk(a, b); };
+    int text = 0, highlight = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            text += isNear(pixels.at(x, y), GetSysColor(COLOR_WINDOWTEXT));
+            highlight += pixels.at(x, y) == GetSysColor(COLOR_HIGHLIGHT);
+        }
+    EXPECT_GT(text, pixels.width() + pixels.height()) << "the axes, their ticks and labels in " << schemeName();
+    EXPECT_GT(highlight, pixels.width() / 2) << "the curve in the highlight's colour "
+                                              << colourName(GetSysColor(COLOR_HIGHLIGHT));
+}
+
+// What the ring group's L and I give: the parse message and no picker, or
+// a picker whose list is empty and says why.
+struct OpeningCase {
+    const char *name;
+    Quantity field;
+    const wchar_t *text;
+};
+const OpeningCase kOpeningCases[] = {
+    {"UnparsedInductance", Quantity::WantedInductance, L"22a"},
+    {"UnparsedCurrent", Quantity::Current, L"1,2,3"},
+    {"ZeroCurrent", Quantity::Current, L"0"},
+    {"ZeroInductance", Quantity::WantedInductance, L"0"},
+};
+
+class PickerOpeningTest : public PickerWindow, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(PickerOpeningTest, ReadsLAndIWithTheCalculationsGrammar)
+{
+    const OpeningCase &row = GetParam();
+    const PickerOpening expected = pickerOpening(false, {{row.field, win32::utf32(row.text)}});
+    setText(field(row.field), row.text);
+    PostMessageW(control(Control::BtnPickRing), BM_CLICK, 0, 0);
+    if (!expected.request) {
+        ASSERT_EQ(expected.reports.size(), 1u);
+        HWND box = waitTopLevel(L"#32770", kTitle, program_.pid);
+        ASSERT_NE(box, nullptr) << "the error box";
+        const MessageBoxContent content = readMessageBox(box);
+        EXPECT_EQ(utf8(content.text), expected.reports.front());
+        EXPECT_TRUE(content.errorIcon);
+        closeMessageBox(box, content);
+        settle();
+        EXPECT_TRUE(topLevelWindows(L"#32770", kPickerCaption, program_.pid).empty()) << "no picker";
+        return;
+    }
+    const form::RingPicker picker(*expected.request);
+    ASSERT_EQ(picker.rowCount(), 0u);
+    picker_ = waitPicker();
+    ASSERT_NE(picker_, nullptr);
+    HWND list = this->list();
+    EXPECT_EQ(itemCount(list), 0);
+    EXPECT_EQ(shown(pickerControl(form::PickerControl::LblPickerStatus)), toUtf8(picker.statusText()));
+    EXPECT_FALSE(IsWindowEnabled(pickerControl(form::PickerControl::BtnPickerTake))) << "nothing to take";
+    // The empty list says why, below its header.
+    RECT area{}, header{};
+    GetClientRect(list, &area);
+    GetWindowRect(headerOf(list), &header);
+    area.top += header.bottom - header.top;
+    const Pixels pixels(list, area);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_GT(pixels.inkCount(wholeOf(pixels), pixels.dominant(wholeOf(pixels))), 50) << "its words are drawn";
+    pressKey(picker_, VK_ESCAPE);
+    EXPECT_TRUE(closed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Picker, PickerOpeningTest, ::testing::ValuesIn(kOpeningCases),
+                         [](const ::testing::TestParamInfo<OpeningCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PickerWindow, TellsScreenReadersItsRowsAndItsCurve)
+{
+    const form::RingPicker expected(carriedRequest());
+    ASSERT_NE(openCarried(), nullptr);
+    // Named by its label, or by the name the program gives it where the
+    // system passes that on.
+    const std::string filterName = utf8(Accessible(pickerControl(form::PickerControl::EdtPickerFilter)).name());
+    EXPECT_TRUE(filterName == form::pickerControlRow(form::PickerControl::LblPickerFilter).text
+                || filterName == form::pickerAccessibleName(form::PickerControl::EdtPickerFilter))
+        << filterName;
+    if (!descriptionsReachScreenReaders(window_, program_.pid)) {
+        RecordProperty("descriptions", "not passed on by the system");
+        return;
+    }
+    const form::PickerRow &first = expected.row(0);
+    const Accessible curve(pickerControl(form::PickerControl::PbPickerCurve));
+    EXPECT_EQ(utf8(curve.name()), form::pickerAccessibleName(form::PickerControl::PbPickerCurve));
+    EXPECT_EQ(utf8(curve.description()), toUtf8(form::ringCurve(first, expected.request()).textAlternative));
+    const Accessible list(this->list());
+    EXPECT_EQ(utf8(list.name()), form::pickerAccessibleName(form::PickerControl::LvPickerRings));
+    EXPECT_EQ(utf8(list.childDescription(1)), toUtf8(first.accessibleText)) << "the first row, its cells with their headers";
+}
+
 }  // namespace
 
 // For checks from outside Wine (scripts/test-windows.sh), which see what the
@@ -2847,6 +3692,10 @@ int helper(const std::wstring &command, const std::wstring &argument)
 
 int wmain(int argc, wchar_t **argv)
 {
+    // For tests/win32/msi_test.sh: starts a program and ends without waiting
+    // for it, retrying a process that Wine failed to create as the tests do.
+    if (argc == 3 && argv[1] == std::wstring_view(L"--start"))
+        return start(argv[2]).process ? 0 : 1;
     if (argc == 3 && (argv[1] == std::wstring_view(L"--open") || argv[1] == std::wstring_view(L"--tell")))
         return helper(argv[1], argv[2]);
     ::testing::InitGoogleTest(&argc, argv);

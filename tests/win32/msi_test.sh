@@ -12,14 +12,15 @@
 #    program's window from the shortcut and a second start handing over to
 #    it; the same package again, then a newer one built from the same source,
 #    both silent and starting nothing (one copy installed each time), the
-#    upgrade closing the running program; the older one refused; a silent
-#    removal with the program running that closes it, starts nothing and
-#    leaves nothing of ours behind.
+#    upgrade closing the running program; the older one refused; a newer one
+#    still, started right after the program, leaving no process of the
+#    program running; a silent removal with the program running that closes
+#    it, starts nothing and leaves nothing of ours behind.
 # The i686 package is read but not run: these machines cannot run 32-bit code.
 #
 # Usage: tests/win32/msi_test.sh BUILD64 BUILD32 WORKDIR
 # BUILD64, BUILD32: the windows-x86_64 and windows-i686 build folders, msi
-# target built. Needs DISPLAY: an X server with a window manager
+# target built (and BUILD64's test driver, which starts the program). Needs DISPLAY: an X server with a window manager
 # (scripts/lib/xsession.sh); scripts/test-windows.sh runs it in its own.
 # Prints one line a check and "N passed, N failed"; exit code 0 when all passed.
 set -uo pipefail
@@ -295,24 +296,38 @@ check "one copy, $version, installed" installed_one "$version"
 IFS=. read -r major minor patch <<<"$version"
 newer=$major.$minor.$((${patch:-0} + 1))
 newer_msi=$work/voltrane-$newer-x86_64.msi
-newer_package() {
-    (cd "$build64/resources/windows/msi" && wixl --arch x64 --define ProductVersion="$newer" --output "$newer_msi" voltrane.wxs)
+package() {  # package VERSION MSI
+    (cd "$build64/resources/windows/msi" && wixl --arch x64 --define ProductVersion="$1" --output "$2" voltrane.wxs)
 }
-check "a $newer package from the same source" newer_package
+check "a $newer package from the same source" package "$newer" "$newer_msi"
 # The upgrade and, further down, the removal, each with the program running:
-# it is closed first, and no file of it stays behind in use.
-start_installed() {
-    # A process Wine fails to create (the program never ran) is tried once
-    # more, and said, as the driver does.
-    local program
-    program=$(winepath -w "$exe")
-    { run 30 start "$program" ||
-        { echo "      start failed: $(tail -n 2 "$out" | tr -d '\r'); once more"; run 30 start "$program"; }; } &&
-        wait_windows 1
+# it is closed first, and no file of it stays behind in use. The program is
+# started by the driver, which tries a process Wine failed to create again
+# (and says so with the error code); nothing else is tried again.
+driver=$(winepath -w "$build64/tests/win32/voltrane_driver.exe")
+start_program() {
+    local rc=0
+    run 30 "$driver" --start "$(winepath -w "$exe")" || rc=$?
+    sed 's/^/      /' "$out"
+    return $rc
+}
+start_installed() { start_program && wait_windows 1; }
+# The program's processes in this prefix, as the host sees them: Wine gives
+# a process the Windows path of its program as its first argument.
+program_processes() {
+    local p n=0
+    for p in /proc/[0-9]*; do
+        tr '\0' '\n' <"$p/cmdline" 2>/dev/null | head -n 1 | grep -qi '\\voltrane\.exe$' || continue
+        tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+        n=$((n + 1))
+    done
+    echo "$n"
 }
 check "the installed program runs" start_installed
+check "its one process, as the host sees it" equal "$(program_processes)" 1
 check "msiexec /i $(basename "$newer_msi") /qn exits 0" msiexec /i "$newer_msi"
 check "the upgrade closed the running program" wait_windows 0
+check "no process of the program is left" equal "$(program_processes)" 0
 check "a silent upgrade starts nothing" starts_nothing
 check "one copy, $newer, replaces $version" installed_one "$newer"
 check "the program is the build's" cmp -s "$exe" "$build64/app/voltrane.exe"
@@ -334,10 +349,58 @@ downgrade_refused() {
 check "$version over $newer is refused" downgrade_refused
 check "$newer stays, one copy" installed_one "$newer"
 
+# An upgrade started right after the program, while it is still on its way
+# to its window: the close finds the starting copy too. Told by the
+# processes, not by an exit code (the package ignores the close command's).
+latest=$major.$minor.$((${patch:-0} + 2))
+latest_msi=$work/voltrane-$latest-x86_64.msi
+check "a $latest package from the same source" package "$latest" "$latest_msi"
+check "the installed program is started" start_program
+check "msiexec /i $(basename "$latest_msi") /qn right after exits 0" msiexec /i "$latest_msi"
+check "nothing of $newer is left running" equal "$(program_processes)" 0
+check "a silent upgrade starts nothing" starts_nothing
+check "one copy, $latest, replaces $newer" installed_one "$latest"
+
+# Sharper: the program started the moment the upgrade begins to remove the
+# older version (Wine's installer runs that removal as a msiexec process of
+# its own, REMOVE= on its command line), so that the close command runs
+# while the program is on its way to its window.
+removal_running() {
+    local cmdline
+    for cmdline in $(grep -l -a 'REMOVE=' /proc/[0-9]*/cmdline 2>/dev/null); do
+        tr '\0' '\n' <"${cmdline%/cmdline}/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
+upgrade_during_start() {  # upgrade_during_start MSI: the upgrade's exit code
+    local installer rc=0 _
+    installer_log=$work/during-start.log
+    wine_run 120 "$work/during-start.txt" msiexec /i "$(winpath "$1")" /qn /l*v "$(winpath "$installer_log")" &
+    installer=$!
+    for _ in $(seq 2000); do
+        removal_running && break
+        kill -0 "$installer" 2>/dev/null || break
+        sleep 0.005
+    done
+    removal_running || echo "      the removal of the older version was not seen running"
+    start_program || rc=$?
+    wait "$installer" || rc=$?
+    return $rc
+}
+final=$major.$minor.$((${patch:-0} + 3))
+final_msi=$work/voltrane-$final-x86_64.msi
+check "a $final package from the same source" package "$final" "$final_msi"
+check "msiexec /i $(basename "$final_msi") /qn with the program started during it exits 0" \
+    upgrade_during_start "$final_msi"
+check "nothing of $latest is left running" equal "$(program_processes)" 0
+check "one copy, $final, replaces $latest" installed_one "$final"
+latest=$final latest_msi=$final_msi
+
 # Removal, with the program running: nothing of ours is left.
 check "the installed program runs" start_installed
-check "msiexec /x $(basename "$newer_msi") /qn exits 0" msiexec /x "$newer_msi"
+check "msiexec /x $(basename "$latest_msi") /qn exits 0" msiexec /x "$latest_msi"
 check "the removal closed the running program" wait_windows 0
+check "no process of the program is left" equal "$(program_processes)" 0
 check "the removal starts nothing" starts_nothing
 check "no install folder" test ! -e "$installdir"
 if [ $programs_before = no ]; then

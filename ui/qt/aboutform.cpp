@@ -74,6 +74,8 @@ TAboutForm::TAboutForm(QWidget *parent, UrlOpener openUrl)
     MemoLicense->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoLicense->document()->setDocumentMargin(0);
     MemoLicense->setPlainText(QString::fromStdU32String(form::aboutMemoText()));
+    // Named for assistive technology: its lines are its value.
+    MemoLicense->setAccessibleName(QString::fromUtf8(form::kAboutMemoName));
 
     static const bool factoryInstalled = (QAccessible::installFactory(siteLinkAccessible), true);
     Q_UNUSED(factoryInstalled);

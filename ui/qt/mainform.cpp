@@ -3,6 +3,7 @@
 #include "form/keyfilter.h"
 #include "identity/identity.h"
 #include "ui/qt/aboutform.h"
+#include "ui/qt/inputfield.h"
 #include "ui/qt/lookandfeel.h"
 #include "ui/qt/pickerform.h"
 #include "ui/qt/reporterror.h"
@@ -89,6 +90,9 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     setAutoFillBackground(true);
     setFont(fontFor(form::kWindowFont));
     resize(form::kMainClientSize.width, form::kMainClientSize.height);
+    // Smaller would hide controls; larger is allowed, the layout fixed (Qt's
+    // pixels are the design's at any density).
+    setMinimumSize(form::kMainClientSize.width, form::kMainClientSize.height);
     widgets_[static_cast<std::size_t>(Control::MainForm)] = this;
 
     for (const ControlRow &row : form::mainFormControls())
@@ -102,8 +106,7 @@ TMainForm::TMainForm(SeparatorSource separatorSource, QWidget *parent)
     const std::vector<Control> order = form::tabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(control(order[i - 1]), control(order[i]));
-    // No result belongs to any input yet: every result field starts from
-    // its view.
+    // No result belongs to any input yet: every field starts from its view.
     flow_.refitAll();
     showCarryOver(flow_.carryOverState());
     auto *copy = new QShortcut(qtKeys(form::kCopyDesign.keys), this);
@@ -128,21 +131,20 @@ QWidget *TMainForm::createControl(const ControlRow &row)
         break;
     case ControlKind::Edit: {
         QLineEdit *field = nullptr;
+        // Every change of the text goes to the flow, which tells an edit
+        // (another text) from a write of the same one.
+        FittedField *fitted = nullptr;
         if (form::isResultField(row.id)) {
             auto *result = new ResultField(parentWidget);
-            // The user's own typing (not the program's writes): from then on
-            // it holds no computed result.
-            connect(result, &QLineEdit::textEdited, this, [this, id = row.id] { flow_.resultEdited(id); });
-            connect(result, &ResultField::measureChanged, this, [this, id = row.id] { flow_.refit(id); });
-            field = result;
+            connect(result, &QLineEdit::textChanged, this, [this, id = row.id] { flow_.resultEdited(id); });
+            fitted = result;
         } else {
-            field = new QLineEdit(qtText(form::defaultText(row.id, separator_)), parentWidget);
-            const QString hint = QString::fromUtf8(form::inputHint(row.id));
-            field->setToolTip(hint);
-            field->setAccessibleDescription(hint);
-            // Whatever the user changes makes the group's results stale.
-            connect(field, &QLineEdit::textChanged, this, [this, id = row.id] { flow_.inputEdited(id); });
+            auto *input = new InputField(qtText(form::defaultText(row.id, separator_)), parentWidget);
+            connect(input, &QLineEdit::textChanged, this, [this, id = row.id] { flow_.inputEdited(id); });
+            fitted = input;
         }
+        connect(fitted, &FittedField::measureChanged, this, [this, id = row.id] { flow_.refit(id); });
+        field = fitted;
         field->setAlignment(qtAlignment(row.align));
         field->installEventFilter(this);
         widget = field;
@@ -162,7 +164,7 @@ QWidget *TMainForm::createControl(const ControlRow &row)
     }
     }
     widget->setObjectName(QString::fromLatin1(row.name));
-    if (form::usesControlFont(row.id) && !form::isResultField(row.id))  // a result field sizes its own
+    if (form::usesControlFont(row.id) && row.kind != ControlKind::Edit)  // a field sizes its own
         widget->setFont(fontFor(form::kControlFont));
     if (row.kind == ControlKind::Label) {
         const QSize text = widget->sizeHint();
@@ -185,6 +187,11 @@ QLineEdit *TMainForm::edit(Control field) const
 ResultField *TMainForm::resultField(Control field) const
 {
     return static_cast<ResultField *>(control(field));
+}
+
+InputField *TMainForm::inputField(Control field) const
+{
+    return static_cast<InputField *>(control(field));
 }
 
 void TMainForm::loadPicture(const QImage &image)
@@ -258,17 +265,28 @@ void TMainForm::showView(Control field, const form::ResultView &view)
 void TMainForm::setInputText(Control field, const std::u32string &text)
 {
     // As typed: the change makes the group's results stale (textChanged).
-    // A text longer than the field shows its start, the leading digits.
+    // Should the user come to edit it, it starts from the leading digits.
     edit(field)->setText(qtText(text));
     edit(field)->setCursorPosition(0);
 }
 
+form::FieldMetrics TMainForm::inputMetrics(Control field) const
+{
+    return inputField(field)->metrics();
+}
+
+void TMainForm::showInputView(Control field, const form::InputView &view)
+{
+    inputField(field)->showView(view);
+}
+
 void TMainForm::showCarryOver(const form::CarryOverState &state)
 {
-    // Qt shows a disabled button's tooltip, so the reason is there on hover.
+    // Qt shows a disabled button's tooltip, so the reason is there on hover;
+    // enabled, it says what the button carries where.
     QWidget *button = control(Control::BtnCarryOver);
     button->setEnabled(state.enabled);
-    button->setToolTip(qtText(state.reason));
+    button->setToolTip(qtText(state.toolTip));
     button->setAccessibleDescription(qtText(state.description));
 }
 
@@ -308,12 +326,24 @@ bool TMainForm::isInputField(const QObject *object) const
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
         if (auto *button = qobject_cast<QPushButton *>(watched))
-            return buttonKeyPress(button, static_cast<QKeyEvent *>(event));
+            return buttonKeyPress(button, key);
+        if (auto *field = qobject_cast<FittedField *>(watched)) {
+            // Whatever the key, the tooltip the focus showed goes (Escape
+            // and the keys the filter swallows too).
+            field->hideFocusToolTip();
+            // The keyboard's way to the context menu, besides the Menu key.
+            if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+                showFieldContextMenu(field, field->mapToGlobal(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
+                return true;
+            }
+        }
         if (isInputField(watched))
-            return Edit4KeyPress(static_cast<QLineEdit *>(watched), static_cast<QKeyEvent *>(event));
+            return Edit4KeyPress(static_cast<QLineEdit *>(watched), key);
         break;
+    }
     case QEvent::FocusIn:
         if (auto *field = qobject_cast<QLineEdit *>(watched))
             fieldFocusIn(field, static_cast<QFocusEvent *>(event));

@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace voltrane::qt {
 
+class FittedField;
+class InputField;
 class ResultField;
 
 // The program's working window on Qt Widgets: the step-down converter on the
@@ -30,9 +32,12 @@ class ResultField;
 // calculations. Each Calculate button runs its calculation again through the
 // flow, which reads the fields, catches a failed step and hands each result
 // field its view (resultfield.h draws it); this window shows the error box
-// it asks for. A result field's own edits and size go to the flow, which
-// hands the field its new view; its focus is the field's own (the view says
-// the ink for each).
+// it asks for. Every change of a field's text and size goes to the flow,
+// which decides whether it was an edit (another text) and hands the field
+// its new view: a result field's (resultfield.h) and an input field's
+// (inputfield.h), each drawn from it while not focused; the focus is the
+// field's own (the view says what each needs). The window cannot be made
+// smaller than its designed client area.
 class TMainForm : public QWidget, public form::FieldAccess, public form::ErrorReporter {
     Q_OBJECT
 
@@ -68,6 +73,8 @@ public:
     void showView(form::Control field, const form::ResultView &view) override;
     void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
     void setInputText(form::Control field, const std::u32string &text) override;
+    form::FieldMetrics inputMetrics(form::Control field) const override;
+    void showInputView(form::Control field, const form::InputView &view) override;
     void showCarryOver(const form::CarryOverState &state) override;
 
     // «Копировать расчёт» and Ctrl+Shift+C: the design as text on the clipboard.
@@ -95,13 +102,14 @@ private:
     void fieldFocusIn(QLineEdit *field, const QFocusEvent *event);
     // The context menu of an edit field: the standard items (an input's
     // without the shortcut hints the key filter does not honour there), then
-    // «Копировать расчёт».
+    // «Копировать расчёт». From the pointer, the Menu key or Shift+F10.
     void showFieldContextMenu(QLineEdit *field, const QPoint &globalPos);
     form::Control controlOf(const QObject *object) const;
     bool isInputField(const QObject *object) const;
     QWidget *createControl(const form::ControlRow &row);
     QLineEdit *edit(form::Control field) const;
     ResultField *resultField(form::Control field) const;
+    InputField *inputField(form::Control field) const;
     void loadPicture(const QImage &picture);
 
     SeparatorSource separatorSource_;

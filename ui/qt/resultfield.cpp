@@ -1,136 +1,103 @@
 #include "ui/qt/resultfield.h"
 
-#include "form/mainformtable.h"
-#include "form/resultfit.h"
 #include "ui/qt/lookandfeel.h"
 
+#include <QEvent>
 #include <QHelpEvent>
-#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPolygon>
-#include <QStyle>
-#include <QStyleOptionFrame>
-#include <QTimer>
-#include <QToolTip>
 
 namespace voltrane::qt {
 
-namespace {
-
-// The width a text takes in a font: its advance, or its ink where that
-// reaches further (a glyph may overhang its advance on either side).
-int inkExtent(const QFontMetrics &metrics, const QString &text, int *inkLeft = nullptr)
-{
-    const QRect ink = metrics.boundingRect(text);
-    const int left = qMin(0, ink.left());
-    if (inkLeft)
-        *inkLeft = left;
-    return qMax(metrics.horizontalAdvance(text), ink.right() + 1) - left;
-}
-
-// A tooltip of several lines: shown as rich text, it wraps a long note line
-// at a readable width instead of running across the screen, one paragraph a
-// line, a little apart, so that a wrapped line is still told from the next.
-// The tooltip property itself stays the plain text.
-void showToolTipText(const QPoint &globalPos, const QString &text, QWidget *widget)
-{
-    if (!text.contains(QLatin1Char('\n'))) {
-        QToolTip::showText(globalPos, text, widget);
-        return;
-    }
-    QString rich;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        rich += QStringLiteral("<p style=\"margin:0 0 3px 0\">") + line.toHtmlEscaped() + QStringLiteral("</p>");
-    QToolTip::showText(globalPos, rich, widget, QRect(), widget->toolTipDuration());
-}
-
-}  // namespace
-
-// The warning mark, beside its field in the field's parent. Part of the
-// field for the pointer: hovering it shows the field's tooltip.
-class WarningMarkBeside : public QWidget {
+// A mark beside its field, in the field's parent: the warning sign or the
+// notes sign. Part of the field for the pointer (hovering it shows the
+// field's tooltip) and for assistive technology (the field's label, named
+// for the sign, described by the field's notes).
+class MarkBeside : public QLabel {
 public:
-    explicit WarningMarkBeside(ResultField *field) : QWidget(field->parentWidget()), field_(field)
+    enum class Kind { Warning, Notes };
+
+    MarkBeside(ResultField *field, Kind kind) : QLabel(field->parentWidget()), field_(field), kind_(kind)
     {
         setFocusPolicy(Qt::NoFocus);
+        setBuddy(field);
+        setAccessibleName(QString::fromUtf8(kind == Kind::Warning ? form::kWarningMarkName : form::kNotesMarkName));
         hide();
     }
     // At the form layer's place for a field at this geometry.
     void placeBeside(const QRect &field)
     {
-        mark_ = form::warningMarkBeside(form::Rect{field.x(), field.y(), field.width(), field.height()},
-                                        kDesignDpi);
-        setGeometry(qtRect(mark_.bounds));
+        const form::Rect at{field.x(), field.y(), field.width(), field.height()};
+        warning_ = form::warningMarkBeside(at, kDesignDpi);
+        notes_ = form::notesMarkBeside(at, kDesignDpi);
+        setGeometry(qtRect(kind_ == Kind::Warning ? warning_.bounds : notes_.bounds));
     }
 
 protected:
     bool event(QEvent *event) override
     {
         if (event->type() == QEvent::ToolTip) {
-            field_->showToolTipAt(static_cast<QHelpEvent *>(event)->globalPos());
+            field_->showToolTipBeside();
             return true;
         }
-        return QWidget::event(event);
+        return QLabel::event(event);
     }
     void paintEvent(QPaintEvent *) override
     {
-        // The system's colours where the mark lies: the window's text for
-        // the sign, its background for the exclamation cut out of it,
-        // readable in any colour scheme.
+        // The system's colours where the mark lies, readable in any colour
+        // scheme: the window's text for the signs, its background for the
+        // exclamation cut out of the warning; the notes sign fills nothing.
         QPainter painter(this);
-        painter.translate(-mark_.bounds.left, -mark_.bounds.top);
+        const QColor text = palette().color(QPalette::WindowText);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(QPalette::WindowText));
-        QPolygon triangle;
-        for (const form::Point &p : mark_.triangle)
-            triangle << QPoint(p.x, p.y);
-        painter.drawPolygon(triangle);
+        if (kind_ == Kind::Warning) {
+            painter.translate(-warning_.bounds.left, -warning_.bounds.top);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(text);
+            QPolygon triangle;
+            for (const form::Point &p : warning_.triangle)
+                triangle << QPoint(p.x, p.y);
+            painter.drawPolygon(triangle);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.fillRect(qtRect(warning_.bar), palette().color(QPalette::Window));
+            painter.fillRect(qtRect(warning_.dot), palette().color(QPalette::Window));
+            return;
+        }
+        painter.translate(-notes_.bounds.left, -notes_.bounds.top);
+        const qreal half = notes_.stroke / 2.0;
+        painter.setPen(QPen(text, notes_.stroke));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(qtRect(notes_.bounds)).adjusted(half, half, -half, -half));
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(qtRect(mark_.bar), palette().color(QPalette::Window));
-        painter.fillRect(qtRect(mark_.dot), palette().color(QPalette::Window));
+        painter.fillRect(qtRect(notes_.dot), text);
+        painter.fillRect(qtRect(notes_.stem), text);
     }
 
 private:
     ResultField *field_;
-    form::WarningMark mark_{};
+    Kind kind_;
+    form::WarningMark warning_{};
+    form::NotesMark notes_{};
 };
 
 ResultField::ResultField(QWidget *parent)
-    : QLineEdit(parent),
-      designFont_(fontFor(form::kControlFont)),
+    : FittedField(parent),
       normalText_(palette().color(QPalette::Active, QPalette::Text)),
-      mark_(new WarningMarkBeside(this))
+      warningMark_(new MarkBeside(this, MarkBeside::Kind::Warning)),
+      notesMark_(new MarkBeside(this, MarkBeside::Kind::Notes))
 {
-    setFont(designFont_);
 }
 
-// The mark is the parent's child, beside the field, and goes with the field.
-ResultField::~ResultField() { delete mark_; }
-
-QWidget *ResultField::warningMark() const { return mark_; }
-
-QRect ResultField::contentsArea() const
+// The marks are the parent's children, beside the field, and go with the field.
+ResultField::~ResultField()
 {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    delete warningMark_;
+    delete notesMark_;
 }
 
-QRect ResultField::inkArea() const
-{
-    return contentsArea().adjusted(form::kResultInkMargin, 0, -form::kResultInkMargin, 0);
-}
-
-form::ResultMetrics ResultField::metrics() const
-{
-    return {inkArea().width(), form::kControlFont.pixelSize,
-            [font = designFont_](const std::u32string &candidate, int pixelSize) {
-                QFont sized = font;
-                sized.setPixelSize(pixelSize);
-                return inkExtent(QFontMetrics(sized), QString::fromStdU32String(candidate));
-            }};
-}
+QWidget *ResultField::warningMark() const { return warningMark_; }
+QWidget *ResultField::notesMark() const { return notesMark_; }
 
 void ResultField::showView(const form::ResultView &view)
 {
@@ -142,11 +109,8 @@ void ResultField::showView(const form::ResultView &view)
         // and the leading digits.
         setCursorPosition(0);
     }
-    if (view.fit.pixelSize != font().pixelSize()) {
-        QFont fitted = designFont_;
-        fitted.setPixelSize(view.fit.pixelSize);
-        setFont(fitted);
-    }
+    if (view.fit.pixelSize != font().pixelSize())
+        setFont(fontAt(view.fit.pixelSize));
     view_ = view;
     applyInk();
     const QString toolTip = QString::fromStdU32String(view.toolTip);
@@ -155,8 +119,12 @@ void ResultField::showView(const form::ResultView &view)
     const QString description = QString::fromStdU32String(view.description);
     if (accessibleDescription() != description)
         setAccessibleDescription(description);
-    placeWarningMark();
-    mark_->setVisible(view.mark);
+    for (MarkBeside *mark : {warningMark_, notesMark_})
+        if (mark->accessibleDescription() != description)
+            mark->setAccessibleDescription(description);
+    placeMarks();
+    warningMark_->setVisible(view.mark);
+    notesMark_->setVisible(view.notesMark);
     update();
 }
 
@@ -175,76 +143,38 @@ void ResultField::applyInk()
     }
 }
 
-void ResultField::placeWarningMark()
+void ResultField::placeMarks()
 {
-    if (mark_->objectName().isEmpty() && !objectName().isEmpty())
-        mark_->setObjectName(objectName() + QStringLiteral("Mark"));
-    mark_->placeBeside(geometry());
-}
-
-void ResultField::showToolTipAt(const QPoint &globalPos)
-{
-    showToolTipText(globalPos, toolTip(), this);
-}
-
-bool ResultField::event(QEvent *event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        showToolTipAt(static_cast<QHelpEvent *>(event)->globalPos());
-        return true;
+    if (warningMark_->objectName().isEmpty() && !objectName().isEmpty()) {
+        warningMark_->setObjectName(objectName() + QStringLiteral("Mark"));
+        notesMark_->setObjectName(objectName() + QStringLiteral("NotesMark"));
     }
-    return QLineEdit::event(event);
+    warningMark_->placeBeside(geometry());
+    notesMark_->placeBeside(geometry());
 }
 
 void ResultField::resizeEvent(QResizeEvent *event)
 {
-    QLineEdit::resizeEvent(event);
-    placeWarningMark();
-    emit measureChanged();
+    placeMarks();
+    FittedField::resizeEvent(event);
 }
 
 void ResultField::moveEvent(QMoveEvent *event)
 {
-    QLineEdit::moveEvent(event);
-    placeWarningMark();
+    FittedField::moveEvent(event);
+    placeMarks();
 }
 
 void ResultField::focusInEvent(QFocusEvent *event)
 {
-    QLineEdit::focusInEvent(event);
+    FittedField::focusInEvent(event);
     applyInk();
-    // The notes reach a keyboard user as they reach the pointer: next to
-    // the field, below it, until the focus leaves or a key is pressed.
-    // Shown once the focus has settled: a tooltip goes at any later focus
-    // change, and this one is still being delivered.
-    if (view_.toolTipOnFocus && event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason) {
-        QTimer::singleShot(0, this, [this] {
-            if (!hasFocus() || !view_.toolTipOnFocus)
-                return;
-            showToolTipAt(mapToGlobal(QPoint(0, height())));
-            focusToolTip_ = true;
-        });
-    }
-}
-
-void ResultField::hideFocusToolTip()
-{
-    if (focusToolTip_)
-        QToolTip::hideText();
-    focusToolTip_ = false;
 }
 
 void ResultField::focusOutEvent(QFocusEvent *event)
 {
-    hideFocusToolTip();
-    QLineEdit::focusOutEvent(event);
+    FittedField::focusOutEvent(event);
     applyInk();
-}
-
-void ResultField::keyPressEvent(QKeyEvent *event)
-{
-    hideFocusToolTip();
-    QLineEdit::keyPressEvent(event);
 }
 
 bool ResultField::editing() const
@@ -262,30 +192,7 @@ void ResultField::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter painter(this);
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QString shown = QString::fromStdU32String(view_.fit.shown);
-    if (shown.isEmpty())
-        return;
-
-    // Where the view places it: from the ink area's left.
-    const QRect area = inkArea();
-    const QFontMetrics metrics(font());
-    int inkLeft = 0;
-    const int width = inkExtent(metrics, shown, &inkLeft);
-    const int left = area.left() + view_.inkLeft;
-    const int height = metrics.ascent() + metrics.descent();
-    const int top = area.top() + (area.height() - height) / 2;
-
-    QColor colour = palette().color(QPalette::Text);
-    if (hasFocus() && hasSelectedText()) {
-        painter.fillRect(QRect(left, top, width, height), palette().color(QPalette::Highlight));
-        colour = palette().color(QPalette::HighlightedText);
-    }
-    painter.setFont(font());
-    painter.setPen(colour);
-    painter.drawText(QPoint(left - inkLeft, top + metrics.ascent()), shown);
+    drawFitted(painter, view_.fit, view_.inkLeft, palette().color(QPalette::Text), hasFocus() && hasSelectedText());
 }
 
 }  // namespace voltrane::qt

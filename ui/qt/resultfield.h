@@ -1,12 +1,11 @@
 #pragma once
 
 #include "form/resultview.h"
-
-#include <QLineEdit>
+#include "ui/qt/fittedfield.h"
 
 namespace voltrane::qt {
 
-class WarningMarkBeside;
+class MarkBeside;
 
 // A field the program writes a result into. It draws its view
 // (form/resultview.h) and keeps no state of its own about the result: the
@@ -15,14 +14,17 @@ class WarningMarkBeside;
 // once per change. Its text is always the whole result: what the tooltip,
 // assistive technology and a copy take. While it is not being edited it
 // draws the fitted text itself; edited, Qt's own drawing shows it in the
-// fitted font. The warning mark is drawn beside the field, outside it, by a
-// small neighbour widget; hovering it shows the field's tooltip, and the
-// keyboard focus shows it too when the field has notes.
-class ResultField : public QLineEdit {
+// fitted font. The warning mark, or the notes mark of a result with notes
+// and no warning, is drawn beside the field, outside it, by a small
+// neighbour label that is the field's accessible label too (named for what
+// it is, described by the field's notes); hovering it shows the field's
+// tooltip, beside the field, and the keyboard focus shows it too when the
+// field has notes.
+class ResultField : public FittedField {
     Q_OBJECT
 
 public:
-    // `parent` holds the warning mark beside the field too: a field has one.
+    // `parent` holds the marks beside the field too: a field has one of each.
     explicit ResultField(QWidget *parent);
     ~ResultField() override;
 
@@ -32,42 +34,28 @@ public:
     // description.
     void showView(const form::ResultView &view);
     const form::ResultView &view() const { return view_; }
-    // How the field measures a text, for the flow's fitting.
-    form::ResultMetrics metrics() const;
-    // The mark beside the field (a child of the field's parent), shown
-    // while the view has it.
+    // The marks beside the field (children of the field's parent), each
+    // shown while the view has it.
     QWidget *warningMark() const;
-    // Shows the tooltip as a hover does, at a point on the screen.
-    void showToolTipAt(const QPoint &globalPos);
-
-signals:
-    // The field's size changed: its text is to be fitted again.
-    void measureChanged();
+    QWidget *notesMark() const;
 
 protected:
-    bool event(QEvent *event) override;
+    bool toolTipOnFocus() const override { return view_.toolTipOnFocus; }
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // Inside the frame, as the style lays out a line edit's text.
-    QRect contentsArea() const;
-    // Where the ink may go: inside the frame, less the margin kept from it.
-    QRect inkArea() const;
     bool editing() const;
-    void placeWarningMark();
+    void placeMarks();
     void applyInk();
-    void hideFocusToolTip();
 
     form::ResultView view_;
-    QFont designFont_;
     QColor normalText_;
-    WarningMarkBeside *mark_;
-    bool focusToolTip_ = false;  // the tooltip the focus showed is up
+    MarkBeside *warningMark_;
+    MarkBeside *notesMark_;
 };
 
 }  // namespace voltrane::qt

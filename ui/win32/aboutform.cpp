@@ -1,11 +1,10 @@
 #include "ui/win32/aboutform.h"
 
 #include "form/aboutform.h"
-#include "ui/win32/comapartment.h"
+#include "ui/win32/annotations.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
-#include <oleacc.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -28,31 +27,19 @@ struct AboutState {
     FontHandle windowFont;
     FontHandle memoFont;
     FontHandle linkFont;
-    ComPtr<IAccPropServices> accessibility;
+    Annotations annotations;
     bool hovering = false;
 };
 
-// For screen readers the label is a link, and says where it leads.
+// For screen readers the label is a link, and says where it leads. (The
+// service's start enters COM's apartment, as the link's ShellExecuteW needs
+// it too.)
 void describeLink(AboutState &state)
 {
-    enterComApartment();  // as the link's ShellExecuteW needs it too
-    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void **>(state.accessibility.out()))))
+    if (!state.annotations.start())
         return;
-    VARIANT role{};
-    role.vt = VT_I4;
-    role.lVal = ROLE_SYSTEM_LINK;
-    state.accessibility->SetHwndProp(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_ROLE, role);
-    state.accessibility->SetHwndPropStr(state.link, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                        utf16(form::aboutLinkDescription()).c_str());
-}
-
-void forgetLinkDescription(AboutState &state)
-{
-    if (!state.accessibility.get())
-        return;
-    MSAAPROPID properties[] = {PROPID_ACC_ROLE, PROPID_ACC_DESCRIPTION};
-    state.accessibility->ClearHwndProps(state.link, OBJID_CLIENT, CHILDID_SELF, properties, 2);
+    state.annotations.setRole(state.link, ROLE_SYSTEM_LINK);
+    state.annotations.setDescription(state.link, utf16(form::aboutLinkDescription()));
 }
 
 // The dialog from a template in memory: no controls (they are created at
@@ -97,26 +84,6 @@ void layOut(HWND dialog, AboutState &state, UINT dpi)
     const RECT frame = windowRectForClient(client, kDialogStyle, kDialogExStyle, dpi);
     SetWindowPos(dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// Centred over the owner, kept on the owner's monitor.
-void centreOverOwner(HWND dialog, HWND owner)
-{
-    RECT ownerRect{}, rect{};
-    GetWindowRect(owner, &ownerRect);
-    GetWindowRect(dialog, &rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    int left = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
-    int top = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        const RECT &work = monitor.rcWork;
-        left = std::max<int>(work.left, std::min<int>(left, work.right - width));
-        top = std::max<int>(work.top, std::min<int>(top, work.bottom - height));
-    }
-    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK childProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
@@ -218,7 +185,7 @@ INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPAR
             return FALSE;
         }
     case WM_DESTROY:
-        forgetLinkDescription(state);
+        state.annotations.forget();
         return FALSE;
     // The same pair of the system's colours as the main window: the
     // scheme's text on the scheme's window colour. The link at rest is drawn

@@ -1,25 +1,23 @@
 #include "ui/win32/mainform.h"
 
-#include "form/keyfilter.h"
+#include "calc/catalogue.h"
 #include "identity/identity.h"
 #include "resources/windows/resource.h"
 #include "ui/win32/aboutform.h"
-#include "ui/win32/comapartment.h"
+#include "ui/win32/comeforward.h"
 #include "ui/win32/controlids.h"
+#include "ui/win32/fieldmenu.h"
 #include "ui/win32/picture.h"
+#include "ui/win32/pickerform.h"
+#include "ui/win32/tooltips.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
 
-#include <windowsx.h>
-
-#include <algorithm>
-#include <cstring>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 
 namespace voltrane::win32 {
 
@@ -30,58 +28,11 @@ namespace {
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
-// Posted once the window is on screen: shows the error boxes of the first run.
-constexpr UINT kShowPendingErrors = WM_APP + 1;
 // A timer's message comes only when no window has anything left to paint:
 // what can wait for the first paint (the tooltips, COM, the screen-reader
 // annotations) runs then.
 constexpr UINT_PTR kAfterFirstPaintTimer = 1;
-constexpr UINT_PTR kInputFieldSubclass = 1;
 constexpr UINT_PTR kGroupBoxSubclass = 2;
-// The widest a tooltip grows before it breaks a line, at 96 dpi: a stale
-// result's note goes on a line of its own below the result.
-constexpr int kToolTipWidth = 400;
-
-// The edit fields' context menu: the edit control's own items, then the
-// design's copy. An item's id is its place in the list plus one (0 is
-// TrackPopupMenu's "dismissed"); an edit item sends its message to the field.
-enum class FieldMenuEnabled { Always, CanUndo, Selected, WritableSelected, CanPaste, NotAllSelected };
-struct FieldMenuItem {
-    const wchar_t *caption;  // empty: a separator; null: the design's copy, captioned by the form layer
-    UINT message;            // 0: the design's copy
-    LPARAM lParam;
-    FieldMenuEnabled enabled;
-};
-constexpr FieldMenuItem kFieldMenu[] = {
-    {L"&Отменить", EM_UNDO, 0, FieldMenuEnabled::CanUndo},
-    {L"", 0, 0, FieldMenuEnabled::Always},
-    {L"Вы&резать", WM_CUT, 0, FieldMenuEnabled::WritableSelected},
-    {L"&Копировать", WM_COPY, 0, FieldMenuEnabled::Selected},
-    {L"Вст&авить", WM_PASTE, 0, FieldMenuEnabled::CanPaste},
-    {L"&Удалить", WM_CLEAR, 0, FieldMenuEnabled::WritableSelected},
-    {L"", 0, 0, FieldMenuEnabled::Always},
-    {L"Выделить &все", EM_SETSEL, -1, FieldMenuEnabled::NotAllSelected},
-    {L"", 0, 0, FieldMenuEnabled::Always},
-    {nullptr, 0, 0, FieldMenuEnabled::Always},
-};
-
-struct MenuDeleter {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
-
-// The clipboard's plain text ends its lines with CR LF.
-std::wstring withCrLf(const std::wstring &text)
-{
-    std::wstring out;
-    out.reserve(text.size() + text.size() / 16);
-    for (wchar_t c : text) {
-        if (c == L'\n')
-            out += L'\r';
-        out += c;
-    }
-    return out;
-}
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 {
@@ -149,7 +100,7 @@ std::optional<Control> tableControl(HWND window, HWND child)
 }  // namespace
 
 TMainForm::TMainForm(HINSTANCE instance)
-    : instance_(instance), separator_(userDecimalSeparator()), flow_(*this, *this)
+    : instance_(instance), separator_(userDecimalSeparator()), fields_(annotations_), flow_(fields_, errors_, &findRing)
 {
     registerWindowClass(instance, windowProc);
     // FormCreate: the caption is the application title. The window is made
@@ -210,201 +161,31 @@ void TMainForm::createControls()
 
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
-            results_[slot(row.id)] = std::make_unique<ResultField>(
+            fields_.add(std::make_unique<ResultField>(
                 control(row.id), row.id, control(row.parent), resultFonts_,
                 utf16(form::defaultText(row.id, separator_)),
-                [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); });
+                [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); }));
     // Each result field gets its view when the window is first shown
-    // (FormShow): from the first run, or stale.
-    showCarryOver(flow_.carryOverState());
+    // (FormShow): from the first run, or stale. The carry-over button is
+    // disabled until then.
+    fields_.addCarryOverButton(control(Control::BtnCarryOver), flow_.carryOverState());
 }
 
 void TMainForm::createToolTips()
 {
-    // The whole text of a result is also its tooltip; an input's tooltip is
-    // its unit and range.
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                               instance_, nullptr);
-    if (!tooltip_)
-        return;
-    SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
-    // A result's notes, shown beside it on the keyboard focus: a tooltip of
-    // its own, so that a hover elsewhere does not take it away.
-    focusTooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                                    instance_, nullptr);
-    if (focusTooltip_)
-        SendMessageW(focusTooltip_, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
-    for (const form::ControlRow &row : form::mainFormControls()) {
-        if (row.kind != ControlKind::Edit)
-            continue;
-        if (ResultField *result = resultField(row.id)) {
-            result->addToolTips(tooltip_, focusTooltip_);
-            continue;
-        }
-        std::wstring tip = toolTipText(row.id);
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(control(row.id));
-        tool.lpszText = tip.data();
-        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
-    addCarryOverTool();
-}
-
-void TMainForm::addCarryOverTool()
-{
-    // The window relays its own mouse messages to the tooltip (TTF_SUBCLASS):
-    // over a disabled button they are the window's. The tool's id is the
-    // button's handle, so it is found as the button's tooltip.
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(Control::BtnCarryOver));
-    const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
-    tool.rect = RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
-    tool.lpszText = carryOverReason_.data();
-    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-}
-
-void TMainForm::placeCarryOverTool()
-{
-    if (!tooltip_)
-        return;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control(Control::BtnCarryOver));
-    const form::Rect rect = placed(form::controlRow(Control::BtnCarryOver));
-    tool.rect = RECT{rect.left, rect.top, rect.left + rect.width, rect.top + rect.height};
-    SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
-}
-
-void TMainForm::showCarryOver(const form::CarryOverState &state)
-{
-    HWND button = control(Control::BtnCarryOver);
-    if (!state.enabled && GetFocus() == button) {
-        // A disabled window keeps the focus it has: it goes on to the next stop.
-        if (HWND next = GetNextDlgTabItem(window_, button, FALSE); next && next != button)
-            SetFocus(next);
-    }
-    EnableWindow(button, state.enabled);
-    carryOverReason_ = utf16(state.reason);
-    describeCarryOver(state);
-    if (!tooltip_)
-        return;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(button);
-    tool.lpszText = carryOverReason_.data();
-    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-}
-
-void TMainForm::setInputText(Control field, const std::u32string &text)
-{
-    // As typed: EN_CHANGE makes the group's results stale. A text longer
-    // than the field shows its start, the leading digits.
-    SetWindowTextW(control(field), utf16(text).c_str());
-    SendMessageW(control(field), EM_SETSEL, 0, 0);
-    SendMessageW(control(field), EM_SCROLLCARET, 0, 0);
+    tips_ = win32::createToolTips(window_, instance_, dpi_);
+    if (tips_.hover)
+        fields_.addToolTips(tips_, clientRect(Control::BtnCarryOver), flow_.carryOverState());
 }
 
 void TMainForm::copyDesign()
 {
-    const std::wstring text = withCrLf(utf16(flow_.designSummary()));
-    if (!OpenClipboard(window_))
-        return;
-    EmptyClipboard();
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void *locked = GlobalLock(memory)) {
-            std::memcpy(locked, text.c_str(), bytes);
-            GlobalUnlock(memory);
-            if (!SetClipboardData(CF_UNICODETEXT, memory))
-                GlobalFree(memory);
-        } else {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
-}
-
-bool TMainForm::isCopyDesignKey(const MSG &message) const
-{
-    const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
-    const form::KeyChord &keys = form::kCopyDesign.keys;
-    return message.message == WM_KEYDOWN && message.wParam == static_cast<WPARAM>(keys.key)
-           && down(VK_CONTROL) == keys.control && down(VK_SHIFT) == keys.shift && down(VK_MENU) == keys.alt
-           && (message.hwnd == window_ || IsChild(window_, message.hwnd));
+    copyToClipboard(window_, utf16(flow_.designSummary()));
 }
 
 void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
 {
-    // As the edit control does: the focus first, then the menu where the
-    // mouse is, or below the field's middle for the keyboard's menu key.
-    if (GetFocus() != field)
-        SetFocus(field);
-    POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-    if (at == -1) {
-        RECT rect{};
-        GetWindowRect(field, &rect);
-        where = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
-    DWORD start = 0, end = 0;
-    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const bool selected = start != end;
-    const bool writable = !(GetWindowLongW(field, GWL_STYLE) & ES_READONLY);
-    const auto length = static_cast<DWORD>(GetWindowTextLengthW(field));
-    const auto enabled = [&](FieldMenuEnabled when) {
-        switch (when) {
-        case FieldMenuEnabled::CanUndo: return writable && SendMessageW(field, EM_CANUNDO, 0, 0) != 0;
-        case FieldMenuEnabled::Selected: return selected;
-        case FieldMenuEnabled::WritableSelected: return writable && selected;
-        case FieldMenuEnabled::CanPaste: return writable && IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
-        case FieldMenuEnabled::NotAllSelected: return start != 0 || end != length;
-        case FieldMenuEnabled::Always: break;
-        }
-        return true;
-    };
-
-    MenuHandle menu(CreatePopupMenu());
-    if (!menu)
-        return;
-    const std::wstring copyCaption = utf16FromUtf8(form::markedCaption(form::kCopyDesign));
-    for (std::size_t i = 0; i < std::size(kFieldMenu); ++i) {
-        const FieldMenuItem &item = kFieldMenu[i];
-        if (item.caption && !*item.caption)
-            AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-        else
-            AppendMenuW(menu.get(), MF_STRING | (enabled(item.enabled) ? MF_ENABLED : MF_GRAYED), i + 1,
-                        item.caption ? item.caption : copyCaption.c_str());
-    }
-
-    const auto chosen = static_cast<std::size_t>(TrackPopupMenu(
-        menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, where.x, where.y, 0, window_, nullptr));
-    if (chosen == 0 || chosen > std::size(kFieldMenu))
-        return;  // dismissed
-    const FieldMenuItem &item = kFieldMenu[chosen - 1];
-    if (item.message)
-        SendMessageW(field, item.message, 0, item.lParam);
-    else
-        copyDesign();
-}
-
-std::wstring TMainForm::toolTipText(Control field) const
-{
-    // An input's: its unit and range (a result field's tooltips are its own).
-    return utf16FromUtf8(form::inputHint(field));
-}
-
-ResultField *TMainForm::resultField(Control field) const
-{
-    return slot(field) < results_.size() ? results_[slot(field)].get() : nullptr;
+    showFieldMenu(field, at, [this] { copyDesign(); });
 }
 
 HFONT TMainForm::fontOf(Control control)
@@ -418,73 +199,22 @@ void TMainForm::describeForAssistiveTechnology()
 {
     // What a screen reader says of the controls whose text does not say it:
     // the picture's name, and which calculation each «Рассчитать» runs.
-    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void **>(accessibility_.out()))))
+    if (!annotations_.start())
         return;
     for (const form::ControlRow &row : form::mainFormControls()) {
         HWND child = control(row.id);
-        bool described = false;
         if (const char *name = form::accessibleName(row.id); *name)
-            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
-                                                                  utf16FromUtf8(name).c_str()));
+            annotations_.setName(child, utf16FromUtf8(name));
         // An input field's unit and usual range, as its tooltip says.
         const char *description = form::accessibleDescription(row.id);
         if (!*description)
             description = form::inputHint(row.id);
         if (*description)
-            described |= SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF,
-                                                                  PROPID_ACC_DESCRIPTION,
-                                                                  utf16FromUtf8(description).c_str()));
-        if (described)
-            described_.push_back(child);
+            annotations_.setDescription(child, utf16FromUtf8(description));
     }
     // What the results said before the service was there: the first run's
     // notes, or that they are stale (a first run that failed part way).
-    for (const form::ControlRow &row : form::mainFormControls())
-        if (form::isResultField(row.id))
-            describeResult(row.id);
-    describeCarryOver(flow_.carryOverState());
-}
-
-void TMainForm::describeCarryOver(const form::CarryOverState &state)
-{
-    // What the button does, then, while it is disabled, why (its tooltip).
-    if (!accessibility_.get())
-        return;
-    accessibility_->SetHwndPropStr(control(Control::BtnCarryOver), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                   utf16(state.description).c_str());
-}
-
-void TMainForm::describeResult(Control field)
-{
-    // A screen reader hears what the eye sees besides the text (the
-    // accessible value has that): the checks' warnings and derived values,
-    // or that the result is stale. Nothing for a current one without notes.
-    if (!accessibility_.get())
-        return;
-    HWND child = control(field);
-    const ResultField *result = resultField(field);
-    if (!result)
-        return;
-    const std::wstring description = utf16(result->view().description);
-    if (!description.empty()) {
-        if (SUCCEEDED(accessibility_->SetHwndPropStr(child, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_DESCRIPTION,
-                                                     description.c_str()))
-            && std::find(described_.begin(), described_.end(), child) == described_.end())
-            described_.push_back(child);
-    } else {
-        MSAAPROPID description = PROPID_ACC_DESCRIPTION;
-        accessibility_->ClearHwndProps(child, OBJID_CLIENT, CHILDID_SELF, &description, 1);
-    }
-}
-
-void TMainForm::forgetDescriptions()
-{
-    // The descriptions live in the controls' window properties until cleared.
-    MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION};
-    for (HWND child : described_)
-        accessibility_->ClearHwndProps(child, OBJID_CLIENT, CHILDID_SELF, properties, 2);
-    described_.clear();
+    fields_.describe(flow_.carryOverState());
 }
 
 void TMainForm::createControl(const form::ControlRow &row)
@@ -525,16 +255,13 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (!child)
         throw std::runtime_error("cannot create a control of the main window");
     controls_[slot(row.id)] = child;
-    if (row.kind == ControlKind::Edit && form::isInputField(row.id)) {
-        inputTexts_[slot(row.id)] = utf32(text);
-        inputTextKnown_[slot(row.id)] = true;
-    }
     if (form::usesControlFont(row.id))
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(fontOf(row.id)), FALSE);
     if (row.kind == ControlKind::Picture)
         picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
-        SetWindowSubclass(child, inputFieldProc, kInputFieldSubclass, reinterpret_cast<DWORD_PTR>(this));
+        fields_.add(std::make_unique<InputField>(child, row.id, utf32(text), separator_,
+                                                 [this, child](LPARAM at) { showFieldContextMenu(child, at); }));
     if (row.kind == ControlKind::GroupBox)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
 }
@@ -555,6 +282,12 @@ form::Rect TMainForm::placed(const form::ControlRow &row) const
         rect = form::grownToText(rect, extent.cx, lineHeight(controlFont_.get()));
     }
     return rect;
+}
+
+RECT TMainForm::clientRect(Control control) const
+{
+    const form::Rect rect = placed(form::controlRow(control));
+    return RECT{rect.left, rect.top, rect.right(), rect.bottom()};
 }
 
 void TMainForm::resizeToDesign(const RECT *at)
@@ -581,7 +314,7 @@ void TMainForm::layOut(UINT dpi)
         HWND child = control(row.id);
         const form::Rect rect = placed(row);
         // (A result field takes its font itself, below.)
-        if (form::usesControlFont(row.id) && !resultField(row.id))
+        if (form::usesControlFont(row.id) && !fields_.result(row.id))
             SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_.get()), FALSE);
         const int width = rect.width;
         const int height = rect.height;
@@ -589,80 +322,12 @@ void TMainForm::layOut(UINT dpi)
         if (row.kind == ControlKind::Picture)
             picture_ = loadPicture(width, height);
     }
-    for (const std::unique_ptr<ResultField> &result : results_)
-        if (result)
-            result->setDpi();
+    fields_.setDpi();
     // Every result field takes its view again, fitted anew at the density.
     flow_.refitAll();
-    for (HWND tips : {tooltip_, focusTooltip_})
-        if (tips)
-            SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, dpi_));
-    placeCarryOverTool();
+    setToolTipsDpi(tips_, dpi_);
+    fields_.carryOverButton().placeToolTip(clientRect(Control::BtnCarryOver));
     InvalidateRect(window_, nullptr, TRUE);
-}
-
-std::u32string TMainForm::fieldText(Control field) const
-{
-    if (const ResultField *result = resultField(field))
-        return utf32(result->heldText());
-    if (slot(field) < inputTexts_.size() && form::isInputField(field)) {
-        if (!inputTextKnown_[slot(field)]) {
-            inputTexts_[slot(field)] = utf32(windowText(control(field)));
-            inputTextKnown_[slot(field)] = true;
-        }
-        return inputTexts_[slot(field)];
-    }
-    return utf32(windowText(control(field)));
-}
-
-form::ResultMetrics TMainForm::resultMetrics(Control field) const
-{
-    const ResultField *result = resultField(field);
-    return result ? result->metrics() : form::ResultMetrics{};
-}
-
-void TMainForm::showView(Control field, const form::ResultView &view)
-{
-    if (ResultField *result = resultField(field))
-        result->showView(view);
-    describeResult(field);
-}
-
-void TMainForm::reportError(const std::u32string &boxText, form::ReportTiming timing)
-{
-    std::wstring text = utf16(boxText);
-    if (timing == form::ReportTiming::WhenShown) {
-        pendingErrors_.push_back(std::move(text));
-        PostMessageW(window_, kShowPendingErrors, 0, 0);
-        return;
-    }
-    MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
-}
-
-void TMainForm::showPendingErrors()
-{
-    std::vector<std::wstring> errors;
-    errors.swap(pendingErrors_);
-    for (const std::wstring &text : errors)
-        MessageBoxW(window_, text.c_str(), utf16FromUtf8(identity::kAppTitle).c_str(), MB_ICONERROR | MB_OK);
-}
-
-void TMainForm::comeForward()
-{
-    // From this copy's own thread, which a window system lets activate its
-    // window where it would not let another process push it about: out of
-    // the taskbar, then the main window raised and the window the user last
-    // worked in (an open About window or error box, which disables the main
-    // window) raised above it and made the foreground window. On top of the
-    // ordinary windows only, never topmost.
-    if (IsIconic(window_))
-        ShowWindow(window_, SW_RESTORE);
-    HWND front = GetLastActivePopup(window_);
-    constexpr UINT kRaise = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, kRaise);
-    if (front != window_)
-        SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, kRaise);
-    SetForegroundWindow(front);
 }
 
 void TMainForm::FormShow()
@@ -682,11 +347,15 @@ void TMainForm::onCommand(int id, int code)
     const Control control = *known;
     const ControlKind kind = form::controlRow(control).kind;
     if (code == BN_CLICKED && kind == ControlKind::Button) {
-        flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); });
-    } else if (code == EN_CHANGE && kind == ControlKind::Edit && form::isInputField(control)) {
-        inputTextKnown_[slot(control)] = false;
+        flow_.click(control, separator_, [this] { showAboutForm(window_, instance_); },
+                    [this](const form::PickerRequest &request) {
+                        if (const Ring *ring = showPickerForm(window_, instance_, request))
+                            flow_.takeRing(*ring, separator_);
+                    });
+    } else if (InputField *input = fields_.input(control); code == EN_CHANGE && input) {
+        input->textChanged();
         flow_.inputEdited(control);
-    } else if (ResultField *result = resultField(control); code == EN_CHANGE && result) {
+    } else if (ResultField *result = fields_.result(control); code == EN_CHANGE && result) {
         result->textChanged();
         // The user's own edit, not showView's: no computed result any more.
         if (!result->writing())
@@ -717,7 +386,7 @@ int TMainForm::run(int showCommand)
     MSG message{};
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
-        if (isCopyDesignKey(message)) {
+        if (isCopyDesignKey(message, window_)) {
             copyDesign();
             continue;
         }
@@ -757,6 +426,7 @@ LRESULT CALLBACK TMainForm::windowProc(HWND window, UINT message, WPARAM wParam,
     if (message == WM_NCCREATE) {
         self = static_cast<TMainForm *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
         self->window_ = window;
+        self->errors_.setOwner(window);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     } else {
         self = reinterpret_cast<TMainForm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -766,6 +436,7 @@ LRESULT CALLBACK TMainForm::windowProc(HWND window, UINT message, WPARAM wParam,
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->window_ = nullptr;
+        self->errors_.setOwner(nullptr);
         return DefWindowProcW(window, message, wParam, lParam);
     }
     // Nothing may unwind through the system's code that called us.
@@ -793,21 +464,20 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         KillTimer(window_, kAfterFirstPaintTimer);
         createToolTips();
-        enterComApartment();
         describeForAssistiveTechnology();
         return 0;
     case WM_COMMAND:
         onCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
-    case kShowPendingErrors:
-        showPendingErrors();
+    case ErrorBoxes::kShowPendingErrors:  // posted once the window is on screen
+        errors_.showPending();
         return 0;
     case identity::kInstanceMessage:
         // A second copy's, which has let this process take the foreground.
         // Answered first: the start ends without waiting for the window
         // system's round trips.
         ReplyMessage(identity::kInstanceTaken);
-        comeForward();
+        comeForward(window_);
         return identity::kInstanceTaken;
     case WM_QUERYENDSESSION:
         // The program holds no data: it may always close, for a removal or
@@ -866,42 +536,13 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_DESTROY:
-        forgetDescriptions();
+        annotations_.forget();
         PostQuitMessage(0);
         return 0;
     default:
         break;
     }
     return DefWindowProcW(window_, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TMainForm::inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                            DWORD_PTR self)
-{
-    try {
-        if (message == WM_CHAR) {
-            const char32_t separator = reinterpret_cast<TMainForm *>(self)->separator_;
-            switch (form::filterTypedCharacter(static_cast<char32_t>(wParam), separator)) {
-            case form::KeyDecision::Pass:
-                break;
-            case form::KeyDecision::Swallow:
-                return 0;
-            case form::KeyDecision::TypeSeparator: {
-                const std::wstring text = utf16(std::u32string(1, separator));
-                SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-                return 0;
-            }
-            }
-        } else if (message == WM_CONTEXTMENU) {
-            reinterpret_cast<TMainForm *>(self)->showFieldContextMenu(field, lParam);
-            return 0;
-        } else if (message == WM_NCDESTROY) {
-            RemoveWindowSubclass(field, inputFieldProc, kInputFieldSubclass);
-        }
-    } catch (...) {
-        return 0;
-    }
-    return DefSubclassProc(field, message, wParam, lParam);
 }
 
 }  // namespace voltrane::win32

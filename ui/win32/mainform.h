@@ -2,16 +2,16 @@
 
 #include "form/flow.h"
 #include "form/mainformtable.h"
+#include "ui/win32/annotations.h"
+#include "ui/win32/errorboxes.h"
 #include "ui/win32/handles.h"
+#include "ui/win32/mainformfields.h"
 #include "ui/win32/resultfield.h"
+#include "ui/win32/tooltips.h"
 
 #include <windows.h>
-#include <oleacc.h>
 
 #include <array>
-#include <memory>
-#include <string>
-#include <vector>
 
 // The main window of the Win32 front-end (TMainForm).
 //
@@ -23,23 +23,27 @@
 // table's tab order, so that Tab and screen readers go through the fields as
 // designed. The first WM_SHOWWINDOW runs both calculations through
 // MainFormFlow; clicks on the Calculate buttons run one; the flow catches
-// every failure and hands its box text to reportError. The input fields
-// are subclassed for the keystroke filter. Each result field is a
-// ResultField (resultfield.h), which draws the view the flow hands it
-// (showView), its warning mark beside it and its tooltips; the window tells
-// the flow the user's own edits of a result field (any change but
-// showView's) and a new density; its keyboard focus is the field's own. Tooltips and
-// accessible descriptions carry the results' whole texts, the checks' notes
-// or the state's note, and the inputs' units; both are made once the
-// window has been painted.
+// every failure and hands its box text to the error boxes (errorboxes.h).
+// It reads and writes the fields through MainFormFields (mainformfields.h):
+// an InputField per input (inputfield.h), which passes typed characters
+// through the keystroke filter; a ResultField per result (resultfield.h),
+// which draws the view the flow hands it, its warning mark beside it and its
+// tooltips; the carry-over button (carryoverbutton.h). The window tells the
+// flow the user's own edits of the fields (a result field's: any change but
+// its view's) and a new density; a field's keyboard focus is its own.
+// Tooltips (tooltips.h) and accessible descriptions (annotations.h) carry
+// the results' whole texts, the checks' notes or the state's note, and the
+// inputs' units; both are made once the window has been painted. The edit
+// fields' context menu and the design's copy are fieldmenu.h's; a second
+// start brings the window forward (comeforward.h).
 // WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
 // "intl" reads the decimal separator again.
 namespace voltrane::win32 {
 
-class TMainForm final : public form::FieldAccess, public form::ErrorReporter {
+class TMainForm final {
 public:
     explicit TMainForm(HINSTANCE instance);
-    ~TMainForm() override;
+    ~TMainForm();
     TMainForm(const TMainForm &) = delete;
     TMainForm &operator=(const TMainForm &) = delete;
 
@@ -48,88 +52,54 @@ public:
     // Runs the event loop until the window is closed; returns the exit code.
     int run(int showCommand);
 
-    // form::FieldAccess
-    std::u32string fieldText(form::Control field) const override;
-    form::ResultMetrics resultMetrics(form::Control field) const override;
-    void showView(form::Control field, const form::ResultView &view) override;
-    // form::ErrorReporter
-    void reportError(const std::u32string &boxText, form::ReportTiming timing) override;
-    void setInputText(form::Control field, const std::u32string &text) override;
-    void showCarryOver(const form::CarryOverState &state) override;
-
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK inputFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR self);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls();
     void describeForAssistiveTechnology();
-    void forgetDescriptions();
     void createControl(const form::ControlRow &row);
     // What can wait for the first paint: tooltips appear only on hovering.
     void createToolTips();
-    std::wstring toolTipText(form::Control field) const;
     // Where a control of the table lies at the current density.
     form::Rect placed(const form::ControlRow &row) const;
+    // The same as a rectangle of the window's client area.
+    RECT clientRect(form::Control control) const;
     void layOut(UINT dpi);
     // The window's rectangle for the designed client area at the current density.
     RECT designFrame() const;
     // The window's size for the designed client area at the current density;
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
-    // The result field of the table's control, if it is one.
-    ResultField *resultField(form::Control field) const;
     // The font a control of the table is made with: a result field's is
     // the one its results are drawn at the design size.
     HFONT fontOf(form::Control control);
-    // A result's accessible description, from its view.
-    void describeResult(form::Control field);
-    // The carry-over button's tooltip: a tool of the window over the
-    // button's rectangle, since a disabled button gets no mouse messages.
-    void addCarryOverTool();
-    void placeCarryOverTool();
-    // Its accessible description: what it does, and why it is disabled.
-    void describeCarryOver(const form::CarryOverState &state);
-    // An edit field's context menu (the edit control's own cannot take an
-    // item more): its editing items, enabled as the control's own would be,
-    // then «Копировать расчёт». `at` is WM_CONTEXTMENU's point.
+    // An edit field's context menu (fieldmenu.h); `at` is WM_CONTEXTMENU's point.
     void showFieldContextMenu(HWND field, LPARAM at);
     // The design as text on the clipboard.
     void copyDesign();
-    bool isCopyDesignKey(const MSG &message) const;
     void onCommand(int id, int code);
     void FormShow();
-    void comeForward();
-    void showPendingErrors();
     bool isDialogKey(MSG &message);
     bool isEditField(HWND child) const;
     bool isPushButton(HWND child) const;
 
     HINSTANCE instance_;
     HWND window_ = nullptr;
-    HWND tooltip_ = nullptr;
-    HWND focusTooltip_ = nullptr;  // a result's notes beside it while it has the keyboard focus
+    ToolTips tips_;
     HWND lastFocus_ = nullptr;
     std::array<HWND, form::kControlSlots> controls_{};
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
     FontHandle windowFont_;
     FontHandle controlFont_;
     BitmapHandle picture_;
-    ComPtr<IAccPropServices> accessibility_;
-    std::vector<HWND> described_;
+    Annotations annotations_;
     char32_t separator_;
-    form::MainFormFlow flow_;
-    std::vector<std::wstring> pendingErrors_;
-    bool shown_ = false;
     ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
-    std::array<std::unique_ptr<ResultField>, form::kControlSlots> results_{};
-    std::wstring carryOverReason_;  // why the carry-over button is disabled; empty while enabled
-    // The input fields' texts, each while it is known (from its creation,
-    // or its last read, until its EN_CHANGE): a calculation reads them all,
-    // and each read is a round of messages through the control.
-    mutable std::array<std::u32string, form::kControlSlots> inputTexts_{};
-    mutable std::array<bool, form::kControlSlots> inputTextKnown_{};
+    MainFormFields fields_;
+    ErrorBoxes errors_;
+    form::MainFormFlow flow_;
+    bool shown_ = false;
 };
 
 }  // namespace voltrane::win32

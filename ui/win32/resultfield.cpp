@@ -1,5 +1,6 @@
 #include "ui/win32/resultfield.h"
 
+#include "ui/win32/tooltips.h"
 #include "ui/win32/warningmark.h"
 #include "ui/win32/win32util.h"
 
@@ -77,6 +78,8 @@ public:
     }
     Following(const Following &) = delete;
     Following &operator=(const Following &) = delete;
+    // Whether this is the outer one, which follows the field once it ends.
+    bool outermost() const { return outermost_; }
 
 private:
     bool &following_;
@@ -388,14 +391,7 @@ void ResultField::invalidateMark()
         InvalidateRect(groupBox_, &rect, TRUE);
     }
     markShown_ = now;
-    if (hoverTip_) {
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.hwnd = GetParent(edit_);
-        tool.uId = markToolId();
-        tool.rect = now;
-        SendMessageW(hoverTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    ToolTipTool(hoverTip_, GetParent(edit_), markToolId()).setRect(now);
 }
 
 void ResultField::paintMark(HWND box)
@@ -418,57 +414,25 @@ void ResultField::addToolTips(HWND hover, HWND focus)
 {
     hoverTip_ = hover;
     focusTip_ = focus;
-    std::wstring tip = toolTipText();
+    const std::wstring tip = toolTipText();
     if (hoverTip_) {
         // The field, and its mark (on the main window: a group box lets the
         // pointer through).
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = GetParent(edit_);
-        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
-        tool.lpszText = tip.data();
-        SendMessageW(hoverTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        TTTOOLINFOW mark{};
-        mark.cbSize = sizeof(mark);
-        mark.uFlags = TTF_SUBCLASS;
-        mark.hwnd = GetParent(edit_);
-        mark.uId = markToolId();
-        mark.rect = markRect();
-        mark.lpszText = tip.data();
-        SendMessageW(hoverTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&mark));
-        markShown_ = mark.rect;
+        ToolTipTool(hoverTip_, GetParent(edit_), edit_).add(TTF_IDISHWND | TTF_SUBCLASS, tip);
+        markShown_ = markRect();
+        ToolTipTool(hoverTip_, GetParent(edit_), markToolId()).add(TTF_SUBCLASS, tip, markShown_);
     }
-    if (focusTip_) {
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof(tool);
-        tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
-        tool.hwnd = GetParent(edit_);
-        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
-        tool.lpszText = tip.data();
-        SendMessageW(focusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    ToolTipTool(focusTip_, GetParent(edit_), edit_).add(TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE, tip);
     if (focused() && view_.toolTipOnFocus)
         showFocusToolTip();
 }
 
 void ResultField::updateToolTips()
 {
-    std::wstring tip = toolTipText();
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = GetParent(edit_);
-    tool.lpszText = tip.data();
-    if (hoverTip_) {
-        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
-        SendMessageW(hoverTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-        tool.uId = markToolId();
-        SendMessageW(hoverTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
-    if (focusTip_) {
-        tool.uId = reinterpret_cast<UINT_PTR>(edit_);
-        SendMessageW(focusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    const std::wstring tip = toolTipText();
+    ToolTipTool(hoverTip_, GetParent(edit_), edit_).setText(tip);
+    ToolTipTool(hoverTip_, GetParent(edit_), markToolId()).setText(tip);
+    ToolTipTool(focusTip_, GetParent(edit_), edit_).setText(tip);
 }
 
 void ResultField::showFocusToolTip()
@@ -477,13 +441,8 @@ void ResultField::showFocusToolTip()
         return;
     RECT field{};
     GetWindowRect(edit_, &field);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = GetParent(edit_);
-    tool.uId = reinterpret_cast<UINT_PTR>(edit_);
     // Below the field, from its left edge, as a hover's tip comes below the pointer.
-    SendMessageW(focusTip_, TTM_TRACKPOSITION, 0, MAKELPARAM(field.left, field.bottom + scaled(kFocusTipGap, dpi_)));
-    SendMessageW(focusTip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    ToolTipTool(focusTip_, GetParent(edit_), edit_).showAt(POINT{field.left, field.bottom + scaled(kFocusTipGap, dpi_)});
     focusTipShown_ = true;
 }
 
@@ -491,11 +450,7 @@ void ResultField::hideFocusToolTip()
 {
     if (!focusTip_ || !focusTipShown_)
         return;
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof(tool);
-    tool.hwnd = GetParent(edit_);
-    tool.uId = reinterpret_cast<UINT_PTR>(edit_);
-    SendMessageW(focusTip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    ToolTipTool(focusTip_, GetParent(edit_), edit_).hide();
     focusTipShown_ = false;
 }
 
@@ -528,11 +483,13 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
         lParam = toEditPosition(lParam);
     if (!movesTheEdit(message) && message != WM_KILLFOCUS)
         return DefSubclassProc(edit_, message, wParam, lParam);
-    const bool outermost = !following_;
-    following_ = true;
-    const LRESULT result = DefSubclassProc(edit_, message, wParam, lParam);
-    if (outermost)
-        following_ = false;
+    bool outermost = false;
+    LRESULT result = 0;
+    {
+        const Following following(following_);
+        outermost = following.outermost();
+        result = DefSubclassProc(edit_, message, wParam, lParam);
+    }
     // Every change of the focus, a click's too (which the edit control takes
     // inside its WM_LBUTTONDOWN), draws the view's ink for it: a result
     // typed over keeps the ordinary ink while focused, grey once it is not.

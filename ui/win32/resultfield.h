@@ -78,6 +78,7 @@ public:
     ResultField &operator=(const ResultField &) = delete;
 
     HWND edit() const { return edit_; }
+    form::Control id() const { return id_; }
 
     // Draws a new view: its text (unless it is the user's own typing), its
     // fitted font, its ink for the field's focus (again at each focus

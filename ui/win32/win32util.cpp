@@ -147,6 +147,25 @@ int lineHeight(HFONT font)
     return metrics.tmHeight + metrics.tmExternalLeading;
 }
 
+void centreOverOwner(HWND dialog, HWND owner)
+{
+    RECT ownerRect{}, rect{};
+    GetWindowRect(owner, &ownerRect);
+    GetWindowRect(dialog, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    int left = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
+    int top = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT &work = monitor.rcWork;
+        left = std::max<int>(work.left, std::min<int>(left, work.right - width));
+        top = std::max<int>(work.top, std::min<int>(top, work.bottom - height));
+    }
+    SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 char32_t userDecimalSeparator()
 {
     wchar_t buffer[8] = {};  // the setting holds at most three characters

@@ -66,6 +66,10 @@ Ink inkExtent(HFONT font, std::wstring_view text);
 // so that nothing of a glyph below the baseline is cut.
 int lineHeight(HFONT font);
 
+// Places a dialog centred over the window that owns it, kept within the
+// work area of the owner's monitor.
+void centreOverOwner(HWND dialog, HWND owner);
+
 // The user's decimal separator from the regional settings ("." if unset).
 char32_t userDecimalSeparator();
 
