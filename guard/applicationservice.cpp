@@ -322,7 +322,12 @@ bool ApplicationService::handle(DBusMessage *message)
         || !dbus_message_has_interface(message, kApplicationInterface))
         return false;
     if (dbus_message_has_member(message, "Activate") && dbus_message_has_signature(message, "a{sv}")) {
-        if (closing_) {
+        const char *sender = dbus_message_get_sender(message);
+        const char *self = dbus_bus_get_unique_name(connection_);
+        if (sender && self && std::strcmp(sender, self) == 0) {
+            // This copy's own, sent with its request for the name before it
+            // knew the name would be its: no one waits for it.
+        } else if (closing_) {
             answer(message, false);
         } else if (interval_->isActive()) {
             // Answered when the interval ends, or with an error should the

@@ -165,7 +165,9 @@ enum class Reached {
 };
 
 // Sends call and waits for its answer until deadline at most; null on
-// none, with error set.
+// none, with error set. For a connection that has authenticated: libdbus
+// writes out what is queued first, without any time limit, which on such a
+// connection with nothing but a few small calls queued never waits.
 Message call(DBusConnection *connection, DBusMessage *message, Clock::time_point deadline, BusError &error)
 {
     return Message(message ? dbus_connection_send_with_reply_and_block(connection, message, millisecondsLeft(deadline),
@@ -174,13 +176,88 @@ Message call(DBusConnection *connection, DBusMessage *message, Clock::time_point
                    &dbus_message_unref);
 }
 
+// A call sent whose answer is waited for by serve(); cancelled if it goes
+// unread.
+struct Pending {
+    DBusPendingCall *call = nullptr;
+    Pending() = default;
+    Pending(Pending &&other) noexcept : call(other.call) { other.call = nullptr; }
+    Pending &operator=(Pending &&other) noexcept
+    {
+        std::swap(call, other.call);
+        return *this;
+    }
+    ~Pending()
+    {
+        if (!call)
+            return;
+        if (!dbus_pending_call_get_completed(call))
+            dbus_pending_call_cancel(call);
+        dbus_pending_call_unref(call);
+    }
+    bool answered() const { return call && dbus_pending_call_get_completed(call); }
+    Message reply() const
+    {
+        return Message(call ? dbus_pending_call_steal_reply(call) : nullptr, &dbus_message_unref);
+    }
+};
+
+// Queues message on connection, to be sent as soon as it can be (even
+// before the connection has authenticated). Empty when out of memory.
+Pending send(DBusConnection *connection, DBusMessage *message)
+{
+    Pending pending;
+    if (message && !dbus_connection_send_with_reply(connection, message, &pending.call, DBUS_TIMEOUT_INFINITE))
+        pending.call = nullptr;
+    return pending;
+}
+
+// Reads and writes the connection, its authentication included, and hands
+// the answers that come to their calls, until done() or the deadline: true
+// when done. A call that comes to the connection is answered "unknown
+// method" by libdbus while it owns nothing; a connection that may own the
+// name passes untilCall, and the wait ends at the first call, which waits
+// for the running copy's service (false).
+template <typename Done>
+bool serve(DBusConnection *connection, Clock::time_point deadline, bool untilCall, Done done)
+{
+    for (;;) {
+        while (!done() && dbus_connection_get_dispatch_status(connection) == DBUS_DISPATCH_DATA_REMAINS) {
+            if (untilCall) {
+                DBusMessage *next = dbus_connection_borrow_message(connection);
+                const bool isCall = next && dbus_message_get_type(next) == DBUS_MESSAGE_TYPE_METHOD_CALL;
+                if (next)
+                    dbus_connection_return_message(connection, next);
+                if (isCall)
+                    return false;
+            }
+            dbus_connection_dispatch(connection);
+        }
+        if (done())
+            return true;
+        if (!dbus_connection_get_is_connected(connection) || Clock::now() >= deadline)
+            return false;
+        dbus_connection_read_write(connection, millisecondsLeft(deadline));
+    }
+}
+
+// A connection registered on the bus, and what it asked meanwhile.
+struct Registration {
+    std::shared_ptr<BusConnection> bus;
+    bool owner = false;       // the connection owns the name
+    std::string runningCopy;  // otherwise: who owned it when asked (or empty)
+    Pending handOver;         // and the call sent along to the owner, if any
+};
+
 // Opens a private connection to the bus at address, authenticates and
-// registers on it (Hello), all by deadline. Here rather than by
-// dbus_bus_get_private, which holds libdbus's lock on every bus connection
-// of the process while it waits, and has no time limit for connecting or
-// authenticating.
-std::shared_ptr<BusConnection> connectToSessionBus(const std::string &address, Clock::time_point deadline,
-                                                   Reached &reached, std::string &problem)
+// registers on it (Hello), asks for name with queueing allowed and who owns
+// it — the calls sent at once, with also (Activate, for whoever owns the
+// name when it comes) after them, all answered in one round trip — by
+// deadline, without any thread. Here rather than by dbus_bus_get_private,
+// which holds libdbus's lock on every bus connection of the process while
+// it waits, and has no time limit for connecting or authenticating.
+Reached registerOnBus(const std::string &address, const char *name, DBusMessage *also, Clock::time_point deadline,
+                      Registration &registration, std::string &problem)
 {
     BusError error;
     DBusConnection *connection = nullptr;
@@ -189,72 +266,86 @@ std::shared_ptr<BusConnection> connectToSessionBus(const std::string &address, C
         connection = dbus_connection_open_private(address.c_str(), &error.error);
     }
     if (!connection) {
-        reached = Clock::now() >= deadline ? Reached::TimedOut : Reached::NoBus;
         problem = "no session bus: " + error.text();
-        return nullptr;
+        return Clock::now() >= deadline ? Reached::TimedOut : Reached::NoBus;
     }
     // libdbus ends the process when a bus connection drops; a window the
     // user works in outlives its bus.
     dbus_connection_set_exit_on_disconnect(connection, FALSE);
     auto bus = std::make_shared<BusConnection>(connection);
-    // libdbus's waiting calls first write out what is queued without any
-    // time limit, and nothing is written before the connection has
-    // authenticated: a bus that takes the connection and never answers
-    // would hold them for ever. So the authentication is driven here, in
-    // what is left of the time.
-    while (!dbus_connection_get_is_authenticated(connection)) {
-        if (!dbus_connection_get_is_connected(connection)) {
-            reached = Reached::NoBus;
-            problem = "no session bus: the bus refused the connection";
-            return nullptr;
-        }
-        if (Clock::now() >= deadline) {
-            reached = Reached::TimedOut;
-            return nullptr;
-        }
-        dbus_connection_read_write(connection, millisecondsLeft(deadline));
-    }
-    Message reply = call(connection,
-                         Message(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
-                                                              "Hello"),
-                                 &dbus_message_unref)
-                             .get(),
-                         deadline, error);
-    const char *name = nullptr;
-    if (!reply || !dbus_message_get_args(reply.get(), &error.error, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)
-        || !dbus_bus_set_unique_name(connection, name)) {
-        reached = error.unanswered() ? Reached::TimedOut : Reached::NoBus;
-        problem = "no session bus: " + error.text();
-        return nullptr;
-    }
-    reached = Reached::Yes;
-    return bus;
-}
 
-// Asks for the name with queueing allowed, waiting until deadline at most:
-// true when this connection owns it. On a failure problem says why, and
-// unanswered whether the bus did not answer at all.
-bool requestName(DBusConnection *connection, const char *name, Clock::time_point deadline, std::string &problem,
-                 bool &unanswered)
-{
-    Message request(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "RequestName"),
-                    &dbus_message_unref);
+    const Message hello(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
+                        &dbus_message_unref);
+    const Message request(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                                       "RequestName"),
+                          &dbus_message_unref);
+    const Message owner(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                                     "GetNameOwner"),
+                        &dbus_message_unref);
     const dbus_uint32_t flags = 0;
-    if (!request
+    if (!request || !owner
         || !dbus_message_append_args(request.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_UINT32, &flags,
-                                     DBUS_TYPE_INVALID)) {
+                                     DBUS_TYPE_INVALID)
+        || !dbus_message_append_args(owner.get(), DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
         problem = "out of memory";
-        return false;
+        return Reached::NoBus;
     }
-    BusError error;
-    Message reply = call(connection, request.get(), deadline, error);
+    // The bus handles them in order: Hello first, as it must be.
+    const Pending helloSent = send(connection, hello.get());
+    const Pending requestSent = send(connection, request.get());
+    Pending ownerSent = send(connection, owner.get());
+    Pending alsoSent = also ? send(connection, also) : Pending();
+    if (!helloSent.call || !requestSent.call || !ownerSent.call || (also && !alsoSent.call)) {
+        problem = "out of memory";
+        return Reached::NoBus;
+    }
+    // Once the bus has given the name, calls for it come to this
+    // connection, where they wait for the running copy's service: the wait
+    // ends with the answer to the request if it says so.
+    Message requestReply(nullptr, &dbus_message_unref);
     dbus_uint32_t result = 0;
-    if (!reply || !dbus_message_get_args(reply.get(), &error.error, DBUS_TYPE_UINT32, &result, DBUS_TYPE_INVALID)) {
-        unanswered = error.unanswered();
-        problem = "the bus refused the name " + std::string(name) + ": " + error.text();
-        return false;
+    const auto ownsTheName = [&] {
+        if (!requestReply && requestSent.answered()) {
+            requestReply = requestSent.reply();
+            if (requestReply)
+                dbus_message_get_args(requestReply.get(), nullptr, DBUS_TYPE_UINT32, &result, DBUS_TYPE_INVALID);
+        }
+        return result == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || result == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
+    };
+    if (!serve(connection, deadline, false,
+               [&] { return helloSent.answered() && (ownsTheName() || ownerSent.answered()); })) {
+        if (dbus_connection_get_is_connected(connection))
+            return Reached::TimedOut;
+        problem = dbus_connection_get_is_authenticated(connection) ? "no session bus: the bus closed the connection"
+                                                                   : "no session bus: the bus refused the connection";
+        return Reached::NoBus;
     }
-    return result == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || result == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
+    const Message helloReply = helloSent.reply();
+    const char *unique = nullptr;
+    if (!helloReply || dbus_set_error_from_message(&error.error, helloReply.get())
+        || !dbus_message_get_args(helloReply.get(), &error.error, DBUS_TYPE_STRING, &unique, DBUS_TYPE_INVALID)
+        || !dbus_bus_set_unique_name(connection, unique)) {
+        problem = "no session bus: " + error.text();
+        return Reached::NoBus;
+    }
+    if (!requestReply || dbus_set_error_from_message(&error.error, requestReply.get())
+        || !dbus_message_get_args(requestReply.get(), &error.error, DBUS_TYPE_UINT32, &result, DBUS_TYPE_INVALID)) {
+        problem = "the bus refused the name " + std::string(name) + ": " + error.text();
+        return Reached::NoBus;
+    }
+    registration.owner = ownsTheName();
+    if (!registration.owner) {
+        const Message ownerReply = ownerSent.reply();
+        const char *runningCopy = nullptr;
+        if (ownerReply  // (an error for a name without an owner: none)
+            && dbus_message_get_args(ownerReply.get(), nullptr, DBUS_TYPE_STRING, &runningCopy, DBUS_TYPE_INVALID))
+            registration.runningCopy = runningCopy;
+        registration.handOver = std::move(alsoSent);
+    }
+    // (An Activate of ours that comes to this connection, now the owner, is
+    // ignored by its service.)
+    registration.bus = std::move(bus);
+    return Reached::Yes;
 }
 
 // The unique name of the connection that owns name, or empty.
@@ -302,35 +393,38 @@ std::string displayIn(DBusMessage *answer)
     return isDisplayName(display, length) ? std::string(display, length) : std::string();
 }
 
-// Calls Activate on the owner with this start's startup-notification id
-// and activation token, waiting until deadline at most: true on its answer,
-// with the display it names in display; otherwise problem says why.
-bool activate(DBusConnection *connection, const std::string &owner, const std::string &path,
-              Clock::time_point deadline, std::string &display, std::string &problem)
+// An Activate call for destination (the well-known name or an owner's
+// unique name) with this start's startup-notification id and activation
+// token. Never one that has the bus start a copy.
+Message activateCall(const char *destination, const std::string &path)
 {
-    Message request(dbus_message_new_method_call(owner.c_str(), path.c_str(), kApplicationInterface, "Activate"),
+    Message request(dbus_message_new_method_call(destination, path.c_str(), kApplicationInterface, "Activate"),
                     &dbus_message_unref);
-    if (!request) {
-        problem = "out of memory";
-        return false;
-    }
+    if (!request)
+        return request;
+    dbus_message_set_auto_start(request.get(), FALSE);
     DBusMessageIter args, dict;
     dbus_message_iter_init_append(request.get(), &args);
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
     appendPlatformData(&dict, "desktop-startup-id", std::getenv("DESKTOP_STARTUP_ID"));
     appendPlatformData(&dict, "activation-token", std::getenv("XDG_ACTIVATION_TOKEN"));
     dbus_message_iter_close_container(&args, &dict);
+    return request;
+}
 
-    BusError error;
-    Message reply = call(connection, request.get(), deadline, error);
-    if (reply) {
-        display = displayIn(reply.get());
+// Whether an Activate call was taken by the running copy: answer is its
+// answer, or null with error saying why there is none. Then display is the
+// display it names; otherwise problem says why not.
+bool taken(DBusMessage *answer, const BusError &error, std::string &display, std::string &problem)
+{
+    if (answer) {
+        display = displayIn(answer);
         return true;
     }
     // NoReply also comes at once when the owner leaves the bus with the call
     // unanswered; the caller asks who owns the name now before it believes
     // this.
-    if (error.unanswered())
+    if (!dbus_error_is_set(&error.error) || error.unanswered())
         problem = "the running copy did not answer within " + kBoundText;
     else
         problem = "the running copy did not take the start: " + std::string(error.error.name ? error.error.name : "")
@@ -346,21 +440,19 @@ InstanceProbe probeTheBus(const char *markerName, const std::string &address, Cl
 {
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
-    Reached reached = Reached::NoBus;
-    probe.bus = connectToSessionBus(address, deadline, reached, probe.errorText);
-    if (!probe.bus) {
+    const std::string path = objectPathOf(markerName);
+    // The Activate for whoever owns the name goes with the request for it:
+    // a start that hands over waits for one round trip less.
+    const Message handOver = activateCall(markerName, path);
+    Registration registration;
+    const Reached reached = registerOnBus(address, markerName, handOver.get(), deadline, registration, probe.errorText);
+    if (reached != Reached::Yes) {
         timedOut = reached == Reached::TimedOut;
         return probe;
     }
-    bool unanswered = false;
-    const bool owner = requestName(probe.bus->connection, markerName, deadline, probe.errorText, unanswered);
-    if (!probe.errorText.empty()) {
-        timedOut = unanswered;
-        probe.bus.reset();
-        return probe;
-    }
+    probe.bus = registration.bus;
     probe.state = InstanceProbe::State::First;
-    if (owner)
+    if (registration.owner)
         return probe;
 
     // Queued behind the owner. Should the owner end before it answers (it
@@ -368,24 +460,42 @@ InstanceProbe probeTheBus(const char *markerName, const std::string &address, Cl
     // next in its queue, which may be this connection: so after a call that
     // fails, the owner is asked for again, and a new one is called in what is
     // left of the wait.
-    const char *self = dbus_bus_get_unique_name(probe.bus->connection);
-    const std::string path = objectPathOf(markerName);
+    DBusConnection *connection = probe.bus->connection;
+    const char *self = dbus_bus_get_unique_name(connection);
     // The wait for the answer ends early enough to leave the queueing
     // again below its share of the bound.
     const auto answerBy = deadline - kRequeueReserve;
-    std::string runningCopy = ownerOf(probe.bus->connection, markerName, answerBy);
+    std::string runningCopy = registration.runningCopy;
     std::string problem = "the running copy left no name to answer at";
+    bool firstCall = true;
     while (!runningCopy.empty() && !(self && runningCopy == self)) {
         if (Clock::now() >= answerBy) {
             problem = "the running copy did not answer within " + kBoundText;
             break;
         }
-        if (activate(probe.bus->connection, runningCopy, path, answerBy, probe.runningDisplay, problem)) {
+        Message answer(nullptr, &dbus_message_unref);
+        BusError error;
+        if (firstCall && registration.handOver.call) {
+            // The call sent along, which reached the copy that owned the
+            // name right after it was asked for. A call coming to this
+            // connection meanwhile means the name has come to it: the
+            // owner is asked for below.
+            const Pending &sent = registration.handOver;
+            if (serve(connection, answerBy, true, [&] { return sent.answered(); })) {
+                answer = sent.reply();
+                if (answer && dbus_set_error_from_message(&error.error, answer.get()))
+                    answer.reset();
+            }
+        } else {
+            answer = call(connection, activateCall(runningCopy.c_str(), path).get(), answerBy, error);
+        }
+        firstCall = false;
+        if (taken(answer.get(), error, probe.runningDisplay, problem)) {
             probe.bus.reset();
             probe.state = InstanceProbe::State::HandedOver;
             return probe;
         }
-        const std::string next = ownerOf(probe.bus->connection, markerName, answerBy);
+        const std::string next = ownerOf(connection, markerName, answerBy);
         if (next == runningCopy)
             break;  // the same copy did not answer, or answered with an error
         runningCopy = next;
@@ -399,10 +509,15 @@ InstanceProbe probeTheBus(const char *markerName, const std::string &address, Cl
     // this start, which has given up on it.
     probe.state = InstanceProbe::State::Unanswered;
     probe.errorText = problem;
-    probe.bus = connectToSessionBus(address, deadline, reached, problem);
+    Registration again;
     std::string ignored;
-    if (probe.bus && requestName(probe.bus->connection, markerName, deadline, ignored, unanswered))
-        probe.state = InstanceProbe::State::First;  // the owner has ended meanwhile
+    if (registerOnBus(address, markerName, nullptr, deadline, again, ignored) == Reached::Yes) {
+        probe.bus = again.bus;
+        if (again.owner)
+            probe.state = InstanceProbe::State::First;  // the owner has ended meanwhile
+    } else {
+        probe.bus.reset();
+    }
     return probe;
 }
 
