@@ -141,14 +141,14 @@ int main(int argc, char *argv[])
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
     if (!guard::platformShowsNoWindow(argc, argv))
-        probe = guard::FindRunningInstance(identity::kAppId);
+        probe = guard::FindRunningInstance(identity::kAppId, display);
     switch (probe.state) {
     case InstanceProbe::State::HandedOver:
         // The running copy completes this start's startup notification on
-        // its own display; a launcher on another one would wait for it.
-        if (probe.runningDisplay != display && !display.empty()) {
-            if (!probe.runningDisplay.empty())
-                sayOnStderr("the running copy is on another display: ", probe.runningDisplay);
+        // its display; one on another leaves it to this start, whose
+        // launcher would wait for it.
+        if (!probe.runningDisplay.empty()) {
+            sayOnStderr("the running copy is on another display: ", probe.runningDisplay);
             guard::completeStartupNotificationOn(display, ownStartupId(), std::chrono::seconds(2));
         }
         return 0;

@@ -254,15 +254,22 @@ void ApplicationService::answer(DBusMessage *call, bool taken)
 {
     DBusMessage *reply = taken ? dbus_message_new_method_return(call)
                                : dbus_message_new_error(call, DBUS_ERROR_FAILED, "The program is closing");
-    // The answer names this copy's display, one string more than the
-    // standard's empty answer, which other callers do not read.
     const char *display = display_.c_str();
-    if (reply && taken && !display_.empty())
+    if (reply && taken && fromAnotherDisplay(call))
         dbus_message_append_args(reply, DBUS_TYPE_STRING, &display, DBUS_TYPE_INVALID);
     if (reply) {
         dbus_connection_send(connection_, reply, nullptr);
         dbus_message_unref(reply);
     }
+}
+
+bool ApplicationService::fromAnotherDisplay(DBusMessage *call) const
+{
+    if (display_.empty())
+        return false;
+    const QByteArray theirs = platformString(call, kDisplayKey);
+    return !theirs.isEmpty() && isDisplayName(theirs.constData(), static_cast<std::size_t>(theirs.size()))
+           && normalizedXDisplay(theirs.toStdString()) != display_;
 }
 
 void ApplicationService::checkCallerThenActivate(DBusMessage *call)
@@ -279,7 +286,8 @@ void ApplicationService::checkCallerThenActivate(DBusMessage *call)
     dbus_uint32_t serial = 0;
     if (check && dbus_message_append_args(check, DBUS_TYPE_STRING, &caller, DBUS_TYPE_INVALID)
         && dbus_connection_send(connection_, check, &serial))
-        checks_[serial] = Request{platformString(call, "desktop-startup-id"), platformString(call, "activation-token")};
+        checks_[serial] = Request{fromAnotherDisplay(call) ? QByteArray() : platformString(call, "desktop-startup-id"),
+                                  platformString(call, "activation-token")};
     if (check)
         dbus_message_unref(check);
 }

@@ -53,6 +53,10 @@ bool isDisplayName(const char *name, std::size_t length);
 // displays by.
 std::string normalizedXDisplay(std::string_view name);
 
+// The key of a start's platform data that carries its X display
+// (xDisplayOf), beside the standard ones.
+inline constexpr char kDisplayKey[] = "x11-display";
+
 // The X display a copy opens on X11: Qt's -display / --display argument,
 // else DISPLAY, normalized; empty where there is none to tell another copy
 // (isDisplayName).
@@ -84,10 +88,13 @@ public:
     ApplicationService(std::shared_ptr<BusConnection> bus, const char *appId, QObject *parent = nullptr);
     ~ApplicationService() override;
 
-    // The X display this copy's window is on, told to every start in the
-    // answer to its Activate (empty, or not a display name: none), so that
-    // a start on another display can say so and complete its own launcher's
-    // startup notification there.
+    // The X display this copy's window is on (empty, or not a display
+    // name: none). A start that says in its platform data (kDisplayKey)
+    // that it is on another is told this one in the answer to its
+    // Activate, one string more than the standard's empty answer, so that
+    // it can say so and complete its own launcher's startup notification
+    // there; this copy does not complete it on its own display, where no
+    // launcher waits for it.
     void setDisplayName(const std::string &display);
 
     // The copy is closing: gives up the name first, so that the bus passes
@@ -116,6 +123,7 @@ private:
     void flush();
     bool handle(DBusMessage *message);
     void answer(DBusMessage *call, bool taken);
+    bool fromAnotherDisplay(DBusMessage *call) const;
     void checkCallerThenActivate(DBusMessage *call);
     void endInterval();
 

@@ -63,8 +63,9 @@ struct InstanceProbe {
     // for it (Unanswered), for the event loop to serve (applicationservice.h);
     // null otherwise. The name is this connection's for as long as it is open.
     std::shared_ptr<BusConnection> bus;
-    // HandedOver: the X display the running copy said its window is on
-    // (isDisplayName), or empty where it said none.
+    // HandedOver: the X display the running copy's window is on, where the
+    // running copy said it is another than this copy's (isDisplayName);
+    // else empty.
     std::string runningDisplay;
 #endif
 };
@@ -72,6 +73,13 @@ struct InstanceProbe {
 // markerName: the marker's name: the named object on Windows, the
 // well-known bus name (the application id) on POSIX systems.
 InstanceProbe FindRunningInstance(const char *markerName);
+
+#if !defined(_WIN32)
+// The same, telling the running copy the X display this copy would open
+// (normalizedXDisplay, or empty where it has none), so that it can say
+// when its window is on another. The one above tells DISPLAY's.
+InstanceProbe FindRunningInstance(const char *markerName, const std::string &xDisplay);
+#endif
 
 #if !defined(_WIN32)
 // How long a start waits for the bus and the running copy's answer, all its

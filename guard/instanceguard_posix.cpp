@@ -379,7 +379,8 @@ void appendPlatformData(DBusMessageIter *dict, const char *key, const char *valu
     dbus_message_iter_close_container(dict, &entry);
 }
 
-// The display the running copy says in its answer that its window is on
+// The display the running copy says in its answer that its window is on,
+// which it does when that is another than the start's
 // (ApplicationService::setDisplayName): another process's word, so only a
 // short printable one is taken; else empty.
 std::string displayIn(DBusMessage *answer)
@@ -394,9 +395,9 @@ std::string displayIn(DBusMessage *answer)
 }
 
 // An Activate call for destination (the well-known name or an owner's
-// unique name) with this start's startup-notification id and activation
-// token. Never one that has the bus start a copy.
-Message activateCall(const char *destination, const std::string &path)
+// unique name) with this start's startup-notification id, activation token
+// and X display. Never one that has the bus start a copy.
+Message activateCall(const char *destination, const std::string &path, const std::string &xDisplay)
 {
     Message request(dbus_message_new_method_call(destination, path.c_str(), kApplicationInterface, "Activate"),
                     &dbus_message_unref);
@@ -408,6 +409,8 @@ Message activateCall(const char *destination, const std::string &path)
     dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
     appendPlatformData(&dict, "desktop-startup-id", std::getenv("DESKTOP_STARTUP_ID"));
     appendPlatformData(&dict, "activation-token", std::getenv("XDG_ACTIVATION_TOKEN"));
+    if (isDisplayName(xDisplay.data(), xDisplay.size()))
+        appendPlatformData(&dict, kDisplayKey, xDisplay.c_str());
     dbus_message_iter_close_container(&args, &dict);
     return request;
 }
@@ -435,15 +438,15 @@ bool taken(DBusMessage *answer, const BusError &error, std::string &display, std
 // The start's whole bus side: the name, and the hand-over if another copy
 // owns it, with every call done by deadline. timedOut: the bus itself did
 // not answer in time.
-InstanceProbe probeTheBus(const char *markerName, const std::string &address, Clock::time_point deadline,
-                          bool &timedOut)
+InstanceProbe probeTheBus(const char *markerName, const std::string &xDisplay, const std::string &address,
+                          Clock::time_point deadline, bool &timedOut)
 {
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
     const std::string path = objectPathOf(markerName);
     // The Activate for whoever owns the name goes with the request for it:
     // a start that hands over waits for one round trip less.
-    const Message handOver = activateCall(markerName, path);
+    const Message handOver = activateCall(markerName, path, xDisplay);
     Registration registration;
     const Reached reached = registerOnBus(address, markerName, handOver.get(), deadline, registration, probe.errorText);
     if (reached != Reached::Yes) {
@@ -487,7 +490,7 @@ InstanceProbe probeTheBus(const char *markerName, const std::string &address, Cl
                     answer.reset();
             }
         } else {
-            answer = call(connection, activateCall(runningCopy.c_str(), path).get(), answerBy, error);
+            answer = call(connection, activateCall(runningCopy.c_str(), path, xDisplay).get(), answerBy, error);
         }
         firstCall = false;
         if (taken(answer.get(), error, probe.runningDisplay, problem)) {
@@ -525,6 +528,11 @@ InstanceProbe probeTheBus(const char *markerName, const std::string &address, Cl
 
 InstanceProbe FindRunningInstance(const char *markerName)
 {
+    return FindRunningInstance(markerName, xDisplayOf(0, nullptr));
+}
+
+InstanceProbe FindRunningInstance(const char *markerName, const std::string &xDisplay)
+{
     const auto deadline = Clock::now() + std::chrono::milliseconds(kActivateTimeoutMs);
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
@@ -534,7 +542,7 @@ InstanceProbe FindRunningInstance(const char *markerName)
         return probe;
     }
     bool timedOut = false;
-    probe = probeTheBus(markerName, address, deadline, timedOut);
+    probe = probeTheBus(markerName, xDisplay, address, deadline, timedOut);
     if (timedOut) {
         // The connection has gone with whatever it may have got late.
         keepQtOffTheBus();

@@ -565,13 +565,32 @@ void GuardTest::secondStart_learnsTheRunningCopysDisplay()
     QCOMPARE(first.state, InstanceProbe::State::First);
     ApplicationService service(first.bus, kName);
     service.setDisplayName(":7");
-    const InstanceProbe second = whileServing([] { return FindRunningInstance(kName); });
-    QCOMPARE(second.state, InstanceProbe::State::HandedOver);
-    QCOMPARE(second.runningDisplay, std::string(":7"));
+    QSignalSpy activations(&service, &ApplicationService::activationRequested);
+    struct Row {
+        const char *startDisplay;
+        const char *told;  // the running copy's display, as the start learns it
+        const char *passedOn;  // the start's startup id, as the running copy takes it
+    };
+    const Row rows[] = {
+        {":8", ":7", ""},  // another display: its launcher is not the running copy's to tell
+        {":7", "", "start_TIME1"},
+        {"", "", "start_TIME1"},  // a start that tells none
+    };
+    qputenv("DESKTOP_STARTUP_ID", "start_TIME1");
+    for (const Row &row : rows) {
+        QTest::qWait(2 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
+        const int before = activations.count();
+        const InstanceProbe second = whileServing([&] { return FindRunningInstance(kName, row.startDisplay); });
+        QCOMPARE(second.state, InstanceProbe::State::HandedOver);
+        QCOMPARE(second.runningDisplay, std::string(row.told));
+        QTRY_COMPARE(activations.count(), before + 1);
+        QCOMPARE(activations.last().at(0).toByteArray(), QByteArray(row.passedOn));
+    }
     // One this copy could not name (a variable set to anything): none.
     service.setDisplayName("bad\nname");
     QTest::qWait(2 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
-    const InstanceProbe third = whileServing([] { return FindRunningInstance(kName); });
+    const InstanceProbe third = whileServing([] { return FindRunningInstance(kName, ":8"); });
+    qunsetenv("DESKTOP_STARTUP_ID");
     QCOMPARE(third.state, InstanceProbe::State::HandedOver);
     QCOMPARE(third.runningDisplay, std::string());
 }
