@@ -31,6 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -147,6 +148,18 @@ static long peak_rss_kb(pid_t pid)
     return kb;
 }
 
+/* A descriptor that becomes readable when process pid ends (Linux 5.3 and
+ * later), or -1. */
+static int exit_fd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return (int)syscall(SYS_pidfd_open, pid, 0);
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 static void settle(int ms)
 {
     double deadline = now_ms() + ms;
@@ -254,6 +267,10 @@ static int handover(char **argv, int wantActive)
 
     double t0 = now_ms(), exitMs = -1, activeMs = -1;
     pid_t second = spawn(argv);
+    /* The second copy's end is taken the moment it comes, as the exit
+     * floor's is by waitpid: the wait below wakes for it as for an X event.
+     * (Without a pidfd, at the next X event or millisecond.) */
+    int ended = exit_fd(second);
     deadline = t0 + TIMEOUT_MS;
     while ((exitMs < 0 || (wantActive && activeMs < 0)) && now_ms() < deadline) {
         int status;
@@ -261,8 +278,16 @@ static int handover(char **argv, int wantActive)
             exitMs = now_ms() - t0;
         if (wantActive && activeMs < 0 && active_window() == client)
             activeMs = now_ms() - t0;
-        settle(1);
+        if (exitMs < 0 || (wantActive && activeMs < 0)) {
+            struct pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {ended, POLLIN, 0}};
+            if (!XPending(dpy) && poll(p, ended >= 0 && exitMs < 0 ? 2 : 1, 1) > 0 && (p[1].revents & POLLIN) &&
+                exitMs < 0 && waitpid(second, &status, WNOHANG) == second)
+                exitMs = now_ms() - t0;
+            settle(0);
+        }
     }
+    if (ended >= 0)
+        close(ended);
     XDestroyWindow(dpy, other);
     end(first);
     if (exitMs < 0 || (wantActive && activeMs < 0)) {
