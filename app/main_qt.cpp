@@ -151,7 +151,10 @@ int main(int argc, char *argv[])
             sayOnStderr("the running copy is on another display: ", probe.runningDisplay);
             guard::completeStartupNotificationOn(display, ownStartupId(), std::chrono::seconds(2));
         }
-        return 0;
+        // Nothing of the GUI exists and the bus connection has closed: the
+        // start ends at once, without the exit handlers of the libraries it
+        // has loaded and not used (a quarter of a hand-over's own time).
+        std::_Exit(0);
     case InstanceProbe::State::Unanswered:
         sayOnStderr("opening a window of its own: ", probe.errorText);
         break;

@@ -15,6 +15,10 @@
  *       first copy's window to become active: under Wine with openbox a
  *       Win32 program's SetForegroundWindow was not seen to activate the X
  *       window, so that time cannot be taken there.
+ *   measure handover-exit CMD [ARGS...] -- OTHER [ARGS...]
+ *       as handover-exit, with OTHER started second in CMD's place: a floor
+ *       timed at the same moment as the hand-over, beside the same first
+ *       copy.
  *   measure exit CMD [ARGS...]
  *       prints "exit_ms": from exec until the program exits.
  *
@@ -240,6 +244,13 @@ static int exit_time(char **argv)
 static int handover(char **argv, int wantActive)
 {
     double mapMs, paintMs;
+    char **secondArgv = argv;
+    for (char **a = argv; *a; ++a)
+        if (strcmp(*a, "--") == 0 && a[1]) {
+            *a = NULL;
+            secondArgv = a + 1;
+            break;
+        }
     pid_t first = spawn(argv);
     Window client = watch_start(now_ms(), &mapMs, &paintMs);
     if (!client) {
@@ -265,26 +276,43 @@ static int handover(char **argv, int wantActive)
         return 1;
     }
 
+    const Atom activeAtom = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
     double t0 = now_ms(), exitMs = -1, activeMs = -1;
-    pid_t second = spawn(argv);
-    /* The second copy's end is taken the moment it comes, as the exit
-     * floor's is by waitpid: the wait below wakes for it as for an X event.
-     * (Without a pidfd, at the next X event or millisecond.) */
+    pid_t second = spawn(secondArgv);
+    /* The wait wakes for what it waits for and nothing else, as the exit
+     * floor's waitpid does: the second copy's end, taken the moment it
+     * comes (through a pidfd; without one it is looked for every
+     * millisecond), and a change of the root's active window, read only
+     * then. */
     int ended = exit_fd(second);
+    int activeChanged = 1;
     deadline = t0 + TIMEOUT_MS;
     while ((exitMs < 0 || (wantActive && activeMs < 0)) && now_ms() < deadline) {
         int status;
         if (exitMs < 0 && waitpid(second, &status, WNOHANG) == second)
             exitMs = now_ms() - t0;
-        if (wantActive && activeMs < 0 && active_window() == client)
-            activeMs = now_ms() - t0;
-        if (exitMs < 0 || (wantActive && activeMs < 0)) {
-            struct pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {ended, POLLIN, 0}};
-            if (!XPending(dpy) && poll(p, ended >= 0 && exitMs < 0 ? 2 : 1, 1) > 0 && (p[1].revents & POLLIN) &&
-                exitMs < 0 && waitpid(second, &status, WNOHANG) == second)
-                exitMs = now_ms() - t0;
-            settle(0);
+        if (wantActive && activeMs < 0 && activeChanged) {
+            activeChanged = 0;
+            if (active_window() == client)
+                activeMs = now_ms() - t0;
         }
+        if (exitMs >= 0 && (!wantActive || activeMs >= 0))
+            break;
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == PropertyNotify && ev.xproperty.atom == activeAtom)
+                activeChanged = 1;
+            else if (ev.type == damageEvent + XDamageNotify)
+                XDamageSubtract(dpy, ((XDamageNotifyEvent *)&ev)->damage, None, None);
+        }
+        if (activeChanged)
+            continue;
+        int watchEnd = ended >= 0 && exitMs < 0;
+        struct pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {ended, POLLIN, 0}};
+        poll(p, watchEnd ? 2 : 1, ended >= 0 || exitMs >= 0 ? 100 : 1);
+        if (watchEnd && (p[1].revents & POLLIN) && waitpid(second, &status, WNOHANG) == second)
+            exitMs = now_ms() - t0;
     }
     if (ended >= 0)
         close(ended);
