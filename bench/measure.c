@@ -15,10 +15,6 @@
  *       first copy's window to become active: under Wine with openbox a
  *       Win32 program's SetForegroundWindow was not seen to activate the X
  *       window, so that time cannot be taken there.
- *   measure handover-exit CMD [ARGS...] -- OTHER [ARGS...]
- *       as handover-exit, with OTHER started second in CMD's place: a floor
- *       timed at the same moment as the hand-over, beside the same first
- *       copy.
  *   measure exit CMD [ARGS...]
  *       prints "exit_ms": from exec until the program exits.
  *
@@ -244,13 +240,6 @@ static int exit_time(char **argv)
 static int handover(char **argv, int wantActive)
 {
     double mapMs, paintMs;
-    char **secondArgv = argv;
-    for (char **a = argv; *a; ++a)
-        if (strcmp(*a, "--") == 0 && a[1]) {
-            *a = NULL;
-            secondArgv = a + 1;
-            break;
-        }
     pid_t first = spawn(argv);
     Window client = watch_start(now_ms(), &mapMs, &paintMs);
     if (!client) {
@@ -278,7 +267,7 @@ static int handover(char **argv, int wantActive)
 
     const Atom activeAtom = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
     double t0 = now_ms(), exitMs = -1, activeMs = -1;
-    pid_t second = spawn(secondArgv);
+    pid_t second = spawn(argv);
     /* The wait wakes for what it waits for and nothing else, as the exit
      * floor's waitpid does: the second copy's end, taken the moment it
      * comes (through a pidfd; without one it is looked for every

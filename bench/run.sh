@@ -43,14 +43,10 @@ for round in $(seq 0 "$rounds"); do
     baseline_handover=""
     [ -z "$baseline" ] || baseline_handover=$($measure handover "$baseline") || true
     qtexit=$($measure exit build/bench/qtexit) || true
-    # The same floor started where the second copy is, at its moment: beside
-    # the same first copy, just after another window was activated.
-    qtexit_there=$($measure handover-exit build/release/app/voltrane -- build/bench/qtexit) || true
     if [ "$round" -gt 0 ]; then
         [ -n "$handover" ] && echo "$handover" >>"$data/voltrane.handover"
         [ -n "$baseline_handover" ] && echo "$baseline_handover" >>"$data/baseline.handover"
         [ -n "$qtexit" ] && echo "$qtexit" >>"$data/qt-exit.exit"
-        [ -n "$qtexit_there" ] && echo "$qtexit_there" >>"$data/qt-exit-there.exit"
     fi
 done
 
@@ -84,13 +80,8 @@ echo "Hand-over (ms): min / median / max"
 if [ -s "$data/voltrane.handover" ] && [ -s "$data/qt-exit.exit" ]; then
     ref_exit=$(median "$data/qt-exit.exit" 1)
     printf '%-34s %s\n' "qt-exit floor, exec to exit" "$(stats "$data/qt-exit.exit" 1)"
-    ratios="median / floor $(awk -v a="$(median "$data/voltrane.handover" 1)" -v b="$ref_exit" 'BEGIN {printf "%.2f", a/b}')"
-    if [ -s "$data/qt-exit-there.exit" ]; then
-        printf '%-34s %s\n' "qt-exit at the second copy's place" "$(stats "$data/qt-exit-there.exit" 1)"
-        ratios="$ratios; / floor there $(awk -v a="$(median "$data/voltrane.handover" 1)" \
-            -v b="$(median "$data/qt-exit-there.exit" 1)" 'BEGIN {printf "%.2f", a/b}')"
-    fi
-    printf '%-34s %s   (%s)\n' "voltrane second copy, exec to exit" "$(stats "$data/voltrane.handover" 1)" "$ratios"
+    printf '%-34s %s   (median / floor %.2f)\n' "voltrane second copy, exec to exit" "$(stats "$data/voltrane.handover" 1)" \
+        "$(awk -v a="$(median "$data/voltrane.handover" 1)" -v b="$ref_exit" 'BEGIN {print a/b}')"
     printf '%-34s %s\n' "voltrane window active again" "$(stats "$data/voltrane.handover" 2)"
     if [ -s "$data/baseline.handover" ]; then
         printf '%-34s %s\n' "baseline second copy, exec to exit" "$(stats "$data/baseline.handover" 1)"
