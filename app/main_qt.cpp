@@ -153,7 +153,7 @@ int main(int argc, char *argv[])
         }
         // Nothing of the GUI exists and the bus connection has closed: the
         // start ends at once, without the exit handlers of the libraries it
-        // has loaded and not used (a quarter of a hand-over's own time).
+        // has loaded and not used (about 0.2 ms of a hand-over).
         std::_Exit(0);
     case InstanceProbe::State::Unanswered:
         sayOnStderr("opening a window of its own: ", probe.errorText);

@@ -37,6 +37,9 @@
 // address is found without libdbus's autolaunch, which waits without a
 // limit: with neither the variable nor a socket in the user's runtime
 // folder the start runs unguarded at once, keeping Qt off the bus alike.
+// The connect's bound is a timer signal (SIGALRM, restored after), which
+// reaches the start's connect only while the process has no other thread:
+// the guard runs first.
 //
 // Either way this happens before anything of the GUI exists, so a second
 // copy hands over without connecting to the display or loading a font.

@@ -93,11 +93,17 @@ std::string sessionBusAddress(std::string &problem)
         problem = "no session bus: " + error.text();
         return {};
     }
+    // Sockets only, which the alarm below bounds (and on macOS the socket
+    // launchd keeps, as the bus is found there).
     std::string refused;
     for (int i = 0; i < count && refused.empty(); ++i) {
         const char *method = dbus_address_entry_get_method(entries[i]);
         if (std::strcmp(method, "unix") != 0 && std::strcmp(method, "tcp") != 0
-            && std::strcmp(method, "nonce-tcp") != 0)
+            && std::strcmp(method, "nonce-tcp") != 0
+#ifdef __APPLE__
+            && std::strcmp(method, "launchd") != 0
+#endif
+        )
             refused = method;
     }
     dbus_address_entries_free(entries);
