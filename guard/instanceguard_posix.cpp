@@ -220,21 +220,22 @@ Pending send(DBusConnection *connection, DBusMessage *message)
 
 // Reads and writes the connection, its authentication included, and hands
 // the answers that come to their calls, until done() or the deadline: true
-// when done. A call that comes to the connection is answered "unknown
-// method" by libdbus while it owns nothing; a connection that may own the
-// name passes untilCall, and the wait ends at the first call, which waits
-// for the running copy's service (false).
+// when done. Any other call that comes to the connection is answered
+// "unknown method" by libdbus, but for one to name (not null) once the name
+// may have come to the connection: the wait ends there (false), and the call
+// waits for the running copy's service.
 template <typename Done>
-bool serve(DBusConnection *connection, Clock::time_point deadline, bool untilCall, Done done)
+bool serve(DBusConnection *connection, Clock::time_point deadline, const char *name, Done done)
 {
     for (;;) {
         while (!done() && dbus_connection_get_dispatch_status(connection) == DBUS_DISPATCH_DATA_REMAINS) {
-            if (untilCall) {
+            if (name) {
                 DBusMessage *next = dbus_connection_borrow_message(connection);
-                const bool isCall = next && dbus_message_get_type(next) == DBUS_MESSAGE_TYPE_METHOD_CALL;
+                const bool forName = next && dbus_message_get_type(next) == DBUS_MESSAGE_TYPE_METHOD_CALL
+                                     && dbus_message_has_destination(next, name);
                 if (next)
                     dbus_connection_return_message(connection, next);
-                if (isCall)
+                if (forName)
                     return false;
             }
             dbus_connection_dispatch(connection);
@@ -318,7 +319,7 @@ Reached registerOnBus(const std::string &address, const char *name, DBusMessage 
         }
         return result == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER || result == DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER;
     };
-    if (!serve(connection, deadline, false,
+    if (!serve(connection, deadline, nullptr,
                [&] { return helloSent.answered() && (ownsTheName() || ownerSent.answered()); })) {
         if (dbus_connection_get_is_connected(connection))
             return Reached::TimedOut;
@@ -486,11 +487,11 @@ InstanceProbe probeTheBus(const char *markerName, const std::string &xDisplay, c
         BusError error;
         if (firstCall && registration.handOver.call) {
             // The call sent along, which reached the copy that owned the
-            // name right after it was asked for. A call coming to this
-            // connection meanwhile means the name has come to it: the
-            // owner is asked for below.
+            // name right after it was asked for. A call for the name coming
+            // to this connection meanwhile means the name has come to it:
+            // the owner is asked for below.
             const Pending &sent = registration.handOver;
-            if (serve(connection, answerBy, true, [&] { return sent.answered(); })) {
+            if (serve(connection, answerBy, markerName, [&] { return sent.answered(); })) {
                 answer = sent.reply();
                 if (answer && dbus_set_error_from_message(&error.error, answer.get()))
                     answer.reset();
