@@ -256,7 +256,13 @@ slowest=$(awk '/^slowest ping/ { print $3 }' "$work/flood.out")
 [ "$(count_all)" -eq "$windows_before" ] || fail "the flood made a window"
 timeout 5 xdotool windowactivate --sync "$other" || fail "the window manager did not activate a window after the flood"
 rss_growth=$(($(rss "$first") - rss_before))
-[ "$rss_growth" -lt 2048 ] || fail "the owner grew by $rss_growth KiB over 3,000 calls"
+# Under AddressSanitizer (the sanitizer build's tests set ASAN_OPTIONS) a
+# freed block waits in its quarantine, so the owner's RSS counts every
+# allocation of the flood, not what it holds: a held call would show in the
+# plain build's bound, the sanitizer build's only keeps a runaway out.
+rss_bound=2048
+[ -z "${ASAN_OPTIONS:-}" ] || rss_bound=8192
+[ "$rss_growth" -lt "$rss_bound" ] || fail "the owner grew by $rss_growth KiB over 3,000 calls"
 echo "ok: 3,000 Activate calls in a second: all answered, slowest ping $slowest ms, no window more, RSS +$rss_growth KiB"
 
 "$listener" >"$work/startup.log" 2>&1 &
