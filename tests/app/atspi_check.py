@@ -378,9 +378,9 @@ def main():
                 closed = wait_for(lambda: all(w is None or w.name != "Подбор кольца" for w in app) or None)
                 check(closed is True, "«Выбрать» closes the picker")
                 got = wait_for(lambda: (lambda t: t if t == ["39,88", "24,13", "14,48", "60"] else None)(
-                    [text_of(field(l)) for l in ("D1, мм", "D2, мм", "h, мм", "u")]))
+                    [text_of(field(l)) for l in ("D1, мм", "D2, мм", "h, мм", mu_name)]))
                 check(got is not None, "the ring taken: D1, D2, h, μ are "
-                      f"{[text_of(field(l)) for l in ('D1, мм', 'D2, мм', 'h, мм', 'u')]}")
+                      f"{[text_of(field(l)) for l in ('D1, мм', 'D2, мм', 'h, мм', mu_name)]}")
         else:
             subprocess.run(["xdotool", "key", "Escape"], check=True)
 
