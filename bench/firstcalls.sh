@@ -2,9 +2,10 @@
 # What of the ring picker and the catalogue runs at a start, and when: the
 # release build (bench/build.sh) under gdb on a private Xvfb display with
 # openbox, every call of these functions counted, in the order of their first
-# call, with the main window's paints among them, until a click on «Подбор…»
-# some seconds after the start and a few seconds more. Nothing of the picker
-# may come before the click.
+# call, with the main window's paints among them: before the main window's
+# first paint, from it until a click on «Подбор…» some seconds after the
+# start, and after the click. Nothing of the picker may come before the
+# click.
 # Usage: bench/firstcalls.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,5 +42,14 @@ functions=(voltrane::qt::TMainForm::paintEvent voltrane::qt::TPickerForm::TPicke
 clicker=$!
 timeout 12 gdb -batch -x "$work/gdb" build/release/app/voltrane 2>/dev/null | grep --line-buffered '^CALL' >"$work/calls" || true
 wait "$clicker" || true
-awk '{n[$2]++; if (n[$2] == 1) order[++k] = $2}
-     END {for (i = 1; i <= k; i++) printf "%6d  %s\n", n[order[i]], order[i]}' "$work/calls"
+# The calls counted before the main window's first paint, from it until the
+# click opened the picker (its window's constructor), and after.
+awk 'BEGIN {phase = 0}
+     $2 ~ /TMainForm::paintEvent/ && phase == 0 {phase = 1}
+     $2 ~ /TPickerForm::TPickerForm/ && phase < 2 {phase = 2}
+     {n[$2, phase]++; if (!seen[$2]++) order[++k] = $2}
+     END {
+         printf "%14s %14s %14s  %s\n", "before paint", "until click", "after click", "function"
+         for (i = 1; i <= k; i++)
+             printf "%14d %14d %14d  %s\n", n[order[i], 0], n[order[i], 1], n[order[i], 2], order[i]
+     }' "$work/calls"
