@@ -359,6 +359,9 @@ def main():
         tables = [n for n in descendants(picker) if n.getRole() in (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE,
                                                                     pyatspi.ROLE_TREE)]
         check(len(tables) == 1 and tables[0].name == "Кольца", f"one list named «Кольца»: {[t.name for t in tables]}")
+        # The rings are judged just after the picker's first paint: their
+        # curve is told a moment after the window appears.
+        wait_for(lambda: any("витков" in c.description for c in by_role(picker, pyatspi.ROLE_CHART)) or None)
         charts = by_role(picker, pyatspi.ROLE_CHART)
         check(len(charts) == 1 and "витков" in charts[0].description,
               f"the curve is a chart told in words: {[c.description for c in charts]}")
