@@ -128,21 +128,9 @@ bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming t
                         [&](Quantity quantity, double value) { told[slot(quantity)] = value; });
         finish();
         return true;
-    } catch (const CalcError &e) {
-        try {
-            boxText = errorBoxText(e);
-        } catch (...) {
-            boxText = U"Out of memory.";  // for the box text of a huge paste, say
-        }
-    } catch (const std::exception &e) {
-        // Out of memory on an absurd paste, say: still shown, never past the event loop.
-        try {
-            boxText = withFinalPeriod(fromUtf8(e.what()));
-        } catch (...) {
-            boxText = U"Out of memory.";
-        }
     } catch (...) {
-        boxText = U"Unknown error.";
+        // A CalcError, or out of memory on an absurd paste: still shown, never past the event loop.
+        boxText = currentErrorBoxText();
     }
     finish();
     reporter_.reportError(boxText, timing);
@@ -493,6 +481,27 @@ std::u32string errorBoxText(const CalcError &error)
             fromUtf8(CalcError::invalidNumberMessage(shortenInMiddle(error.fieldText(), kMaxEchoedFieldText))));
     }
     return withFinalPeriod(fromUtf8(error.message()));
+}
+
+std::u32string currentErrorBoxText()
+{
+    try {
+        throw;
+    } catch (const CalcError &e) {
+        try {
+            return errorBoxText(e);
+        } catch (...) {
+            return U"Out of memory.";  // for the box text of a huge paste, say
+        }
+    } catch (const std::exception &e) {
+        try {
+            return withFinalPeriod(fromUtf8(e.what()));
+        } catch (...) {
+            return U"Out of memory.";
+        }
+    } catch (...) {
+        return U"Unknown error.";
+    }
 }
 
 std::u32string withFinalPeriod(std::u32string message)

@@ -241,6 +241,12 @@ constexpr std::size_t kMaxEchoedFieldText = 100;
 // field text shortened past kMaxEchoedFieldText, with the final period.
 std::u32string errorBoxText(const CalcError &error);
 
+// Inside a catch: the error box's text for the exception being handled, as
+// the flow shows a failed calculation: a CalcError's errorBoxText, another
+// exception's message with its final period, «Unknown error.» for anything
+// else, and «Out of memory.» where the text itself cannot be made.
+std::u32string currentErrorBoxText();
+
 // A message with a final "." added when its last character's code is above
 // that of "." (a message already ending in "." gets nothing added).
 std::u32string withFinalPeriod(std::u32string message);

@@ -2,11 +2,7 @@
 // taking a ring.
 #include "form/flow.h"
 
-#include "calc/calcerror.h"
 #include "calc/calculation.h"
-#include "calc/text.h"
-
-#include <exception>
 
 namespace voltrane::form {
 
@@ -35,20 +31,8 @@ std::optional<PickerRequest> MainFormFlow::pickerRequest(char32_t separator) noe
         // The converter's design, while it is carried into the ring.
         request.carried = checkContext().ring.carried;
         return request;
-    } catch (const CalcError &e) {
-        try {
-            boxText = errorBoxText(e);
-        } catch (...) {
-            boxText = U"Out of memory.";
-        }
-    } catch (const std::exception &e) {
-        try {
-            boxText = withFinalPeriod(fromUtf8(e.what()));
-        } catch (...) {
-            boxText = U"Out of memory.";
-        }
     } catch (...) {
-        boxText = U"Unknown error.";
+        boxText = currentErrorBoxText();
     }
     reporter_.reportError(boxText, ReportTiming::Now);
     return std::nullopt;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <map>
 #include <set>
 #include <string>
@@ -1377,6 +1378,30 @@ TEST(ErrorBoxText, FinalPeriodRule)
     };
     for (const auto &c : cases)
         EXPECT_EQ(toUtf8(withFinalPeriod(c.message)), toUtf8(c.shown));
+}
+
+// What the flow and a front-end's guard show for an exception they catch.
+TEST(ErrorBoxText, OfTheExceptionBeingHandled)
+{
+    const struct {
+        const char *name;
+        std::function<void()> raise;
+        const char *shown;
+    } cases[] = {
+        {"a calculation's", [] { throw CalcError::overflow(); }, "Floating point overflow."},
+        {"a parse's", [] { throw CalcError::invalidNumber(U"8 А"); }, "'8 А' is not a valid floating point value."},
+        {"another exception's", [] { throw std::runtime_error("Out of memory"); }, "Out of memory."},
+        {"anything else", [] { throw 42; }, "Unknown error."},
+    };
+    for (const auto &c : cases) {
+        std::u32string shown;
+        try {
+            c.raise();
+        } catch (...) {
+            shown = currentErrorBoxText();
+        }
+        EXPECT_EQ(toUtf8(shown), c.shown) << c.name;
+    }
 }
 
 TEST(ErrorBoxText, LongFieldTextsAreShortenedInTheMiddle)
