@@ -195,6 +195,7 @@ private slots:
     void listAndCurveTellAssistiveTechnology();
     void curveIsDrawnWhereItsLayoutSays();
     void requestsThatCannotBeJudged();
+    void aCurrentNoAxisHoldsShowsEveryRingInWords();
 };
 
 void PickerFormTest::opensOverTheMainWindowForTheCarriedDesign()
@@ -884,6 +885,40 @@ void PickerFormTest::requestsThatCannotBeJudged()
     QCOMPARE(catcher.seen.front().className, QStringLiteral("QMessageBox"));
     QCOMPARE(catcher.seen.front().title, qt(voltrane::identity::kAppTitle));
     QCOMPARE(catcher.seen.front().text, QStringLiteral("'2,2,0' is not a valid floating point value."));
+}
+
+// I «1e-323»: every ferrite's B is too small for a double and no axis holds
+// 1,5·I; each row selected says so in its curve, and nothing fails (no
+// error box, no end of the program).
+void PickerFormTest::aCurrentNoAxisHoldsShowsEveryRingInWords()
+{
+    ModalCatcher catcher;
+    TMainForm window([] { return U','; });
+    showAndSettle(window);
+    field(window, Quantity::Current)->setText(QStringLiteral("1e-323"));
+    int rows = 0, selected = 0;
+    QStringList said, boxes;
+    BoxAnswer answer([&](QMessageBox &box) { boxes << box.text(); });
+    const bool shown = withPicker(window, catcher, [&](TPickerForm &picker) {
+        control<QCheckBox>(picker, PickerControl::ChkPickerShowAll)->setChecked(true);
+        control<QComboBox>(picker, PickerControl::CmbPickerKind)->setCurrentIndex(1);  // ferrite
+        rows = list(picker)->model()->rowCount();
+        list(picker)->setFocus();
+        for (int k = 0; k < rows; ++k) {
+            if (k > 0)
+                QTest::keyClick(list(picker), Qt::Key_Down);
+            selected += list(picker)->currentIndex().row() == k;
+            said << control<CurveWidget>(picker, PickerControl::PbPickerCurve)->accessibleDescription();
+        }
+        QTest::keyClick(list(picker), Qt::Key_Escape);
+    });
+    QVERIFY(shown);
+    QVERIFY(rows > 100);
+    QCOMPARE(selected, rows);
+    for (const QString &words : said)
+        QVERIFY2(words.contains(QStringLiteral("I или L не отложить на осях графика")), qPrintable(words));
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(catcher.seen.size(), 1);  // the picker alone
 }
 
 QTEST_MAIN(PickerFormTest)
