@@ -27,6 +27,9 @@ std::u32string microhenries(double value, char32_t sep)
 
 std::u32string equals(const char *symbol) { return u(symbol) + kNoBreak + U"= "; }
 
+// The span's end in words, in the locale's numbers: «1,5·I».
+std::u32string spanEnd(char32_t sep) { return trimmedNumber(kCurveCurrentSpan, 6, sep) + U"·I"; }
+
 // L at a current, in µH, on the ring as wound: its material's permeability
 // left at the field N·I/l_e, or flat for a material without a bias fit.
 double inductanceAt(const PickerRow &row, double current)
@@ -199,7 +202,7 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
         if (curve.output)
             text += u(", ") + microhenries(curve.output->inductance, sep) + u(" при ") + equals("Iout") +
                     amperes(curve.output->current, sep);
-        text += u(", ") + microhenries(points.back().inductance, sep) + u(" при 1,5·I") + kNoBreak + U"= " +
+        text += u(", ") + microhenries(points.back().inductance, sep) + u(" при ") + spanEnd(sep) + kNoBreak + U"= " +
                 amperes(span, sep);
         text += u("; при I осталось ") + FormatSignificant(d.permeabilityLeft * 100, 3, sep) + kNoBreak +
                 u("% проницаемости.");
@@ -209,7 +212,7 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
             text += u(" до ") + amperes(*limit, sep) + u(", где B достигает 80 % Bsat при 100 °C (") +
                     FormatSignificant(d.fluxLimit, 3, sep) + kNoBreak + u("Тл); дальше сердечник насыщается");
         } else {
-            text += u(" во всём диапазоне до 1,5·I") + kNoBreak + U"= " + amperes(span, sep);
+            text += u(" во всём диапазоне до ") + spanEnd(sep) + kNoBreak + U"= " + amperes(span, sep);
             // No limit current where B is too small for a double.
             if (std::isfinite(d.limitCurrent) && d.limitCurrent > 0)
                 text += u(" (80 % Bsat при 100 °C — при ") + amperes(d.limitCurrent, sep) + U')';

@@ -698,6 +698,34 @@ TEST(RingCurve, AFerriteRowIsFlatUpToItsLimit)
 
 // A ferrite whose B at I is too small for a double has no limit current
 // (an infinity): its words leave the limit out.
+// The curve's words take the locale's separator, the span's «1,5·I» too.
+TEST(RingCurve, WordsInTheLocalesNumbers)
+{
+    PickerRequest request = defaultRequest(true);
+    request.separator = U'.';
+    RingPicker picker(request);
+    picker.setShowAll(true);
+    const PickerRow *powder = rowOf(picker, "0077083A7");
+    ASSERT_NE(powder, nullptr);
+    const PickerRow *ferrite = nullptr;  // one flat over the whole span
+    for (const PickerRow &row : picker.judged())
+        if (!ferrite && !isPowder(row.ring->material->kind) && row.design.limitCurrent > 1.5 * 6.9)
+            ferrite = &row;
+    ASSERT_NE(ferrite, nullptr);
+    struct Case {
+        const PickerRow *row;
+        const char *figure;
+    } const cases[] = {
+        {powder, "175.8\u00A0мкГн при 1.5·I\u00A0= 10.35\u00A0А"},
+        {ferrite, "во всём диапазоне до 1.5·I\u00A0= 10.35\u00A0А"},
+    };
+    for (const Case &c : cases) {
+        const std::string said = s(ringCurve(*c.row, picker.request()).textAlternative);
+        EXPECT_NE(said.find(c.figure), std::string::npos) << c.figure << " in " << said;
+        EXPECT_EQ(said.find("1,5"), std::string::npos) << said;
+    }
+}
+
 TEST(RingCurve, AFerriteWithoutALimitCurrentLeavesItOut)
 {
     RingPicker picker(defaultRequest(true));
