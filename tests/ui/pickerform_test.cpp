@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -196,6 +197,7 @@ private slots:
     void curveIsDrawnWhereItsLayoutSays();
     void requestsThatCannotBeJudged();
     void aCurrentNoAxisHoldsShowsEveryRingInWords();
+    void tornDownWithItsListInUse();
 };
 
 void PickerFormTest::opensOverTheMainWindowForTheCarriedDesign()
@@ -919,6 +921,39 @@ void PickerFormTest::aCurrentNoAxisHoldsShowsEveryRingInWords()
         QVERIFY2(words.contains(QStringLiteral("I или L не отложить на осях графика")), qPrintable(words));
     QCOMPARE(boxes, QStringList());
     QCOMPARE(catcher.seen.size(), 1);  // the picker alone
+}
+
+// The window goes while its list is in use: a row selected and read by
+// assistive technology, the kind chosen, every ring listed. Its children go
+// after its own members: the list lets go of the rings before they go, and
+// nothing the children still signal reaches the window (the sanitizers'
+// build traps a use after free).
+void PickerFormTest::tornDownWithItsListInUse()
+{
+    TMainForm window([] { return U','; });
+    showAndSettle(window);
+    form::PickerRequest request;
+    request.inductance = 222.222e-6;
+    request.current = 6.9;
+    auto *picker = new TPickerForm(request, &window);
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QTRY_VERIFY(picker->judged());
+    control<QCheckBox>(*picker, PickerControl::ChkPickerShowAll)->setChecked(true);
+    control<QComboBox>(*picker, PickerControl::CmbPickerKind)->setCurrentIndex(2);  // powder
+    list(*picker)->setFocus();
+    QTest::keyClick(list(*picker), Qt::Key_Down);
+    QTest::keyClick(list(*picker), Qt::Key_Down);
+    QCOMPARE(list(*picker)->currentIndex().row(), 2);
+    // What a screen reader asks of the row, so that its cells' interfaces exist.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list(*picker));
+    QVERIFY(table && table->tableInterface());
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(2, 0);
+    QVERIFY(cell);
+    QVERIFY(cell->text(QAccessible::Name).contains(QStringLiteral("Обозначение: ")));
+    delete picker;
+    QCOMPARE(window.findChildren<TPickerForm *>().size(), 0);
+    QVERIFY(window.isVisible());
 }
 
 QTEST_MAIN(PickerFormTest)

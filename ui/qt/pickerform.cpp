@@ -248,6 +248,20 @@ TPickerForm::TPickerForm(const form::PickerRequest &request, QWidget *parent)
     control(order.front())->setFocus();
 }
 
+TPickerForm::~TPickerForm()
+{
+    for (QWidget *widget : widgets_)
+        if (widget)
+            widget->disconnect(this);
+    if (list_) {
+        list_->selectionModel()->disconnect(this);
+        list_->header()->disconnect(this);
+        list_->setModel(nullptr);
+    }
+    if (model_)
+        model_->setPicker(nullptr);
+}
+
 void TPickerForm::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);

@@ -91,6 +91,10 @@ class TPickerForm : public QDialog {
 
 public:
     TPickerForm(const form::PickerRequest &request, QWidget *parent);
+    // Its children go after its members (QWidget deletes them): the list
+    // lets go of the model and the model of the rings first, and the
+    // children's signals no longer reach the window.
+    ~TPickerForm() override;
 
     QWidget *control(form::PickerControl control) const { return widgets_[static_cast<std::size_t>(control)]; }
     // Whether the rings are judged and shown yet.
