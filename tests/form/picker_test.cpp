@@ -48,6 +48,20 @@ PickerRequest defaultRequest(bool carry)
     return request.value_or(PickerRequest{});
 }
 
+// The request the picker's button gives for the ring's L and I as typed
+// (мкГн, А), the rest of the window as it opens.
+PickerRequest typedRequest(const char *l, const char *i)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    window.type(flow, Control::Edit15, l);
+    window.type(flow, Control::Edit16, i);
+    const std::optional<PickerRequest> request = flow.pickerRequest(U',');
+    EXPECT_TRUE(request.has_value());
+    EXPECT_TRUE(window.reports.empty());
+    return request.value_or(PickerRequest{});
+}
+
 std::vector<std::string> partNumbers(const RingPicker &picker)
 {
     std::vector<std::string> out;
@@ -354,16 +368,15 @@ TEST(Picker, AHugeLAtATinyCurrentIsJudgedAndATakenRingCalculated)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.l) + " мкГн, " + c.i + " А on " + c.partNumber);
+        const RingPicker picker(typedRequest(c.l, c.i));
+        EXPECT_EQ(picker.judged().size(), 619u);
+        const PickerRow *row = rowOf(picker, c.partNumber);
+        ASSERT_NE(row, nullptr);
+        // Taken in a window of those L and I.
         FakeWindow window(U',');
         MainFormFlow flow(window, window);
         window.type(flow, Control::Edit15, c.l);
         window.type(flow, Control::Edit16, c.i);
-        const std::optional<PickerRequest> request = flow.pickerRequest(U',');
-        ASSERT_TRUE(request.has_value());
-        const RingPicker picker(*request);
-        EXPECT_EQ(picker.judged().size(), 619u);
-        const PickerRow *row = rowOf(picker, c.partNumber);
-        ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->design.problem, RingProblem::NoWholeTurns);
         EXPECT_TRUE(flow.takeRing(*row->ring, U','));
         EXPECT_EQ(flow.result(Control::Edit19).state, ResultState::Current);
@@ -762,14 +775,8 @@ TEST(RingCurve, NoCurveWhereNoAxisHoldsIOrL)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.l) + " мкГн, " + c.i + " А");
-        FakeWindow window(U',');
-        MainFormFlow flow(window, window);
-        window.type(flow, Control::Edit15, c.l);
-        window.type(flow, Control::Edit16, c.i);
-        const std::optional<PickerRequest> request = flow.pickerRequest(U',');
-        ASSERT_TRUE(request.has_value());
-        ASSERT_TRUE(canJudge(*request));
-        const RingPicker picker(*request);
+        const RingPicker picker(typedRequest(c.l, c.i));
+        ASSERT_TRUE(canJudge(picker.request()));
         ASSERT_EQ(picker.judged().size(), 619u);
         std::size_t said = 0, drawn = 0;
         for (const PickerRow &row : picker.judged()) {

@@ -170,6 +170,15 @@ QStringList pickerTexts(const form::RingPicker &picker, PickerColumn column)
     return out;
 }
 
+// 222,222 мкГн at 6,9 А, not carried.
+form::PickerRequest typedDesign()
+{
+    form::PickerRequest request;
+    request.inductance = 222.222e-6;
+    request.current = 6.9;
+    return request;
+}
+
 int selectedRow(const TPickerForm &picker)
 {
     const std::optional<std::size_t> s = picker.picker().selected();
@@ -279,9 +288,7 @@ void PickerFormTest::judgesTheRingsJustAfterItsFirstPaint()
 {
     TMainForm window([] { return U','; });
     showAndSettle(window);
-    form::PickerRequest request;
-    request.inductance = 222.222e-6;
-    request.current = 6.9;
+    const form::PickerRequest request = typedDesign();
     const auto unjudged = [](TPickerForm &picker) {
         // Its controls, and nothing in the list, the status line or the
         // curve, nothing to take.
@@ -932,10 +939,7 @@ void PickerFormTest::tornDownWithItsListInUse()
 {
     TMainForm window([] { return U','; });
     showAndSettle(window);
-    form::PickerRequest request;
-    request.inductance = 222.222e-6;
-    request.current = 6.9;
-    auto *picker = new TPickerForm(request, &window);
+    auto *picker = new TPickerForm(typedDesign(), &window);
     picker->show();
     QVERIFY(QTest::qWaitForWindowExposed(picker));
     QTRY_VERIFY(picker->judged());
