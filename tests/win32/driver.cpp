@@ -1430,6 +1430,12 @@ std::string toolTip(const Program &program, HWND owner, HWND tool)
     return tip ? utf8(*tip) : "<no tooltip>";
 }
 
+// The design's first line: the program and its version, «Voltrane 1.0.0».
+std::string heading()
+{
+    return std::string(identity::kAppTitle) + " " + identity::kVersion;
+}
+
 std::string clipboardText(HWND owner)
 {
     std::string out = "<no text>";
@@ -1603,9 +1609,13 @@ TEST_F(MainWindow, AnEditFieldsMenuEditsAsTheControlsOwnThenCopiesTheDesign)
     ASSERT_NE(menu, nullptr);
     pickByMnemonic(menu, L'т');
     const std::string design = clipboardText(window_);
-    // Plain text with the clipboard's line ends, each group's inputs and
-    // results as the window shows them, their notes indented below.
-    EXPECT_EQ(design.rfind("Расчет преобразователя\r\nМаксимальное входное напряжение: 24\r\n", 0), 0u) << design;
+    // Plain text with the clipboard's line ends: the program and its
+    // version, then each group's inputs with their units and results as the
+    // window shows them, their notes indented below.
+    EXPECT_EQ(design.rfind(heading() + "\r\n\r\nРасчет преобразователя\r\nМаксимальное входное напряжение: 24 В\r\n", 0),
+              0u)
+        << design;
+    EXPECT_NE(design.find("\r\nЧастота преобразования: 15 кГц\r\n"), std::string::npos) << design;
     EXPECT_NE(design.find("\r\nИндуктивность дросселя - L, мкГн: 222,222\r\n  "), std::string::npos) << design;
     EXPECT_NE(design.find("\r\n\r\nРасчет индуктивности\r\nD1, мм: 29,5\r\n"), std::string::npos) << design;
     EXPECT_NE(design.find("\r\nB, Тл: 2,570\r\n  Внимание: "), std::string::npos) << design;
@@ -1649,7 +1659,8 @@ TEST_F(MainWindow, CtrlShiftCCopiesTheDesignFromAnyControl)
         sendKeys({VK_CONTROL, VK_SHIFT}, 'C');
         waitFor([&] { return clipboardText(window_) != "<no text>"; }, std::chrono::seconds(5));
         const std::string design = clipboardText(window_);
-        EXPECT_EQ(design.rfind("Расчет преобразователя\r\n", 0), 0u) << form::controlName(focused) << ": " << design;
+        EXPECT_EQ(design.rfind(heading() + "\r\n\r\nРасчет преобразователя\r\n", 0), 0u)
+            << form::controlName(focused) << ": " << design;
         EXPECT_NE(design.find("\r\nN: 8,853\r\n"), std::string::npos) << form::controlName(focused);
         EXPECT_EQ(text(control(Control::Edit4)), before) << "the key types nothing";
     }
@@ -3298,12 +3309,18 @@ TEST_P(PickerTakeTest, FillsTheRingGroupWithTheFilteredRingAndCalculatesIt)
     const std::string n = shown(field(Quantity::Turns));
     EXPECT_NE(n, turnsBefore);
     EXPECT_EQ(n, flowWindow.texts.at(form::fieldOf(Quantity::Turns)));
-    const std::string notes = toolTip(program_, window_, field(Quantity::Turns));
-    EXPECT_EQ(notes.find(form::kStaleNote), std::string::npos) << notes;
-    const std::vector<std::string> lines = flowWindow.lines(form::fieldOf(Quantity::Turns));
-    ASSERT_FALSE(lines.empty());
-    for (const std::string &line : lines) {
-        EXPECT_NE(notes.find(line), std::string::npos) << line << " in\n" << notes;
+    const std::wstring notes = toolTipOf(program_, window_, field(Quantity::Turns)).value_or(L"<no tooltip>");
+    EXPECT_EQ(utf8(notes).find(form::kStaleNote), std::string::npos) << utf8(notes);
+    ASSERT_FALSE(flowWindow.lines(form::fieldOf(Quantity::Turns)).empty()) << "the ring's N has notes";
+    // The whole tooltip the flow gives N: its text, then its notes. Wine's
+    // tooltip control hands back (as it shows) no more of a tool's text
+    // than INFOTIPSIZE - 1 characters, and this ring's notes are longer:
+    // there, what it holds is their start, cut at that length.
+    const std::wstring whole = utf16(flowWindow.views.at(form::fieldOf(Quantity::Turns)).toolTip);
+    if (notes.size() < whole.size() && notes.size() == INFOTIPSIZE - 1) {
+        EXPECT_EQ(whole.compare(0, notes.size(), notes), 0) << utf8(notes) << "\nis not the start of\n" << utf8(whole);
+    } else {
+        EXPECT_EQ(utf8(notes), utf8(whole));
     }
 }
 
