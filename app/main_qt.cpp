@@ -1,6 +1,7 @@
 #include "guard/applicationservice.h"
 #include "guard/instanceguard.h"
 #include "guard/startupnotification.h"
+#include "guard/windowwatch.h"
 #include "identity/identity.h"
 #include "ui/qt/idlecaret.h"
 #include "ui/qt/lookandfeel.h"
@@ -10,12 +11,18 @@
 #include <QIcon>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef VOLTRANE_HAS_FONTCONFIG
@@ -34,13 +41,50 @@ void openMissingStandardStreams()
             return;  // not the lowest free descriptor after all: leave the rest as they are
 }
 
-// Says why this copy goes on as it does, in one line on stderr. The write's
-// error is ignored: a start whose stderr no one reads still opens its window.
+// Says why this copy goes on as it does, in one line on stderr, without
+// ever waiting: a start whose stderr is a pipe no one reads, full or not,
+// still opens its window; the line is dropped where it cannot go at once.
 void sayOnStderr(const char *what, const std::string &why)
 {
-    const std::string line = std::string(what) + why + '\n';
-    const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-    static_cast<void>(written);
+    std::string line = std::string(what) + why;
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    line += '\n';
+    struct stat target {};
+    if (fstat(STDERR_FILENO, &target) != 0)
+        return;
+    if (S_ISSOCK(target.st_mode)) {
+        const ssize_t sent = send(STDERR_FILENO, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        static_cast<void>(sent);
+        return;
+    }
+    if (S_ISFIFO(target.st_mode)) {
+        // A non-blocking description of the pipe of our own: the flag on
+        // stderr's own would be shared with every process writing to it.
+        // A line under the pipe's atomic size goes in whole or not at all.
+        const int pipe = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (pipe >= 0) {
+            const ssize_t written = write(pipe, line.data(), line.size());
+            static_cast<void>(written);
+            close(pipe);
+            return;
+        }
+    }
+    // A terminal, a file, or a pipe without /proc: only when it takes the
+    // line now.
+    pollfd ready{STDERR_FILENO, POLLOUT, 0};
+    if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLOUT)) {
+        const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+        static_cast<void>(written);
+    }
+}
+
+// This start's startup-notification id, where it is one to pass on.
+QByteArray ownStartupId()
+{
+    const char *id = std::getenv("DESKTOP_STARTUP_ID");
+    return id && voltrane::guard::isStartupValue(id, std::strlen(id)) ? QByteArray(id) : QByteArray();
 }
 
 QIcon applicationIcon()
@@ -92,13 +136,25 @@ int main(int argc, char *argv[])
     // second copy hands over without connecting to the display, and a bus
     // that does not answer is known before Qt connects to it for its own
     // use, which it would wait on without any limit.
+    // The X display this copy opens, read before Qt takes its arguments.
+    const std::string display = guard::xDisplayOf(argc, argv);
     InstanceProbe probe;
     probe.state = InstanceProbe::State::Unguarded;
     if (!guard::platformShowsNoWindow(argc, argv))
-        probe = guard::FindRunningInstance(identity::kAppId);
+        probe = guard::FindRunningInstance(identity::kAppId, display);
     switch (probe.state) {
     case InstanceProbe::State::HandedOver:
-        return 0;
+        // The running copy completes this start's startup notification on
+        // its display; one on another leaves it to this start, whose
+        // launcher would wait for it.
+        if (!probe.runningDisplay.empty()) {
+            sayOnStderr("the running copy is on another display: ", probe.runningDisplay);
+            guard::completeStartupNotificationOn(display, ownStartupId(), std::chrono::seconds(2));
+        }
+        // Nothing of the GUI exists and the bus connection has closed: the
+        // start ends at once, without the exit handlers of the libraries it
+        // has loaded and not used (about 0.2 ms of a hand-over).
+        std::_Exit(0);
     case InstanceProbe::State::Unanswered:
         sayOnStderr("opening a window of its own: ", probe.errorText);
         break;
@@ -128,6 +184,12 @@ int main(int argc, char *argv[])
     if (fontconfig.joinable())
         fontconfig.join();
 #endif
+    // The platform Qt took: of a list, the first that started. On one that
+    // shows no window this copy lets the name go before any window exists
+    // (a later start would hand over to nothing).
+    const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (guard::isWindowlessPlatform(QGuiApplication::platformName().toStdString()))
+        probe.bus.reset();
     const QString title = QString::fromUtf8(identity::kAppTitle);
     QApplication::setApplicationName(title);
     QGuiApplication::setDesktopFileName(QString::fromUtf8(identity::kAppId));
@@ -138,6 +200,7 @@ int main(int argc, char *argv[])
     // Before the event loop dispatches anything: a start that called while
     // this copy was starting is answered once the loop runs.
     guard::ApplicationService service(probe.bus, identity::kAppId);
+    service.setDisplayName(onX11 ? display : std::string());
     QObject::connect(&service, &guard::ApplicationService::activationRequested, &mainForm,
                      [&mainForm](const QByteArray &startupId, const QByteArray &token) {
                          bringToFront(mainForm, startupId, token);
@@ -153,5 +216,12 @@ int main(int argc, char *argv[])
                      [] { QApplication::setWindowIcon(applicationIcon()); }, Qt::QueuedConnection);
     IdleCaret caret;
     mainForm.show();
+    // A main window another X client destroys ends the copy as its closing
+    // would: the name first, then the event loop.
+    guard::WindowDestroyedWatch windowGone(*mainForm.windowHandle());
+    QObject::connect(&windowGone, &guard::WindowDestroyedWatch::destroyedFromOutside, &service, [&service] {
+        service.close();
+        QCoreApplication::exit(0);
+    });
     return QApplication::exec();
 }

@@ -31,6 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -147,6 +148,18 @@ static long peak_rss_kb(pid_t pid)
     return kb;
 }
 
+/* A descriptor that becomes readable when process pid ends (Linux 5.3 and
+ * later), or -1. */
+static int exit_fd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return (int)syscall(SYS_pidfd_open, pid, 0);
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
 static void settle(int ms)
 {
     double deadline = now_ms() + ms;
@@ -252,17 +265,46 @@ static int handover(char **argv, int wantActive)
         return 1;
     }
 
+    const Atom activeAtom = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
     double t0 = now_ms(), exitMs = -1, activeMs = -1;
     pid_t second = spawn(argv);
+    /* The wait wakes for what it waits for and nothing else, as the exit
+     * floor's waitpid does: the second copy's end, taken the moment it
+     * comes (through a pidfd; without one it is looked for every
+     * millisecond), and a change of the root's active window, read only
+     * then. */
+    int ended = exit_fd(second);
+    int activeChanged = 1;
     deadline = t0 + TIMEOUT_MS;
     while ((exitMs < 0 || (wantActive && activeMs < 0)) && now_ms() < deadline) {
         int status;
         if (exitMs < 0 && waitpid(second, &status, WNOHANG) == second)
             exitMs = now_ms() - t0;
-        if (wantActive && activeMs < 0 && active_window() == client)
-            activeMs = now_ms() - t0;
-        settle(1);
+        if (wantActive && activeMs < 0 && activeChanged) {
+            activeChanged = 0;
+            if (active_window() == client)
+                activeMs = now_ms() - t0;
+        }
+        if (exitMs >= 0 && (!wantActive || activeMs >= 0))
+            break;
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == PropertyNotify && ev.xproperty.atom == activeAtom)
+                activeChanged = 1;
+            else if (ev.type == damageEvent + XDamageNotify)
+                XDamageSubtract(dpy, ((XDamageNotifyEvent *)&ev)->damage, None, None);
+        }
+        if (activeChanged)
+            continue;
+        int watchEnd = ended >= 0 && exitMs < 0;
+        struct pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {ended, POLLIN, 0}};
+        poll(p, watchEnd ? 2 : 1, ended >= 0 || exitMs >= 0 ? 100 : 1);
+        if (watchEnd && (p[1].revents & POLLIN) && waitpid(second, &status, WNOHANG) == second)
+            exitMs = now_ms() - t0;
     }
+    if (ended >= 0)
+        close(ended);
     XDestroyWindow(dpy, other);
     end(first);
     if (exitMs < 0 || (wantActive && activeMs < 0)) {

@@ -32,8 +32,54 @@ bool platformShowsNoWindow(int argc, char **argv)
             platform = argv[++i];
     if (!platform)
         return false;
-    const std::string name(platform, std::strcspn(platform, ";:"));
+    return isWindowlessPlatform(std::string_view(platform, std::strcspn(platform, ";:")));
+}
+
+bool isWindowlessPlatform(std::string_view platformName)
+{
+    const std::string name(platformName);
     return strcasecmp(name.c_str(), "offscreen") == 0 || strcasecmp(name.c_str(), "minimal") == 0;
+}
+
+bool isDisplayName(const char *name, std::size_t length)
+{
+    if (length == 0 || length > kDisplayNameMax)
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (name[i] <= 0x20 || name[i] > 0x7e)
+            return false;
+    return true;
+}
+
+std::string normalizedXDisplay(std::string_view name)
+{
+    // [protocol/][host]:number[.screen]; a local display's host is empty
+    // or "unix".
+    const std::size_t colon = name.rfind(':');
+    if (colon == std::string_view::npos)
+        return std::string(name);
+    std::string_view host = name.substr(0, colon);
+    if (host.substr(0, 5) == "unix/")
+        host.remove_prefix(5);
+    if (host == "unix")
+        host = {};
+    std::string_view number = name.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    return std::string(host) + ':' + std::string(number);
+}
+
+std::string xDisplayOf(int argc, char **argv)
+{
+    // As Qt's X11 platform reads it: the last -display or --display with a
+    // value, else the environment.
+    const char *display = std::getenv("DISPLAY");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
+            display = argv[++i];
+    if (!display)
+        return {};
+    const std::string normalized = normalizedXDisplay(display);
+    return isDisplayName(normalized.data(), normalized.size()) ? normalized : std::string();
 }
 
 bool isStartupValue(const char *value, std::size_t length)
@@ -139,6 +185,11 @@ ApplicationService::~ApplicationService()
     dbus_connection_unregister_object_path(connection_, path_.c_str());
 }
 
+void ApplicationService::setDisplayName(const std::string &display)
+{
+    display_ = isDisplayName(display.data(), display.size()) ? display : std::string();
+}
+
 void ApplicationService::dispatch()
 {
     if (!connection_)
@@ -203,10 +254,22 @@ void ApplicationService::answer(DBusMessage *call, bool taken)
 {
     DBusMessage *reply = taken ? dbus_message_new_method_return(call)
                                : dbus_message_new_error(call, DBUS_ERROR_FAILED, "The program is closing");
+    const char *display = display_.c_str();
+    if (reply && taken && fromAnotherDisplay(call))
+        dbus_message_append_args(reply, DBUS_TYPE_STRING, &display, DBUS_TYPE_INVALID);
     if (reply) {
         dbus_connection_send(connection_, reply, nullptr);
         dbus_message_unref(reply);
     }
+}
+
+bool ApplicationService::fromAnotherDisplay(DBusMessage *call) const
+{
+    if (display_.empty())
+        return false;
+    const QByteArray theirs = platformString(call, kDisplayKey);
+    return !theirs.isEmpty() && isDisplayName(theirs.constData(), static_cast<std::size_t>(theirs.size()))
+           && normalizedXDisplay(theirs.toStdString()) != display_;
 }
 
 void ApplicationService::checkCallerThenActivate(DBusMessage *call)
@@ -223,7 +286,8 @@ void ApplicationService::checkCallerThenActivate(DBusMessage *call)
     dbus_uint32_t serial = 0;
     if (check && dbus_message_append_args(check, DBUS_TYPE_STRING, &caller, DBUS_TYPE_INVALID)
         && dbus_connection_send(connection_, check, &serial))
-        checks_[serial] = Request{platformString(call, "desktop-startup-id"), platformString(call, "activation-token")};
+        checks_[serial] = Request{fromAnotherDisplay(call) ? QByteArray() : platformString(call, "desktop-startup-id"),
+                                  platformString(call, "activation-token")};
     if (check)
         dbus_message_unref(check);
 }
@@ -266,7 +330,12 @@ bool ApplicationService::handle(DBusMessage *message)
         || !dbus_message_has_interface(message, kApplicationInterface))
         return false;
     if (dbus_message_has_member(message, "Activate") && dbus_message_has_signature(message, "a{sv}")) {
-        if (closing_) {
+        const char *sender = dbus_message_get_sender(message);
+        const char *self = dbus_bus_get_unique_name(connection_);
+        if (sender && self && std::strcmp(sender, self) == 0) {
+            // This copy's own, sent with its request for the name before it
+            // knew the name would be its: no one waits for it.
+        } else if (closing_) {
             answer(message, false);
         } else if (interval_->isActive()) {
             // Answered when the interval ends, or with an error should the

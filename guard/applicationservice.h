@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct DBusConnection;  // libdbus
@@ -29,9 +30,37 @@ inline constexpr char kApplicationInterface[] = "org.freedesktop.Application";
 std::string objectPathOf(const char *appId);
 
 // Whether Qt will run on a platform that shows no window to anyone
-// (offscreen, minimal): from -platform / --platform, else QT_QPA_PLATFORM.
-// Such a copy neither takes the name nor hands over.
+// (offscreen, minimal): from -platform / --platform, else QT_QPA_PLATFORM,
+// as far as can be told before Qt starts — of a list, the first entry,
+// which Qt takes unless it cannot start. Such a copy neither takes the name
+// nor hands over.
 bool platformShowsNoWindow(int argc, char **argv);
+
+// Whether the platform Qt runs on (QGuiApplication::platformName()) shows
+// no window to anyone: a copy that Qt put on one after all, the entries of
+// a list before it having failed, lets the name go.
+bool isWindowlessPlatform(std::string_view platformName);
+
+// The longest display name passed between copies.
+inline constexpr std::size_t kDisplayNameMax = 255;
+
+// Whether a display name is one to take from another copy or tell one:
+// 1 to kDisplayNameMax bytes of printable ASCII without spaces.
+bool isDisplayName(const char *name, std::size_t length);
+
+// An X display's name in one spelling for all the names of that display
+// (":1", ":1.0", "unix:1" and "unix/:1" are ":1"), to compare two copies'
+// displays by.
+std::string normalizedXDisplay(std::string_view name);
+
+// The key of a start's platform data that carries its X display
+// (xDisplayOf), beside the standard ones.
+inline constexpr char kDisplayKey[] = "x11-display";
+
+// The X display a copy opens on X11: Qt's -display / --display argument,
+// else DISPLAY, normalized; empty where there is none to tell another copy
+// (isDisplayName).
+std::string xDisplayOf(int argc, char **argv);
 
 // The longest startup id or activation token passed on: launchers make ids
 // of a few dozen bytes; a window manager handed megabytes stalls on them.
@@ -59,6 +88,15 @@ public:
     ApplicationService(std::shared_ptr<BusConnection> bus, const char *appId, QObject *parent = nullptr);
     ~ApplicationService() override;
 
+    // The X display this copy's window is on (empty, or not a display
+    // name: none). A start that says in its platform data (kDisplayKey)
+    // that it is on another is told this one in the answer to its
+    // Activate, one string more than the standard's empty answer, so that
+    // it can say so and complete its own launcher's startup notification
+    // there; this copy does not complete it on its own display, where no
+    // launcher waits for it.
+    void setDisplayName(const std::string &display);
+
     // The copy is closing: gives up the name first, so that the bus passes
     // it on to a start in its queue, then answers every Activate held or
     // still to come with an error, which makes such a start look for the
@@ -85,6 +123,7 @@ private:
     void flush();
     bool handle(DBusMessage *message);
     void answer(DBusMessage *call, bool taken);
+    bool fromAnotherDisplay(DBusMessage *call) const;
     void checkCallerThenActivate(DBusMessage *call);
     void endInterval();
 
@@ -92,6 +131,7 @@ private:
     DBusConnection *connection_ = nullptr;
     std::string appId_;
     std::string path_;
+    std::string display_;
     QSocketNotifier *reader_ = nullptr;
     QSocketNotifier *writer_ = nullptr;  // on only while replies wait to be sent
     QTimer *interval_ = nullptr;         // runs for kActivateInterval after a bring-to-front

@@ -28,12 +28,18 @@
 // org.freedesktop.Application.Activate on the owner and ends on its answer;
 // without an answer within kActivateTimeoutMs it starts on its own, still
 // queued, and so becomes the owner by itself once the old owner has ended.
-// Every bus call of a start — connecting and registering on the bus
-// included, which libdbus does without any time limit — runs on a worker
-// thread the start waits for at most kActivateTimeoutMs: a bus daemon that is
-// stopped or a socket that never answers costs a start that long, then it
-// says so and starts on its own, with DBUS_SESSION_BUS_ADDRESS set to an
-// address that fails at once, so that Qt does not wait on that bus either.
+// Every bus call of a start — connecting, authenticating and registering
+// included, which libdbus would do without any time limit — ends by one
+// deadline kActivateTimeoutMs after the start: a bus daemon that is stopped
+// or a socket that never answers costs a start that long, then it says so
+// and starts on its own, with DBUS_SESSION_BUS_ADDRESS set to an address
+// that fails at once, so that Qt does not wait on that bus either. The
+// address is found without libdbus's autolaunch, which waits without a
+// limit: with neither the variable nor a socket in the user's runtime
+// folder the start runs unguarded at once, keeping Qt off the bus alike.
+// The connect's bound is a timer signal (SIGALRM, restored after), which
+// reaches the start's connect only while the process has no other thread:
+// the guard runs first.
 //
 // Either way this happens before anything of the GUI exists, so a second
 // copy hands over without connecting to the display or loading a font.
@@ -60,12 +66,23 @@ struct InstanceProbe {
     // for it (Unanswered), for the event loop to serve (applicationservice.h);
     // null otherwise. The name is this connection's for as long as it is open.
     std::shared_ptr<BusConnection> bus;
+    // HandedOver: the X display the running copy's window is on, where the
+    // running copy said it is another than this copy's (isDisplayName);
+    // else empty.
+    std::string runningDisplay;
 #endif
 };
 
 // markerName: the marker's name: the named object on Windows, the
 // well-known bus name (the application id) on POSIX systems.
 InstanceProbe FindRunningInstance(const char *markerName);
+
+#if !defined(_WIN32)
+// The same, telling the running copy the X display this copy would open
+// (normalizedXDisplay, or empty where it has none), so that it can say
+// when its window is on another. The one above tells DISPLAY's.
+InstanceProbe FindRunningInstance(const char *markerName, const std::string &xDisplay);
+#endif
 
 #if !defined(_WIN32)
 // How long a start waits for the bus and the running copy's answer, all its

@@ -51,6 +51,10 @@ other_in_front() {
     timeout 10 xdotool windowactivate --sync "$other" || true
     wait_active "$other" || fail "the other window did not become active (active: $(active))"
 }
+# A display name no X server answers at.
+free_display=$(( ${DISPLAY#:} + 50 ))
+while [ -e "/tmp/.X11-unix/X$free_display" ]; do free_display=$((free_display + 1)); done
+no_display=":$free_display"
 # Ends every copy and helper started so far, and begins on a new bus.
 next_case() {
     stop_processes "${pids[@]}"
@@ -159,6 +163,53 @@ hand_over "start after the stopped owner was killed"
 echo "ok: a stopped owner: 5 starts said so in one line and opened their windows; no late focus; the name passed on"
 next_case
 
+# --- a main window another X client destroys (a tool, a window manager that
+# goes down with it): the copy ends as its closing would, saying nothing, and
+# the next start is a first copy with a window
+"$program" >"$work/destroyed.out" 2>&1 &
+first=$!
+pids+=($first)
+win=$(wait_window "$VOLTRANE_TITLE" 20) || fail "no window of the first copy"
+wait_for 10 owned_by "$first" || fail "the first copy does not own the name"
+xdotool windowclose "$win"
+wait_gone "$first" 10 || fail "the copy whose window was destroyed lives on$(owned_by "$first" && echo ", owning the name")"
+rc=0
+wait "$first" || rc=$?
+[ $rc -eq 0 ] || fail "the copy whose window was destroyed exited with $rc"
+[ ! -s "$work/destroyed.out" ] || fail "the copy whose window was destroyed said: $(head -c 300 "$work/destroyed.out")"
+start; first=$started
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window for the start after the destroyed window"
+wait_for 10 owned_by "$first" || fail "the start after the destroyed window does not own the name"
+echo "ok: a main window destroyed from outside ends its copy with 0; the next start opens a window"
+next_case
+
+# --- a start on another X display of the same session bus hands over to the
+# copy on the first, says so in one line and completes its own launcher's
+# startup notification on its own display; the same display under another
+# of its names is not another
+start_owner
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/second.display" 2>>"$work/second.log" &
+pids+=($!)
+wait_for 10 test -s "$work/second.display" || fail "no second X server"
+second=":$(cat "$work/second.display")"
+DISPLAY=$second "$listener" >"$work/startup-second.log" 2>&1 &
+pids+=($!)
+wait_for 10 grep -q '^ready$' "$work/startup-second.log" || fail "the listener on the second display did not start"
+rc=0
+DISPLAY=$second DESKTOP_STARTUP_ID=second-display_TIME5 "$program" >"$work/second.out" 2>"$work/second.err" || rc=$?
+[ $rc -eq 0 ] || fail "the start on the second display exited with $rc: $(cat "$work/second.err")"
+[ "$(cat "$work/second.err")" = "the running copy is on another display: $DISPLAY" ] ||
+    fail "the start on the second display said: $(cat "$work/second.err")"
+[ ! -s "$work/second.out" ] || fail "the start on the second display wrote: $(cat "$work/second.out")"
+wait_for 5 grep -qxF 'remove: ID=second-display_TIME5' "$work/startup-second.log" ||
+    fail "the launcher on the second display was not told its start is complete: $(cat "$work/startup-second.log")"
+kill -0 "$first" 2>/dev/null || fail "the first copy ended"
+[ "$(count_windows)" -eq 1 ] || fail "$(count_windows) windows on the first display"
+DISPLAY=$DISPLAY.0 hand_over "a start on $DISPLAY.0"
+DISPLAY=unix$DISPLAY hand_over "a start on unix$DISPLAY"
+echo "ok: a start on another display hands over, says so in one line and completes its own startup notification there"
+next_case
+
 # --- a copy that is closing gives the name up before it answers: 20 starts
 # that call it while it closes (off the CPU for 300 ms meanwhile) end in
 # exactly one window, every other start exiting 0
@@ -205,7 +256,13 @@ slowest=$(awk '/^slowest ping/ { print $3 }' "$work/flood.out")
 [ "$(count_all)" -eq "$windows_before" ] || fail "the flood made a window"
 timeout 5 xdotool windowactivate --sync "$other" || fail "the window manager did not activate a window after the flood"
 rss_growth=$(($(rss "$first") - rss_before))
-[ "$rss_growth" -lt 2048 ] || fail "the owner grew by $rss_growth KiB over 3,000 calls"
+# Under AddressSanitizer (the sanitizer build's tests set ASAN_OPTIONS) a
+# freed block waits in its quarantine, so the owner's RSS counts every
+# allocation of the flood, not what it holds: a held call would show in the
+# plain build's bound, the sanitizer build's only keeps a runaway out.
+rss_bound=2048
+[ -z "${ASAN_OPTIONS:-}" ] || rss_bound=8192
+[ "$rss_growth" -lt "$rss_bound" ] || fail "the owner grew by $rss_growth KiB over 3,000 calls"
 echo "ok: 3,000 Activate calls in a second: all answered, slowest ping $slowest ms, no window more, RSS +$rss_growth KiB"
 
 "$listener" >"$work/startup.log" 2>&1 &
@@ -288,6 +345,48 @@ for row in "address-of-nothing" "none-set"; do
 done
 next_case
 
+# --- no session bus address, and an autolaunch that does not answer (a
+# dbus-launch installed, no bus for it; it answers after 15 s or never): a
+# start waits for it at most the bound, then opens its own window, saying
+# why in one line (each row in a mount namespace of its own, where the
+# helper is ours)
+mkdir -p "$work/fakebin"
+run_with_fake_autolaunch=""
+for how in "unshare --mount" "unshare --map-root-user --mount"; do
+    if $how sh -c "mount -t overlay overlay -o lowerdir=$work/fakebin:/usr/bin /usr/bin" 2>/dev/null; then
+        run_with_fake_autolaunch=$how
+        break
+    fi
+done
+if [ -z "$run_with_fake_autolaunch" ]; then
+    echo "skip: a hung autolaunch (no mount namespace to put a dbus-launch in)"
+else
+    for row in never late; do
+        case $row in
+            never) answer='while kill -0 "$PPID" 2>/dev/null; do sleep 0.2; done; exit 1' ;;  # (ends with its caller)
+            late) answer='sleep 15; exit 1' ;;
+        esac
+        printf '#!/bin/sh\necho $$ >>"%s"\n%s\n' "$work/autolaunch.pids" "$answer" >"$work/fakebin/dbus-launch"
+        chmod +x "$work/fakebin/dbus-launch"
+        began=$SECONDS
+        $run_with_fake_autolaunch sh -c 'mount -t overlay overlay -o lowerdir="$1":/usr/bin /usr/bin && shift && exec "$@"' \
+            sh "$work/fakebin" env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" "$program" \
+            >/dev/null 2>"$work/autolaunch.err" &
+        copy=$!
+        pids+=($copy)
+        wait_window "$VOLTRANE_TITLE" 15 >/dev/null ||
+            fail "[$row] no window within 15 s with an autolaunch that does not answer (said: $(cat "$work/autolaunch.err"))"
+        sleep 0.3
+        [ "$(wc -l <"$work/autolaunch.err")" -eq 1 ] && grep -q '^running without the single-copy guard: ' "$work/autolaunch.err" ||
+            fail "[$row] said: $(cat "$work/autolaunch.err")"
+        kill "$copy"
+        wait "$copy" 2>/dev/null || true
+        [ ! -s "$work/autolaunch.pids" ] || { kill $(cat "$work/autolaunch.pids") 2>/dev/null || true; rm -f "$work/autolaunch.pids"; }
+        echo "ok: an autolaunch that answers $row: the window after $((SECONDS - began)) s, one line: $(cat "$work/autolaunch.err")"
+    done
+fi
+next_case
+
 # --- a bus that does not answer (its daemon stopped, or a socket that
 # accepts and never talks): a start waits at most the bound, says so in one
 # line and opens its own window; the name its late call may still get is
@@ -352,6 +451,27 @@ kill -0 "$copy" 2>/dev/null || fail "the start whose stderr no one reads ended"
 echo "ok: stderr a pipe without a reader: the window opens"
 next_case
 
+# --- a start whose stderr is a pipe that is full and that no one reads (the
+# reader held open): its one line does not hold it, the window opens
+python3 -c 'import fcntl, os, sys
+r, w = os.pipe()
+fcntl.fcntl(w, fcntl.F_SETFL, os.O_NONBLOCK)
+try:
+    while True:
+        os.write(w, b"x" * 4096)
+except BlockingIOError:
+    pass
+fcntl.fcntl(w, fcntl.F_SETFL, 0)
+os.dup2(w, 2)
+os.set_inheritable(r, True)
+os.execvp(sys.argv[1], sys.argv[1:])' env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$program" &
+copy=$!
+pids+=($copy)
+wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "no window for a start whose stderr is a full pipe"
+kill -0 "$copy" 2>/dev/null || fail "the start whose stderr is a full pipe ended"
+echo "ok: stderr a full pipe no one reads: the window opens"
+next_case
+
 # --- a platform that shows no window takes no name and does not hand over
 start -platform offscreen; offscreen=$started
 wait_for 20 grep -q libqoffscreen "/proc/$offscreen/maps" 2>/dev/null || fail "the offscreen copy did not start"
@@ -364,6 +484,28 @@ sleep 1
 kill -0 "$minimal" 2>/dev/null || fail "the minimal-platform copy handed over"
 echo "ok: offscreen and minimal take no name and hand nothing over"
 next_case
+
+# --- of a list of platforms Qt takes the first that starts: a copy that ends
+# up on one that shows no window (no X server for xcb) lets the name go, and
+# a plain start beside it opens a window
+for row in argument environment; do
+    case $row in
+        argument) cmd=(env DISPLAY="$no_display" "$program" -platform 'xcb;offscreen') ;;
+        environment) cmd=(env DISPLAY="$no_display" QT_QPA_PLATFORM='xcb;offscreen' "$program") ;;
+    esac
+    "${cmd[@]}" >>"$work/app.log" 2>&1 &
+    fallen=$!
+    pids+=($fallen)
+    wait_for 20 grep -q libqoffscreen "/proc/$fallen/maps" 2>/dev/null || fail "[$row] the copy did not fall back to offscreen"
+    name_free() { ! name_taken; }
+    wait_for 5 name_free || fail "[$row] the copy that fell back to offscreen keeps the name"
+    kill -0 "$fallen" 2>/dev/null || fail "[$row] the copy that fell back to offscreen ended"
+    start; first=$started
+    wait_window "$VOLTRANE_TITLE" 20 >/dev/null || fail "[$row] a plain start beside the offscreen copy showed no window"
+    wait_for 10 owned_by "$first" || fail "[$row] the plain start does not own the name"
+    next_case
+    echo "ok: a list of platforms falling back to offscreen ($row): no name kept, a plain start opens its window"
+done
 
 # --- on Wayland (a headless compositor) a second start hands over and exits 0
 if ! command -v weston >/dev/null; then

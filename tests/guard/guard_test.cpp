@@ -119,8 +119,14 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void noSessionBus_runsUnguardedSayingWhyInOneLine();
+    void noAddressOrAnAutolaunch_runsUnguardedKeepingQtOffTheBus_data();
+    void noAddressOrAnAutolaunch_runsUnguardedKeepingQtOffTheBus();
     void platformShowsNoWindow_data();
     void platformShowsNoWindow();
+    void windowlessPlatform_data();
+    void windowlessPlatform();
+    void xDisplay_data();
+    void xDisplay();
     void objectPath_isTheIdWithSlashes();
     void secondStart_handsOverItsStartupData();
     void activate_fromACallerThatHasLeft_isIgnored();
@@ -131,6 +137,10 @@ private slots:
     void activateFlood_isAnsweredWithOneBringToFrontPerInterval();
     void closing_givesTheNameUpThenRefusesActivate();
     void owner_answeringWithAnError_leavesTheStartQueuedForTheName();
+    void secondStart_learnsTheRunningCopysDisplay();
+    void owner_namingAnAbsurdDisplay_isHandedOverToWithNone_data();
+    void owner_namingAnAbsurdDisplay_isHandedOverToWithNone();
+    void ownActivate_isIgnored();
 
 private:
     QProcess bus_;
@@ -156,16 +166,55 @@ void GuardTest::cleanupTestCase()
 
 void GuardTest::noSessionBus_runsUnguardedSayingWhyInOneLine()
 {
-    // libdbus reads the address once per process: first, and then forgotten.
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/voltrane-test-bus");
     const InstanceProbe probe = FindRunningInstance(kName);
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    dbus_shutdown();
     QCOMPARE(probe.state, InstanceProbe::State::Unguarded);
     QVERIFY(!probe.bus);
     QVERIFY2(probe.errorText.rfind("no session bus: ", 0) == 0, probe.errorText.c_str());
     QVERIFY(probe.errorText.find('\n') == std::string::npos);
+}
+
+void GuardTest::noAddressOrAnAutolaunch_runsUnguardedKeepingQtOffTheBus_data()
+{
+    QTest::addColumn<QByteArray>("address");  // "-" for unset
+    QTest::addColumn<QByteArray>("runtimeDir");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("no address, no runtime folder") << QByteArray("-") << QByteArray("-")
+                                                   << QByteArray("no session bus: DBUS_SESSION_BUS_ADDRESS is not set");
+    QTest::newRow("no address, no socket in the runtime folder")
+        << QByteArray("-") << QByteArray("/nonexistent/voltrane-runtime")
+        << QByteArray("no session bus: DBUS_SESSION_BUS_ADDRESS is not set");
+    QTest::newRow("autolaunch") << QByteArray("autolaunch:") << QByteArray("-")
+                                << QByteArray("no session bus: its address is of a kind the guard does not wait for");
+    QTest::newRow("a socket, then autolaunch")
+        << QByteArray("unix:path=/nonexistent/voltrane-test-bus;autolaunch:") << QByteArray("-")
+        << QByteArray("no session bus: its address is of a kind the guard does not wait for");
+    QTest::newRow("not an address") << QByteArray("nonsense") << QByteArray("-") << QByteArray("no session bus: ");
+}
+
+void GuardTest::noAddressOrAnAutolaunch_runsUnguardedKeepingQtOffTheBus()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, runtimeDir);
+    QFETCH(QByteArray, said);
+    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    address == "-" ? qunsetenv("DBUS_SESSION_BUS_ADDRESS") : qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    runtimeDir == "-" ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", runtimeDir);
+    const InstanceProbe probe = FindRunningInstance(kName);
+    const QByteArray forQt = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+    hadRuntime ? qputenv("XDG_RUNTIME_DIR", savedRuntime) : qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(probe.state, InstanceProbe::State::Unguarded);
+    QVERIFY(!probe.bus);
+    QVERIFY2(probe.errorText.rfind(said.toStdString(), 0) == 0, probe.errorText.c_str());
+    // Qt, which would autolaunch a bus or wait on one, finds an address
+    // that fails at once.
+    if (address != "nonsense")
+        QCOMPARE(forQt, QByteArray("disabled:"));
 }
 
 void GuardTest::platformShowsNoWindow_data()
@@ -205,6 +254,67 @@ void GuardTest::platformShowsNoWindow()
     const bool result = voltrane::guard::platformShowsNoWindow(static_cast<int>(texts.size()), argv.data());
     qputenv("QT_QPA_PLATFORM", saved);
     QCOMPARE(result, showsNoWindow);
+}
+
+void GuardTest::windowlessPlatform_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("windowless");
+    QTest::newRow("xcb") << QStringLiteral("xcb") << false;
+    QTest::newRow("wayland") << QStringLiteral("wayland") << false;
+    QTest::newRow("offscreen") << QStringLiteral("offscreen") << true;
+    QTest::newRow("minimal") << QStringLiteral("minimal") << true;
+    QTest::newRow("any case") << QStringLiteral("Offscreen") << true;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void GuardTest::windowlessPlatform()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, windowless);
+    QCOMPARE(voltrane::guard::isWindowlessPlatform(platform.toStdString()), windowless);
+}
+
+void GuardTest::xDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("environment");  // DISPLAY; "-" for unset
+    QTest::addColumn<QByteArray>("display");
+    QTest::newRow("none") << QStringList{} << QByteArray("-") << QByteArray();
+    QTest::newRow(":1") << QStringList{} << QByteArray(":1") << QByteArray(":1");
+    QTest::newRow("a screen") << QStringList{} << QByteArray(":1.0") << QByteArray(":1");
+    QTest::newRow("unix host") << QStringList{} << QByteArray("unix:1") << QByteArray(":1");
+    QTest::newRow("unix protocol") << QStringList{} << QByteArray("unix/:1.2") << QByteArray(":1");
+    QTest::newRow("over TCP") << QStringList{} << QByteArray("localhost:10.0") << QByteArray("localhost:10");
+    QTest::newRow("a host with dots") << QStringList{} << QByteArray("host.example:0.1") << QByteArray("host.example:0");
+    QTest::newRow("-display over the environment") << QStringList{"-display", ":3.0"} << QByteArray(":1") << QByteArray(":3");
+    QTest::newRow("--display") << QStringList{"--display", ":4"} << QByteArray("-") << QByteArray(":4");
+    QTest::newRow("the last -display") << QStringList{"-display", ":3", "-display", ":5"} << QByteArray("-")
+                                       << QByteArray(":5");
+    QTest::newRow("-display without a value") << QStringList{"-display"} << QByteArray(":1") << QByteArray(":1");
+    QTest::newRow("a line break") << QStringList{} << QByteArray(":1\nremove") << QByteArray();
+    QTest::newRow("a space") << QStringList{} << QByteArray("a b:1") << QByteArray();
+    QTest::newRow("256 bytes") << QStringList{} << QByteArray(254, 'h') + ":1" << QByteArray();
+}
+
+void GuardTest::xDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, environment);
+    QFETCH(QByteArray, display);
+    std::vector<QByteArray> texts{"voltrane"};
+    for (const QString &a : arguments)
+        texts.push_back(a.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &t : texts)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    const QByteArray saved = qgetenv("DISPLAY");
+    const bool had = qEnvironmentVariableIsSet("DISPLAY");
+    environment == "-" ? qunsetenv("DISPLAY") : qputenv("DISPLAY", environment);
+    const std::string result = voltrane::guard::xDisplayOf(static_cast<int>(texts.size()), argv.data());
+    had ? qputenv("DISPLAY", saved) : qunsetenv("DISPLAY");
+    QCOMPARE(QByteArray::fromStdString(result), display);
 }
 
 void GuardTest::objectPath_isTheIdWithSlashes()
@@ -447,6 +557,107 @@ void GuardTest::owner_answeringWithAnError_leavesTheStartQueuedForTheName()
     // The owner ends: the start that opened its own window owns the name.
     owner.reset();
     QTRY_COMPARE(ownerOf(kName), std::string(dbus_bus_get_unique_name(probe.bus->connection)));
+}
+
+void GuardTest::secondStart_learnsTheRunningCopysDisplay()
+{
+    InstanceProbe first = FindRunningInstance(kName);
+    QCOMPARE(first.state, InstanceProbe::State::First);
+    ApplicationService service(first.bus, kName);
+    service.setDisplayName(":7");
+    QSignalSpy activations(&service, &ApplicationService::activationRequested);
+    struct Row {
+        const char *startDisplay;
+        const char *told;  // the running copy's display, as the start learns it
+        const char *passedOn;  // the start's startup id, as the running copy takes it
+    };
+    const Row rows[] = {
+        {":8", ":7", ""},  // another display: its launcher is not the running copy's to tell
+        {":7", "", "start_TIME1"},
+        {"", "", "start_TIME1"},  // a start that tells none
+    };
+    qputenv("DESKTOP_STARTUP_ID", "start_TIME1");
+    for (const Row &row : rows) {
+        QTest::qWait(2 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
+        const int before = activations.count();
+        const InstanceProbe second = whileServing([&] { return FindRunningInstance(kName, row.startDisplay); });
+        QCOMPARE(second.state, InstanceProbe::State::HandedOver);
+        QCOMPARE(second.runningDisplay, std::string(row.told));
+        QTRY_COMPARE(activations.count(), before + 1);
+        QCOMPARE(activations.last().at(0).toByteArray(), QByteArray(row.passedOn));
+    }
+    // One this copy could not name (a variable set to anything): none.
+    service.setDisplayName("bad\nname");
+    QTest::qWait(2 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
+    const InstanceProbe third = whileServing([] { return FindRunningInstance(kName, ":8"); });
+    qunsetenv("DESKTOP_STARTUP_ID");
+    QCOMPARE(third.state, InstanceProbe::State::HandedOver);
+    QCOMPARE(third.runningDisplay, std::string());
+}
+
+void GuardTest::owner_namingAnAbsurdDisplay_isHandedOverToWithNone_data()
+{
+    QTest::addColumn<QByteArray>("display");  // "-": a number instead of a string
+    QTest::newRow("a sane one") << QByteArray(":9");
+    QTest::newRow("256 bytes") << QByteArray(254, 'h') + ":1";
+    QTest::newRow("a line break") << QByteArray(":1\n:2");
+    QTest::newRow("an escape") << QByteArray(":1\x1b[2J");
+    QTest::newRow("UTF-8 letters") << QByteArray("\xd0\xb8:1");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("not a string") << QByteArray("-");
+}
+
+void GuardTest::owner_namingAnAbsurdDisplay_isHandedOverToWithNone()
+{
+    QFETCH(QByteArray, display);
+    // An owner that answers Activate with what it likes.
+    Connection owner = rawConnection();
+    QCOMPARE(dbus_bus_request_name(owner.get(), kName, 0, nullptr), DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER);
+    auto start = std::async(std::launch::async, [] { return FindRunningInstance(kName); });
+    while (start.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        dbus_connection_read_write(owner.get(), 20);
+        while (DBusMessage *call = dbus_connection_pop_message(owner.get())) {
+            if (dbus_message_is_method_call(call, "org.freedesktop.Application", "Activate")) {
+                DBusMessage *reply = dbus_message_new_method_return(call);
+                const char *text = display.constData();
+                const dbus_uint32_t number = 9;
+                if (display == "-")
+                    dbus_message_append_args(reply, DBUS_TYPE_UINT32, &number, DBUS_TYPE_INVALID);
+                else if (dbus_validate_utf8(text, nullptr))
+                    dbus_message_append_args(reply, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+                dbus_connection_send(owner.get(), reply, nullptr);
+                dbus_message_unref(reply);
+            }
+            dbus_message_unref(call);
+        }
+        dbus_connection_flush(owner.get());
+    }
+    const InstanceProbe probe = start.get();
+    QCOMPARE(probe.state, InstanceProbe::State::HandedOver);
+    QCOMPARE(probe.runningDisplay, std::string(display == ":9" ? ":9" : ""));
+}
+
+void GuardTest::ownActivate_isIgnored()
+{
+    InstanceProbe first = FindRunningInstance(kName);
+    QCOMPARE(first.state, InstanceProbe::State::First);
+    ApplicationService service(first.bus, kName);
+    QSignalSpy activations(&service, &ApplicationService::activationRequested);
+    // As a start sends one along with its request for the name, before it
+    // knows the name is its own.
+    const std::string path = voltrane::guard::objectPathOf(kName);
+    DBusMessage *call = dbus_message_new_method_call(kName, path.c_str(), "org.freedesktop.Application", "Activate");
+    DBusMessageIter args, dict;
+    dbus_message_iter_init_append(call, &args);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    dbus_message_iter_close_container(&args, &dict);
+    dbus_connection_send(first.bus->connection, call, nullptr);
+    dbus_message_unref(call);
+    QTest::qWait(3 * static_cast<int>(voltrane::guard::kActivateInterval.count()));
+    QCOMPARE(activations.count(), 0);
+    // Another's is taken.
+    QCOMPARE(whileServing([] { return callApplication("Activate"); }), std::string());
+    QTRY_COMPARE(activations.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(GuardTest)
