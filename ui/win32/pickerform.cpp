@@ -1,7 +1,7 @@
 #include "ui/win32/pickerform.h"
 
 #include "form/ringcurve.h"
-#include "ui/win32/comapartment.h"
+#include "ui/win32/annotations.h"
 #include "ui/win32/curveview.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32util.h"
@@ -71,7 +71,8 @@ std::wstring withCrLf(const std::u32string &text)
 // whenever a reader asks, so that it follows the filter and the sort.
 class ListTextServer final : public IAccPropServer {
 public:
-    ListTextServer(IAccPropServices *services, const form::RingPicker *picker) : services_(services), picker_(picker)
+    ListTextServer(const Annotations *annotations, const form::RingPicker *picker)
+        : annotations_(annotations), picker_(picker)
     {
     }
     ListTextServer(const ListTextServer &) = delete;
@@ -82,7 +83,7 @@ public:
     // The window is gone: nothing more to tell.
     void detach()
     {
-        services_ = nullptr;
+        annotations_ = nullptr;
         picker_ = nullptr;
     }
 
@@ -114,11 +115,10 @@ public:
             return E_POINTER;
         value->vt = VT_EMPTY;
         *hasValue = FALSE;
-        if (!services_ || !picker_ || !IsEqualGUID(property, PROPID_ACC_DESCRIPTION))
+        if (!annotations_ || !picker_ || !IsEqualGUID(property, PROPID_ACC_DESCRIPTION))
             return S_OK;
-        HWND window = nullptr;
-        DWORD object = 0, child = 0;
-        if (FAILED(services_->DecomposeHwndIdentityString(identity, identityLength, &window, &object, &child)))
+        DWORD child = 0;
+        if (!annotations_->itemOf(identity, identityLength, child))
             return S_OK;
         try {
             std::wstring text;
@@ -143,7 +143,7 @@ private:
     ~ListTextServer() = default;
 
     LONG references_ = 1;
-    IAccPropServices *services_;  // held by the window's state, which detaches this before letting go
+    const Annotations *annotations_;  // the window's state's, which detaches this before letting go
     const form::RingPicker *picker_;
     std::wstring description_;
 };
@@ -166,9 +166,8 @@ struct PickerState {
     std::unique_ptr<CurveView> curve;
     FontHandle font;
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
-    ComPtr<IAccPropServices> accessibility;
+    Annotations annotations;
     ListTextServer *listText = nullptr;
-    std::vector<HWND> described;
     bool created = false;    // every control is there
     bool selecting = false;  // while the window sets the list's selection itself
     bool ending = false;
@@ -304,54 +303,31 @@ std::wstring listDescription(const PickerState &state)
 
 // ---- Screen readers
 
-void describe(PickerState &state, HWND window, MSAAPROPID property, const std::wstring &text)
-{
-    if (!state.accessibility.get() || !window)
-        return;
-    if (SUCCEEDED(state.accessibility->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, property, text.c_str())) &&
-        std::find(state.described.begin(), state.described.end(), window) == state.described.end())
-        state.described.push_back(window);
-}
-
 void describeForAssistiveTechnology(PickerState &state)
 {
     // What a screen reader says of the controls whose caption does not say
     // it; the curve is a chart whose description is its text alternative.
-    if (!enterComApartment() ||
-        FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void **>(state.accessibility.out()))))
+    if (!state.annotations.start())
         return;
     for (const PickerControlRow &row : form::pickerFormControls()) {
         HWND window = state.control(row.id);
         if (const char *name = form::pickerAccessibleName(row.id); *name)
-            describe(state, window, PROPID_ACC_NAME, utf16FromUtf8(name));
+            state.annotations.setName(window, utf16FromUtf8(name));
         if (const char *description = form::pickerAccessibleDescription(row.id);
             *description && row.id != PickerControl::LvPickerRings)
-            describe(state, window, PROPID_ACC_DESCRIPTION, utf16FromUtf8(description));
+            state.annotations.setDescription(window, utf16FromUtf8(description));
     }
-    VARIANT role{};
-    role.vt = VT_I4;
-    role.lVal = ROLE_SYSTEM_CHART;
-    state.accessibility->SetHwndProp(state.curve->window(), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_ROLE, role);
+    state.annotations.setRole(state.curve->window(), ROLE_SYSTEM_CHART);
     // The list and its rows: a server that reads the picker as it stands.
-    state.listText = new ListTextServer(state.accessibility.get(), &state.picker);
+    state.listText = new ListTextServer(&state.annotations, &state.picker);
     state.listText->setDescription(listDescription(state));
-    const MSAAPROPID described[] = {PROPID_ACC_DESCRIPTION};
-    if (SUCCEEDED(state.accessibility->SetHwndPropServer(state.list(), OBJID_CLIENT, CHILDID_SELF, described, 1,
-                                                         state.listText, ANNO_CONTAINER)) &&
-        std::find(state.described.begin(), state.described.end(), state.list()) == state.described.end())
-        state.described.push_back(state.list());
+    state.annotations.setDescriptionServer(state.list(), state.listText);
 }
 
 void forgetDescriptions(PickerState &state)
 {
     // The annotations live in the controls' window properties until cleared.
-    if (!state.accessibility.get())
-        return;
-    MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION, PROPID_ACC_ROLE};
-    for (HWND window : state.described)
-        state.accessibility->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, properties, 3);
-    state.described.clear();
+    state.annotations.forget();
     if (state.listText)
         state.listText->detach();
 }
@@ -365,7 +341,7 @@ void showSelection(PickerState &state)
     form::RingCurve curve = row ? form::ringCurve(*row, state.picker.request()) : form::noCurve();
     const std::wstring details = withCrLf(form::pickerDetails(row, curve, state.picker.request()));
     SetWindowTextW(state.control(PickerControl::TxtPickerDetails), details.c_str());
-    describe(state, state.curve->window(), PROPID_ACC_DESCRIPTION, utf16(curve.textAlternative));
+    state.annotations.setDescription(state.curve->window(), utf16(curve.textAlternative));
     state.curve->show(std::move(curve));
     EnableWindow(state.control(PickerControl::BtnPickerTake), row != nullptr);
 }
