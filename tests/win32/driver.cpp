@@ -1469,6 +1469,21 @@ TEST_F(MainWindow, ACutResultGivesItsWholeTextToTheTooltipScreenReadersAndCopyin
 
 // ---- Carrying the converter into the ring, and copying the design
 
+// The flow of the form layer beside the window, on a window of its own
+// (tests/form/fakewindow.h) that starts as ours does: what the carry-over
+// button's tooltip says is the form layer's to word, the window's to show.
+class FlowBeside {
+public:
+    FlowBeside() : window_(U','), flow_(window_, window_, &findRing) { flow_.firstShow(U','); }
+    form::MainFormFlow &flow() { return flow_; }
+    form::fake::FakeWindow &window() { return window_; }
+    std::string carryOverToolTip() const { return toUtf8(flow_.carryOverState().toolTip); }
+
+private:
+    form::fake::FakeWindow window_;
+    form::MainFormFlow flow_;
+};
+
 TEST_F(MainWindow, TheCarryOverButtonFillsTheRingFromTheConverterAndCalculatesIt)
 {
     HWND button = control(Control::BtnCarryOver);
@@ -1476,7 +1491,10 @@ TEST_F(MainWindow, TheCarryOverButtonFillsTheRingFromTheConverterAndCalculatesIt
     EXPECT_EQ(shown(button), "В расчет кольца");
     EXPECT_EQ(Accessible(button).name(), text(button)) << "its accessible name is its caption";
     ASSERT_TRUE(IsWindowEnabled(button)) << "the defaults' results hold";
-    EXPECT_EQ(toolTip(program_, window_, button), "") << "enabled, it has nothing to explain";
+    // Enabled, it says what it carries where.
+    const std::string tip = toolTip(program_, window_, button);
+    EXPECT_EQ(tip, FlowBeside().carryOverToolTip());
+    EXPECT_EQ(tip.rfind("Перенести в расчет индуктивности L", 0), 0u) << tip;
     send(button, BM_CLICK);
     EXPECT_EQ(shown(field(Quantity::WantedInductance)), "222,222");
     EXPECT_EQ(shown(field(Quantity::Current)), "6,900");
@@ -1485,54 +1503,89 @@ TEST_F(MainWindow, TheCarryOverButtonFillsTheRingFromTheConverterAndCalculatesIt
     EXPECT_TRUE(topLevelWindows(L"#32770", kTitle, program_.pid).empty()) << "no error box";
 }
 
+// Each way the converter's results can stand in the way, in the user's
+// words as the form layer has them: out of date (calculate), an input that
+// is no number (named), Vout not below Vin or an input not above zero (said
+// which), L typed over; and enabled between them.
 TEST_F(MainWindow, TheCarryOverButtonIsDisabledAndSaysWhyWhileTheConvertersResultsDoNotHold)
 {
     HWND button = control(Control::BtnCarryOver);
     HWND wanted = field(Quantity::WantedInductance);
     const bool descriptions = descriptionsReachScreenReaders(window_, program_.pid);
     RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
-    // step | what it does | whether the button is enabled after it | what
-    // the tooltip's first line says (any reason: "")
+    FlowBeside beside;
+    form::fake::FakeWindow &mirror = beside.window();
+    form::MainFormFlow &flow = beside.flow();
+    // An input typed here and there.
+    const auto typeInput = [&](Quantity q, const wchar_t *value) {
+        setText(field(q), value);
+        mirror.type(flow, form::fieldOf(q), utf8(value).c_str());
+    };
+    const auto calculateConverter = [&](bool fails) {
+        flow.calculateConverter(U',');
+        if (!fails) {
+            calculate(Control::BtnCalcConverter);
+            return;
+        }
+        PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+        HWND box = waitTopLevel(L"#32770", kTitle, program_.pid);
+        ASSERT_NE(box, nullptr) << "the calculation fails";
+        ASSERT_TRUE(closeMessageBox(box, readMessageBox(box)));
+    };
+    // step | what it does, in the window and beside it | whether the button
+    // is enabled after it | what the tooltip's first line says | what else it tells
     struct Step {
         const char *name;
         std::function<void()> run;
         bool enabled;
-        const char *says = "";
+        const char *first;
+        const char *tells = "";
     };
     const Step steps[] = {
-        {"Vout above Vin, calculated", [&] { setText(field(Quantity::Vout), L"30"); calculate(Control::BtnCalcConverter); },
-         false, ""},
-        {"the defaults again", [&] { setText(field(Quantity::Vout), L"12"); calculate(Control::BtnCalcConverter); }, true},
-        {"L typed over", [&] { setText(field(Quantity::Inductance), L""); type(field(Quantity::Inductance), L"100"); },
+        {"Vout above Vin, calculated", [&] { typeInput(Quantity::Vout, L"30"); calculateConverter(false); }, false,
+         "Результаты L и Ipeak недействительны", "Выходное напряжение не меньше максимального входного"},
+        {"the defaults again", [&] { typeInput(Quantity::Vout, L"12"); calculateConverter(false); }, true,
+         "Перенести"},
+        {"L typed over",
+         [&] {
+             setText(field(Quantity::Inductance), L"");
+             type(field(Quantity::Inductance), L"100");
+             mirror.typeOver(flow, form::fieldOf(Quantity::Inductance), "100");
+         },
          false, "Результат L введен вручную"},
-        {"calculated", [&] { calculate(Control::BtnCalcConverter); }, true},
-        {"an input changed", [&] { setText(field(Quantity::IoutMax), L"7"); }, false,
+        {"calculated", [&] { calculateConverter(false); }, true, "Перенести"},
+        {"an input changed", [&] { typeInput(Quantity::IoutMax, L"7"); }, false,
          "Результаты L и Ipeak не пересчитаны для текущих данных"},
+        {"Vin no number, calculated", [&] { typeInput(Quantity::VinMax, L""); calculateConverter(true); }, false,
+         "Результаты L и Ipeak не пересчитаны для текущих данных", "«Максимальное входное напряжение» не число"},
+        {"f 0, calculated",
+         [&] {
+             typeInput(Quantity::VinMax, L"24");
+             typeInput(Quantity::Frequency, L"0");
+             calculateConverter(true);
+         },
+         false, "Результат L не пересчитан для текущих данных", "«Частота преобразования»"},
     };
     for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
         step.run();
-        EXPECT_EQ(IsWindowEnabled(button) != FALSE, step.enabled) << step.name;
+        ASSERT_EQ(flow.carryOverState().enabled, step.enabled) << "the form layer's state";
+        EXPECT_EQ(IsWindowEnabled(button) != FALSE, step.enabled);
         const std::string tip = toolTip(program_, window_, button);
-        if (step.enabled) {
-            EXPECT_EQ(tip, "") << step.name;
-            continue;
-        }
-        // What is wrong, then what helps, on lines of their own.
-        const std::vector<std::string> lines = linesOf(tip);
-        EXPECT_GE(lines.size(), 2u) << step.name << ": " << tip;
-        EXPECT_EQ(lines.front().rfind("Результат", 0), 0u) << step.name << ": " << tip;
-        if (*step.says) {
-            EXPECT_EQ(lines.front(), step.says) << step.name;
-        }
+        EXPECT_EQ(tip, beside.carryOverToolTip());
+        EXPECT_EQ(tip.rfind(step.first, 0), 0u) << tip;
+        EXPECT_NE(tip.find(step.tells), std::string::npos) << tip;
         // A screen reader hears it after what the button does.
         if (descriptions) {
-            EXPECT_EQ(utf8(Accessible(button).description()),
-                      std::string(form::accessibleDescription(Control::BtnCarryOver)) + "\n" + tip)
-                << step.name;
+            EXPECT_EQ(utf8(Accessible(button).description()), toUtf8(flow.carryOverState().description));
         }
+        if (step.enabled)
+            continue;
+        // What is wrong, then what helps, on lines of their own.
+        EXPECT_GE(linesOf(tip).size(), 2u) << tip;
         // A disabled button's click carries nothing.
         send(button, BM_CLICK);
-        EXPECT_EQ(shown(wanted), "220") << step.name;
+        EXPECT_EQ(shown(wanted), "220");
     }
 }
 
@@ -1666,6 +1719,121 @@ TEST_F(MainWindow, CtrlShiftCCopiesTheDesignFromAnyControl)
     }
 }
 
+// A click into a field, posted as the mouse gives it.
+void clickInto(HWND field, int x, int y)
+{
+    const LPARAM point = MAKELPARAM(x, y);
+    PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(field, WM_LBUTTONUP, 0, point);
+}
+
+// Whether a result field is drawn stale (in the disabled-text colour): the
+// colour of its strongest ink, nearer that than the text colour.
+bool drawnStale(HWND field)
+{
+    const Pixels pixels(field);
+    const COLORREF background = pixels.dominant(wholeOf(pixels));
+    auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
+               + std::abs(GetBValue(a) - GetBValue(b));
+    };
+    COLORREF strongest = background;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if (distance(pixels.at(x, y), background) > distance(strongest, background))
+                strongest = pixels.at(x, y);
+    return distance(strongest, GetSysColor(COLOR_GRAYTEXT)) < distance(strongest, GetSysColor(COLOR_WINDOWTEXT));
+}
+
+// The program's window in the foreground, for keys sent as the keyboard
+// sends them (sendKeys).
+bool toTheForeground(HWND window)
+{
+    SetForegroundWindow(window);
+    return waitFor([&] { return GetForegroundWindow() == window; }, std::chrono::seconds(5));
+}
+
+// A field focused by a click into its corner, as the mouse does it.
+bool clickFocus(HWND window, HWND field)
+{
+    clickInto(field, 2, 2);
+    return waitFor([&] { return focusOf(window) == field; }, std::chrono::seconds(5));
+}
+
+// Select all (Ctrl+A) and an undo with nothing to undo (Ctrl+Z) leave every
+// field's text as it was, and so change nothing: a result stays current
+// (not typed over), an input's group's results stay current, the
+// carry-over button stays enabled.
+TEST_F(MainWindow, SelectAllAndAnUndoOfNothingEditNothing)
+{
+    ASSERT_TRUE(toTheForeground(window_));
+    HWND inductance = field(Quantity::Inductance);
+    HWND ipeak = field(Quantity::Ipeak);
+    const std::string inductanceTip = toolTip(program_, window_, inductance);
+    const std::string ipeakTip = toolTip(program_, window_, ipeak);
+    ASSERT_EQ(linesOf(inductanceTip).front(), "222,222");
+    for (Quantity q : {Quantity::Inductance, Quantity::VinMax}) {
+        for (WORD key : {WORD('A'), WORD('Z')}) {
+            SCOPED_TRACE(std::string(nameOf(q)) + (key == 'A' ? ": Ctrl+A" : ": Ctrl+Z"));
+            HWND f = field(q);
+            const std::wstring before = text(f);
+            ASSERT_TRUE(clickFocus(window_, f));
+            sendKeys({VK_CONTROL}, key);
+            settle();
+            send(f, WM_NULL);
+            EXPECT_EQ(text(f), before);
+            if (key == 'A') {
+                EXPECT_EQ(selection(f), std::make_pair(0, static_cast<int>(before.size()))) << "all selected";
+            }
+            EXPECT_EQ(toolTip(program_, window_, inductance), inductanceTip) << "L neither typed over nor stale";
+            EXPECT_EQ(toolTip(program_, window_, ipeak), ipeakTip) << "Ipeak not stale";
+            EXPECT_FALSE(drawnStale(ipeak));
+            EXPECT_TRUE(IsWindowEnabled(control(Control::BtnCarryOver))) << "the carry-over still enabled";
+        }
+    }
+}
+
+// Shift+F10 and the menu key open a field's context menu from the
+// keyboard, at its caret (below it, within the field), an input's as a
+// result's.
+TEST_F(MainWindow, ShiftF10AndTheMenuKeyOpenAFieldsMenuAtItsCaret)
+{
+    ASSERT_TRUE(toTheForeground(window_));
+    const struct {
+        const char *name;
+        std::vector<WORD> held;
+        WORD key;
+    } keys[] = {{"Shift+F10", {VK_SHIFT}, VK_F10}, {"the menu key", {}, VK_APPS}};
+    for (Quantity q : {Quantity::Vout, Quantity::Capacitance}) {
+        for (const auto &k : keys) {
+            SCOPED_TRACE(std::string(nameOf(q)) + ": " + k.name);
+            HWND f = field(q);
+            ASSERT_TRUE(clickFocus(window_, f));
+            if (k.held.empty())
+                sendKeys({}, k.key);
+            else
+                sendKeys({k.held.front()}, k.key);
+            HWND menu = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (menu = openMenu(program_.pid)) != nullptr; }, std::chrono::seconds(5)))
+                << "the menu opens";
+            RECT at{}, rect{};
+            GetWindowRect(menu, &at);
+            GetWindowRect(f, &rect);
+            // The click put the caret before the first character, left of
+            // the field's middle (the text is centred); the menu opens below
+            // its line, not at the field's middle.
+            const int middleX = (rect.left + rect.right) / 2, middleY = (rect.top + rect.bottom) / 2;
+            EXPECT_TRUE(at.left >= rect.left && at.left < middleX - 4 && at.top > middleY && at.top <= rect.bottom)
+                << "at the caret: the menu at " << at.left << ", " << at.top << "; the field from " << rect.left
+                << ", " << rect.top << " to " << rect.right << ", " << rect.bottom;
+            sendKeys({}, VK_ESCAPE);
+            EXPECT_TRUE(waitFor([&] { return openMenu(program_.pid) == nullptr; }, std::chrono::seconds(5)))
+                << "Escape closes it";
+            EXPECT_EQ(focusOf(window_), f) << "the field keeps the focus";
+        }
+    }
+}
+
 TEST_F(MainWindow, AResultFieldsMenuCopiesTheDesignWithWhatIsStale)
 {
     setText(field(Quantity::CoreHeight), L"10");  // the ring's results no longer hold
@@ -1705,24 +1873,6 @@ TEST_F(MainWindow, EveryInputFieldTellsItsUnitAndUsualRange)
             EXPECT_EQ(utf8(accessible.description()), hint) << row.name << "'s accessible description";
         }
     }
-}
-
-// Whether a result field is drawn stale (in the disabled-text colour): the
-// colour of its strongest ink, nearer that than the text colour.
-bool drawnStale(HWND field)
-{
-    const Pixels pixels(field);
-    const COLORREF background = pixels.dominant(wholeOf(pixels));
-    auto distance = [](COLORREF a, COLORREF b) {
-        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
-               + std::abs(GetBValue(a) - GetBValue(b));
-    };
-    COLORREF strongest = background;
-    for (int y = 0; y < pixels.height(); ++y)
-        for (int x = 0; x < pixels.width(); ++x)
-            if (distance(pixels.at(x, y), background) > distance(strongest, background))
-                strongest = pixels.at(x, y);
-    return distance(strongest, GetSysColor(COLOR_GRAYTEXT)) < distance(strongest, GetSysColor(COLOR_WINDOWTEXT));
 }
 
 TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
@@ -1878,14 +2028,6 @@ TEST_F(MainWindow, AnInputNotAboveZeroWarnsOnTheResultsWritten)
 }
 
 // ---- A focused result field: drawn as it is unfocused
-
-// A click into a field, posted as the mouse gives it.
-void clickInto(HWND field, int x, int y)
-{
-    const LPARAM point = MAKELPARAM(x, y);
-    PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageW(field, WM_LBUTTONUP, 0, point);
-}
 
 // The first and last columns where two readings of one field differ;
 // {-1, -1} where they do not.
