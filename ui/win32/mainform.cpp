@@ -301,8 +301,10 @@ void TMainForm::resizeToDesign(const RECT *at)
 bool TMainForm::placeHoverToolTip(const NMHDR &header)
 {
     HWND anchor = fields_.toolAnchor(header.idFrom);
-    if (!anchor)
+    if (!anchor) {
+        unanchorToolTip(tips_.hover);
         return false;
+    }
     RECT rect{};
     GetWindowRect(anchor, &rect);
     // Clear of the tooltip the keyboard focus shows, if one does.

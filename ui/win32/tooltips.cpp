@@ -99,6 +99,13 @@ void anchorToolTip(HWND tips, const RECT &anchor, UINT dpi, HWND other)
     *reinterpret_cast<Anchor *>(data) = Anchor{true, anchor, dpi, other};
 }
 
+void unanchorToolTip(HWND tips)
+{
+    DWORD_PTR data = 0;
+    if (tips && GetWindowSubclass(tips, placeProc, kPlaceSubclass, &data) && data)
+        reinterpret_cast<Anchor *>(data)->set = false;
+}
+
 bool focusFromKeyboard(HWND field, HWND previous, bool pointing)
 {
     return !pointing && previous && previous != field && GetParent(previous) == GetParent(field);

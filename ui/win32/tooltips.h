@@ -38,6 +38,8 @@ void setToolTipsDpi(const ToolTips &tips, UINT dpi);
 // `dpi`), clear of `other` whenever that tooltip control is visible: for a
 // hover tool, at its TTN_SHOW. Does nothing while `tips` is null.
 void anchorToolTip(HWND tips, const RECT &anchor, UINT dpi, HWND other);
+// From now on `tips` stands where the control itself puts it.
+void unanchorToolTip(HWND tips);
 // Whether a field that has just got the keyboard focus got it from the
 // keyboard (Tab, a shortcut): from another control of its window (the
 // control that lost it, `previous`), not by a click (`pointing`) nor by its
