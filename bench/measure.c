@@ -17,12 +17,22 @@
  *       window, so that time cannot be taken there.
  *   measure exit CMD [ARGS...]
  *       prints "exit_ms": from exec until the program exits.
+ *   measure click X Y CMD [ARGS...]
+ *       starts CMD, waits for its window's first paint and a second more
+ *       (the work a start leaves for after it), clicks at X, Y of that
+ *       window's client area (the pointer moved there and pressed, then
+ *       released) and prints "map_ms paint_ms last_ms": from the release
+ *       until another top-level window of the program (the one the click
+ *       opens) is mapped, until its first paint, and until the last paint
+ *       into it before it has been left unpainted for QUIET_MS; then ends
+ *       the program.
  *
  * A top-level window of the program is one the window manager reparents: the
  * window manager's own frames are never reparented, so they do not count. */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -38,6 +48,7 @@
 
 #define MAX_WINDOWS 256
 #define TIMEOUT_MS 20000
+#define QUIET_MS 150
 
 static Display *dpy;
 static int damageEvent, damageError;
@@ -97,41 +108,53 @@ static int next_event(XEvent *ev, double deadline)
     return 1;
 }
 
-/* Follows new top-level windows until one of them is mapped and painted.
- * Returns its id, with the times relative to t0. */
-static Window watch_start(double t0, double *mapMs, double *paintMs)
+/* Keeps the list of top-level windows (and which of them the window manager
+ * has framed) up to date with one event. */
+static void track(const XEvent *ev)
 {
     Window root = DefaultRootWindow(dpy);
+    if (ev->type == CreateNotify && ev->xcreatewindow.parent == root && !ev->xcreatewindow.override_redirect &&
+        trackedCount < MAX_WINDOWS) {
+        Window w = ev->xcreatewindow.window;
+        XSelectInput(dpy, w, StructureNotifyMask);
+        XDamageCreate(dpy, w, XDamageReportNonEmpty);
+        tracked[trackedCount++] = w;
+    } else if (ev->type == ReparentNotify) {
+        int i = find(ev->xreparent.window);
+        if (i >= 0 && ev->xreparent.parent != root)
+            isClient[i] = 1;
+    } else if (ev->type == damageEvent + XDamageNotify) {
+        XDamageSubtract(dpy, ((XDamageNotifyEvent *)ev)->damage, None, None);
+    }
+}
+
+/* Follows top-level windows until one of them other than `ignore` is mapped
+ * and painted. Returns its id, with the times relative to t0. */
+static Window watch_window(double t0, double *mapMs, double *paintMs, Window ignore)
+{
     Window client = 0;
     *mapMs = *paintMs = -1;
     double deadline = now_ms() + TIMEOUT_MS;
     XEvent ev;
     while (*paintMs < 0 && next_event(&ev, deadline)) {
-        if (ev.type == CreateNotify && ev.xcreatewindow.parent == root && !ev.xcreatewindow.override_redirect &&
-            trackedCount < MAX_WINDOWS) {
-            Window w = ev.xcreatewindow.window;
-            XSelectInput(dpy, w, StructureNotifyMask);
-            XDamageCreate(dpy, w, XDamageReportNonEmpty);
-            tracked[trackedCount++] = w;
-        } else if (ev.type == ReparentNotify) {
-            int i = find(ev.xreparent.window);
-            if (i >= 0 && ev.xreparent.parent != root)
-                isClient[i] = 1;
-        } else if (ev.type == MapNotify) {
+        track(&ev);
+        if (ev.type == MapNotify) {
             int i = find(ev.xmap.window);
-            if (i >= 0 && isClient[i] && *mapMs < 0) {
+            if (i >= 0 && isClient[i] && *mapMs < 0 && ev.xmap.window != ignore) {
                 *mapMs = now_ms() - t0;
                 client = ev.xmap.window;
             }
         } else if (ev.type == damageEvent + XDamageNotify) {
-            XDamageNotifyEvent *d = (XDamageNotifyEvent *)&ev;
-            XDamageSubtract(dpy, d->damage, None, None);
-            if (client && d->drawable == client)
+            if (client && ((XDamageNotifyEvent *)&ev)->drawable == client)
                 *paintMs = now_ms() - t0;
         }
     }
     return client;
 }
+
+/* Follows new top-level windows until one of them is mapped and painted.
+ * Returns its id, with the times relative to t0. */
+static Window watch_start(double t0, double *mapMs, double *paintMs) { return watch_window(t0, mapMs, paintMs, 0); }
 
 static long peak_rss_kb(pid_t pid)
 {
@@ -165,8 +188,7 @@ static void settle(int ms)
     double deadline = now_ms() + ms;
     XEvent ev;
     while (next_event(&ev, deadline))
-        if (ev.type == damageEvent + XDamageNotify)
-            XDamageSubtract(dpy, ((XDamageNotifyEvent *)&ev)->damage, None, None);
+        track(&ev);
 }
 
 static void end(pid_t pid)
@@ -224,6 +246,52 @@ static int launch(char **argv)
         return 1;
     }
     printf("%.2f %.2f %ld\n", mapMs, paintMs, rss);
+    return 0;
+}
+
+static int click(int x, int y, char **argv)
+{
+    double mapMs, paintMs;
+    pid_t pid = spawn(argv);
+    Window main = watch_start(now_ms(), &mapMs, &paintMs);
+    if (!main || paintMs < 0) {
+        fprintf(stderr, "measure: %s showed no painted window\n", argv[0]);
+        end(pid);
+        return 1;
+    }
+    settle(1000);
+    int rootX, rootY;
+    Window child;
+    XTranslateCoordinates(dpy, main, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(dpy, -1, rootX, rootY, CurrentTime);
+    XSync(dpy, False);
+    settle(100);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XSync(dpy, False);
+    settle(60);
+    double t0 = now_ms();
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XFlush(dpy);
+    Window opened = watch_window(t0, &mapMs, &paintMs, main);
+    double lastMs = paintMs;
+    if (opened && paintMs >= 0) {
+        /* Its later paints, until none has come for QUIET_MS. */
+        double quiet = now_ms() + QUIET_MS, deadline = t0 + TIMEOUT_MS;
+        XEvent ev;
+        while (next_event(&ev, quiet < deadline ? quiet : deadline)) {
+            track(&ev);
+            if (ev.type == damageEvent + XDamageNotify && ((XDamageNotifyEvent *)&ev)->drawable == opened) {
+                lastMs = now_ms() - t0;
+                quiet = now_ms() + QUIET_MS;
+            }
+        }
+    }
+    end(pid);
+    if (!opened || paintMs < 0) {
+        fprintf(stderr, "measure: the click at %d, %d opened no painted window\n", x, y);
+        return 1;
+    }
+    printf("%.2f %.2f %.2f\n", mapMs, paintMs, lastMs);
     return 0;
 }
 
@@ -322,7 +390,7 @@ static int handover(char **argv, int wantActive)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: measure launch|handover|handover-exit|exit CMD [ARGS...]\n");
+        fprintf(stderr, "usage: measure launch|handover|handover-exit|exit CMD [ARGS...] | click X Y CMD [ARGS...]\n");
         return 2;
     }
     if (strcmp(argv[1], "exit") == 0)
@@ -340,6 +408,8 @@ int main(int argc, char **argv)
         return handover(argv + 2, 1);
     if (strcmp(argv[1], "handover-exit") == 0)
         return handover(argv + 2, 0);
+    if (strcmp(argv[1], "click") == 0 && argc >= 5)
+        return click(atoi(argv[2]), atoi(argv[3]), argv + 4);
     fprintf(stderr, "measure: unknown mode %s\n", argv[1]);
     return 2;
 }

@@ -11,7 +11,10 @@
 # against bench/win32exit.c (a program that ends at once) and
 # bench/win32user32exit.c (one that loads user32, calls FindWindowW and ends:
 # a second copy needs user32 to find and raise the first). All are built by
-# the same MinGW-w64 toolchain, statically.
+# the same MinGW-w64 toolchain, statically. Then the About window and the
+# picker «Подбор кольца», each opened by a click on its button in a fresh
+# copy's painted window, timed from the click until the window it opens is
+# mapped and first (and last) painted.
 # Not part of CI.
 #
 # Usage: bench/run-windows.sh [ROUNDS] [NAME=PATH.exe ...]
@@ -39,7 +42,7 @@ done
 (cd bench && x86_64-w64-mingw32-windres win32controls.rc -O coff -o "../$out/win32controls.res.o")
 x86_64-w64-mingw32-gcc -O2 -mwindows -static bench/win32controls.c "$out/win32controls.res.o" \
     -o "$out/win32controls.exe" -lcomctl32
-cc -O2 bench/measure.c -o "$out/measure" -lX11 -lXdamage -lXfixes
+cc -O2 bench/measure.c -o "$out/measure" -lX11 -lXdamage -lXfixes -lXtst
 measure=$out/measure
 
 names=(voltrane win32-floor win32-controls)
@@ -49,9 +52,15 @@ for extra in "$@"; do
     names+=("${extra%%=*}")
     exes+=("$(realpath "${extra#*=}")")
 done
-# The programs whose second start is timed: every build of Voltrane.
+# The programs whose second start and windows after a click are timed:
+# every build of Voltrane.
 handover=("${names[0]}" "${names[@]:3}")
 handover_exes=("${exes[0]}" "${exes[@]:3}")
+# The windows a click opens: the middles of their buttons in the main
+# window's client area, from form/mainformtable.h (BtnAbout at 634, 391,
+# 145 × 33; BtnPickRing at 10, 235, 94 × 31 in GrBoxInductorCalc at 471, 8).
+clicks=(about picker)
+declare -A click_at=([about]="706 407" [picker]="528 258")
 
 source scripts/lib/xsession.sh
 source scripts/lib/wine.sh
@@ -65,7 +74,7 @@ wine_setup "$work/prefix" || exit 1
 
 data="$work/data"
 mkdir -p "$data"
-echo "Measuring ${#names[@]} programs, $rounds rounds after a warm-up (interleaved)..." >&2
+echo "Measuring ${#names[@]} programs and the windows Voltrane opens, $rounds rounds after a warm-up (interleaved)..." >&2
 for round in $(seq 0 "$rounds"); do
     for i in "${!names[@]}"; do
         result=$($measure launch wine "${exes[$i]}") || { echo "${names[$i]} failed" >&2; continue; }
@@ -78,6 +87,14 @@ for round in $(seq 0 "$rounds"); do
     for floor in win32exit win32user32exit; do
         result=$($measure exit wine "$PWD/$out/$floor.exe") || { echo "$floor failed" >&2; continue; }
         [ "$round" -gt 0 ] && echo "$result" >>"$data/$floor.exit"
+    done
+    for i in "${!handover[@]}"; do
+        for window in "${clicks[@]}"; do
+            # shellcheck disable=SC2086 # the two coordinates
+            result=$($measure click ${click_at[$window]} wine "${handover_exes[$i]}") ||
+                { echo "${handover[$i]} $window failed" >&2; continue; }
+            [ "$round" -gt 0 ] && echo "$result" >>"$data/${handover[$i]}-$window.click"
+        done
     done
 done
 
@@ -120,3 +137,19 @@ if [ -s "$exit_floor" ] && [ -s "$user32_floor" ]; then
 else
     echo "(no data)"
 fi
+echo
+echo "Under Wine: click to window (ms), to its first paint, to its last paint (none after for 150 ms); min / median / max"
+printf '%-22s %-22s %-22s %-22s %s\n' window mapped "first paint" "last paint" "medians / About window"
+for name in "${handover[@]}"; do
+    ref="$data/$name-about.click"
+    for window in "${clicks[@]}"; do
+        f="$data/$name-$window.click"
+        [ -s "$f" ] || { printf '%-22s (no data)\n' "$name $window"; continue; }
+        read -r a b c < <(stats "$f" 1)
+        read -r d e g < <(stats "$f" 2)
+        read -r h k l < <(stats "$f" 3)
+        versus=""
+        [ -s "$ref" ] && versus="map $(ratio "$b" "$(median "$ref" 1)"), paint $(ratio "$e" "$(median "$ref" 2)"), last $(ratio "$k" "$(median "$ref" 3)")"
+        printf '%-22s %-22s %-22s %-22s %s\n' "$name $window" "$a / $b / $c" "$d / $e / $g" "$h / $k / $l" "$versus"
+    done
+done

@@ -2,12 +2,19 @@
 # Start-up benchmark: how fast the window appears with its results, how fast
 # a second start hands over, how much memory the program holds — side by side
 # with reference programs, interleaved, on a private Xvfb display with openbox.
-# Usage: bench/run.sh [ROUNDS]   (default 15, after one warm-up round)
-# VOLTRANE_BASELINE=/path/to/voltrane: another build's hand-over, measured in
-# the same rounds (say the last release's, to compare a change with).
+# Then the picker «Подбор кольца» and the About window, each opened by a
+# click on its button in a fresh copy's painted window: from the click
+# until the window it opens is mapped and first painted.
+# Usage: bench/run.sh [ROUNDS [start|click]]   (default 15 rounds, after one
+#   warm-up round, of both parts; `start` or `click` measures only that part)
+# VOLTRANE_BASELINE=/path/to/voltrane: another build's start, hand-over and
+# its two windows after their clicks, measured in the same rounds (say the
+# last release's, to compare a change with).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-15}
+part=${2:-all}
+case "$part" in all | start | click) ;; *) echo "usage: $0 [ROUNDS [start|click]]" >&2; exit 2 ;; esac
 
 bench/build.sh
 measure=build/bench/measure
@@ -30,11 +37,16 @@ mkdir -p "$HOME"
 
 names=(voltrane qt-floor xlib-floor xcalc galculator speedcrunch)
 commands=("build/release/app/voltrane" "build/bench/qtfloor" "build/bench/xfloor" "xcalc" "galculator" "speedcrunch")
+if [ -n "$baseline" ]; then
+    names+=(baseline)
+    commands+=("$baseline")
+fi
 data="$work/data"
 mkdir -p "$data"
 
-echo "Measuring ${#names[@]} programs, $rounds rounds after a warm-up (interleaved)..." >&2
+[ "$part" = click ] || echo "Measuring ${#names[@]} programs, $rounds rounds after a warm-up (interleaved)..." >&2
 for round in $(seq 0 "$rounds"); do
+    [ "$part" = click ] && break
     for i in "${!names[@]}"; do
         result=$($measure launch ${commands[$i]}) || { echo "${names[$i]} failed" >&2; continue; }
         [ "$round" -gt 0 ] && echo "$result" >>"$data/${names[$i]}.launch"
@@ -50,6 +62,28 @@ for round in $(seq 0 "$rounds"); do
     fi
 done
 
+# The windows a click opens: the middles of their buttons in the main
+# window's client area, from form/mainformtable.h (BtnAbout at 634, 391,
+# 145 × 33; BtnPickRing at 10, 235, 94 × 31 in GrBoxInductorCalc at 471, 8).
+clicks=(about picker)
+declare -A click_at=([about]="706 407" [picker]="528 258")
+programs=(voltrane)
+[ -z "$baseline" ] || programs+=(baseline)
+declare -A program_path=([voltrane]=build/release/app/voltrane [baseline]="$baseline")
+if [ "$part" != start ]; then
+    echo "Opening the About window and the picker by their buttons, $rounds rounds after a warm-up (interleaved)..." >&2
+    for round in $(seq 0 "$rounds"); do
+        for program in "${programs[@]}"; do
+            for window in "${clicks[@]}"; do
+                # shellcheck disable=SC2086 # the two coordinates
+                result=$($measure click ${click_at[$window]} "${program_path[$program]}") ||
+                    { echo "$program $window failed" >&2; continue; }
+                [ "$round" -gt 0 ] && echo "$result" >>"$data/$program-$window.click"
+            done
+        done
+    done
+fi
+
 # The report reads and writes its numbers with the decimal point, whatever
 # locale the programs were measured in.
 export LC_ALL=C
@@ -57,6 +91,29 @@ export LC_ALL=C
 # min median max of column $2 of file $1
 stats() { cut -d' ' -f"$2" "$1" | sort -n | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2; printf "%.1f %.1f %.1f\n", v[1], m, v[NR]}'; }
 median() { stats "$1" "$2" | cut -d' ' -f2; }
+
+if [ "$part" != start ]; then
+    echo
+    echo "Click to window (ms), to its first paint, to its last paint (none after for 150 ms); min / median / max over $rounds rounds"
+    printf '%-16s %-22s %-22s %-22s %s\n' window "mapped" "first paint" "last paint" "medians / About window"
+    for program in "${programs[@]}"; do
+        ref="$data/$program-about.click"
+        for window in "${clicks[@]}"; do
+            f="$data/$program-$window.click"
+            [ -s "$f" ] || { printf '%-16s (no data)\n' "$program $window"; continue; }
+            read -r a b c < <(stats "$f" 1)
+            read -r d e g < <(stats "$f" 2)
+            read -r h k l < <(stats "$f" 3)
+            ratio=""
+            [ -s "$ref" ] && ratio=$(awk -v m="$b" -v p="$e" -v q="$k" -v M="$(median "$ref" 1)" \
+                -v P="$(median "$ref" 2)" -v Q="$(median "$ref" 3)" \
+                'BEGIN {printf "map %.2f, paint %.2f, last %.2f", m/M, p/P, q/Q}')
+            printf '%-16s %-22s %-22s %-22s %s\n' "$program $window" "$a / $b / $c" "$d / $e / $g" "$h / $k / $l" \
+                "$ratio"
+        done
+    done
+    [ "$part" = click ] && exit 0
+fi
 
 ref_map=$(median "$data/qt-floor.launch" 1)
 ref_paint=$(median "$data/qt-floor.launch" 2)

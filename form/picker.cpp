@@ -505,6 +505,28 @@ RingTake ringTake(const Ring &ring, char32_t separator)
     return take;
 }
 
+std::u32string pickerSortItem(PickerColumn column, const PickerSort &current)
+{
+    std::u32string item = u("Сортировать по «") + u(pickerColumn(column).header) + U'»';
+    if (current.column == column)
+        item += current.descending ? U" ▼" : U" ▲";
+    return item;
+}
+
+std::u32string pickerHeaderTooltip(PickerColumn column)
+{
+    return u(pickerColumn(column).header) + U'\n' + u(kPickerHeaderSortHint);
+}
+
+std::u32string pickerListDescription(const RingPicker &picker)
+{
+    std::u32string said = u(pickerAccessibleDescription(PickerControl::LvPickerRings)) + u(kPickerListSortHint);
+    const std::u32string empty = picker.emptyText();
+    if (!empty.empty())
+        said += U'\n' + empty;
+    return said;
+}
+
 std::u32string takeConfirmation(const PickerRow &row)
 {
     if (row.works)

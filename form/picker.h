@@ -160,6 +160,28 @@ private:
     const Ring *selected_ = nullptr;
 };
 
+// ---- The list's sort in words -------------------------------------------------------
+
+// Both windows sort the list by a header click and, from the keyboard, by
+// the list's context menu (the menu key, Shift+F10): its first item goes back
+// to the default ranking, then one item per column in the columns' order.
+constexpr char kPickerSortRankingItem[] = "Исходный порядок: подходящие, от меньшего объема";
+// The item that sorts by a column, «Сортировать по «Витков»», with « ▲» or
+// « ▼» after it while the list is sorted by that column ascending or
+// descending.
+std::u32string pickerSortItem(PickerColumn column, const PickerSort &current);
+// How a header sorts, told in its tooltip under its caption.
+constexpr char kPickerHeaderSortHint[] =
+    "Щелчок — сортировка по столбцу, еще щелчок — в обратном порядке; с клавиатуры — контекстное меню списка "
+    "(Shift+F10)";
+// A header's tooltip: its caption, then kPickerHeaderSortHint on a line of its own.
+std::u32string pickerHeaderTooltip(PickerColumn column);
+// What the list's description adds to pickerAccessibleDescription: its keyboard sort.
+constexpr char kPickerListSortHint[] = "; Shift+F10 — сортировка по столбцу";
+// The list's whole description for assistive technology: what it lists, the
+// keyboard's sort, and while the list is empty, on a line of its own, why.
+std::u32string pickerListDescription(const RingPicker &picker);
+
 // ---- Taking a ring -------------------------------------------------------------
 
 // What taking a ring writes into the ring group: D1, D2, h of the bare core

@@ -118,27 +118,47 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
             points.push_back({span, atZero});
         }
     }
+    const double atCurrent = powder ? inductanceAt(row, request.current) : atZero;
+    const bool hasOutput = request.carried && request.carried->iout > 0 && request.carried->iout <= span;
+    const double atOutput = !hasOutput ? 0 : powder ? inductanceAt(row, request.carried->iout) : atZero;
     double highest = std::max(wanted, atZero);
     for (const Point &p : points)
         highest = std::max(highest, p.inductance);
+    // The axis holds the whole curve unless it starts more than
+    // kCurveTopShare times above the highest of the wanted L and the marks'
+    // (a powder wound with far more turns than its permeability left at I
+    // can use): then it ends there, and the curve enters from the top.
+    highest = std::min(highest, kCurveTopShare * std::max({wanted, atCurrent, atOutput}));
     curve.current = niceAxis(span, "I, А", sep);
     curve.inductance = niceAxis(highest * 1.05, "L, мкГн", sep);
     const auto unit = [&curve](double current, double inductance) {
         return UnitPoint{current / curve.current.high, inductance / curve.inductance.high};
     };
-    for (const Point &p : points)
-        curve.line.push_back(unit(p.current, p.inductance));
+    // L falls with the current: only a start can be above the axis. Where
+    // the curve crosses the top is found by halving the step it crosses in.
+    const double top = curve.inductance.high;
+    std::size_t first = 0;
+    while (first < points.size() && points[first].inductance > top)
+        ++first;
+    if (first > 0 && first < points.size()) {
+        double low = points[first - 1].current, high = points[first].current;
+        for (int halving = 0; halving < 60; ++halving) {
+            const double middle = (low + high) / 2;
+            (inductanceAt(row, middle) > top ? low : high) = middle;
+        }
+        curve.line.push_back(unit(high, top));
+    }
+    for (std::size_t k = first; k < points.size(); ++k)
+        curve.line.push_back(unit(points[k].current, points[k].inductance));
     curve.wantedY = wanted / curve.inductance.high;
     curve.wantedLabel = equals("L") + trimmedNumber(wanted, 6, sep) + kNoBreak + u("мкГн");
 
     const auto mark = [&](double current, double inductance, std::u32string label) {
         return CurveMark{current, inductance, unit(current, inductance), std::move(label)};
     };
-    const double atCurrent = powder ? inductanceAt(row, request.current) : atZero;
     curve.design = mark(request.current, atCurrent, equals("I") + amperes(request.current, sep));
-    if (request.carried && request.carried->iout > 0 && request.carried->iout <= span)
-        curve.output = mark(request.carried->iout, powder ? inductanceAt(row, request.carried->iout) : atZero,
-                            equals("Iout") + amperes(request.carried->iout, sep));
+    if (hasOutput)
+        curve.output = mark(request.carried->iout, atOutput, equals("Iout") + amperes(request.carried->iout, sep));
     if (limit)
         curve.limit = mark(*limit, atZero, u("80 % Bsat: ") + amperes(*limit, sep));
 
@@ -193,18 +213,243 @@ std::u32string pickerDetails(const PickerRow *row, const RingCurve &curve, const
     return said + U'\n' + curve.textAlternative;
 }
 
+std::vector<std::u32string> wrappedLines(const std::u32string &text, int width, const MeasureText &measure,
+                                         int pixelSize)
+{
+    const auto fits = [&](const std::u32string &t) { return measure(t, pixelSize) <= width; };
+    std::vector<std::u32string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        // One paragraph at a time: a line break in the text is kept.
+        const std::size_t end = std::min(text.find(U'\n', start), text.size());
+        std::u32string line;
+        bool any = false;
+        std::size_t at = start;
+        while (at < end) {
+            const std::size_t space = std::min(text.find(U' ', at), end);
+            const std::u32string word = text.substr(at, space - at);
+            at = space + 1;
+            if (word.empty())
+                continue;
+            any = true;
+            const std::u32string joined = line.empty() ? word : line + U' ' + word;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.empty())
+                lines.push_back(std::move(line));
+            line.clear();
+            if (fits(word)) {
+                line = word;
+                continue;
+            }
+            for (char32_t c : word) {
+                if (!line.empty() && !fits(line + c))
+                    lines.push_back(std::move(line)), line.clear();
+                line += c;
+            }
+        }
+        if (!line.empty() || !any)
+            lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool segmentCrosses(PixelPoint a, PixelPoint b, const Rect &box)
+{
+    // Liang–Barsky: the part of the segment within each of the box's four
+    // half-planes, narrowed to what lies within all of them.
+    const double ax = a.x, ay = a.y, dx = b.x - a.x, dy = b.y - a.y;
+    double enter = 0, leave = 1;
+    const auto within = [&](double p, double q) {
+        if (p == 0)
+            return q >= 0;
+        const double r = q / p;
+        if (p < 0) {
+            if (r > leave)
+                return false;
+            enter = std::max(enter, r);
+        } else {
+            if (r < enter)
+                return false;
+            leave = std::min(leave, r);
+        }
+        return true;
+    };
+    const double left = box.left, top = box.top, right = box.right() - 1, bottom = box.bottom() - 1;
+    return box.width > 0 && box.height > 0 && within(-dx, ax - left) && within(dx, right - ax) &&
+           within(-dy, ay - top) && within(dy, bottom - ay);
+}
+
+namespace {
+
+bool boxesOverlap(const Rect &a, const Rect &b)
+{
+    return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
+}
+
+// The distance from a point to a box (0 inside it).
+double distanceTo(PixelPoint p, const Rect &box)
+{
+    const double dx = std::max({0, box.left - p.x, p.x - (box.right() - 1)});
+    const double dy = std::max({0, box.top - p.y, p.y - (box.bottom() - 1)});
+    return std::hypot(dx, dy);
+}
+
+// Where the labels inside the plot may go and what they must keep clear of:
+// the marks' dots, the curve and the wanted L's line. A place's cost is its
+// distance from where the label belongs plus a weight for each thing it
+// covers, far above any distance for a dot or the curve; covering another
+// label weighs more than anything else.
+class LabelPlacer {
+public:
+    LabelPlacer(const Rect &region, const Size &area, const std::vector<PixelPoint> &curve, PixelPoint wantedFrom,
+                PixelPoint wantedTo, int radius)
+        : region_(region), area_(area), curve_(curve), wantedFrom_(wantedFrom), wantedTo_(wantedTo), radius_(radius)
+    {
+    }
+
+    void addDot(PixelPoint at) { dots_.push_back(at); }
+    // A text placed before the labels (an axis's title) that none may cover.
+    void addFixed(const Rect &box) { fixed_.push_back(box); }
+
+    // The box moved into the region (into the area where the region is too small).
+    Rect inside(Rect box) const
+    {
+        const auto into = [](int start, int length, int low, int span) {
+            return length <= span ? std::max(low, std::min(start, low + span - length)) : low;
+        };
+        const bool fits = box.width <= region_.width && box.height <= region_.height;
+        const Rect &room = fits ? region_ : Rect{0, 0, area_.width, area_.height};
+        box.left = into(box.left, box.width, room.left, room.width);
+        box.top = into(box.top, box.height, room.top, room.height);
+        return box;
+    }
+
+    // What a box covers of the dots, the curve and the wanted L's line, as a
+    // cost. `wantedWeight`: the cost of covering the wanted L's line.
+    double covered(const Rect &box, double wantedWeight) const
+    {
+        double cost = 0;
+        for (const Rect &text : fixed_)
+            cost += boxesOverlap(box, text) ? kLabelWeight : 0;
+        for (const PixelPoint &dot : dots_)
+            cost += distanceTo(dot, box) <= radius_ ? kDotWeight : 0;
+        // The curve is drawn two pixels wide.
+        const Rect wide{box.left - 1, box.top - 1, box.width + 2, box.height + 2};
+        for (std::size_t i = 1; i < curve_.size(); ++i) {
+            if (segmentCrosses(curve_[i - 1], curve_[i], wide)) {
+                cost += kCurveWeight;
+                break;
+            }
+        }
+        if (segmentCrosses(wantedFrom_, wantedTo_, box))
+            cost += wantedWeight;
+        return cost;
+    }
+
+    static constexpr double kLabelWeight = 1e9;
+    static constexpr double kDotWeight = 1e7;
+    static constexpr double kCurveWeight = 1e5;
+
+private:
+    Rect region_;
+    Size area_;
+    const std::vector<PixelPoint> &curve_;
+    PixelPoint wantedFrom_, wantedTo_;
+    int radius_;
+    std::vector<PixelPoint> dots_;
+    std::vector<Rect> fixed_;
+};
+
+// A place a label may take, with its cost apart from the other labels.
+struct LabelPlace {
+    Rect box;
+    double cost;
+    // The shortest way from what the label names (a dot, its line) to the box.
+    PixelPoint from, to;
+};
+
+// The point of a box nearest to a point.
+PixelPoint nearestOf(const Rect &box, PixelPoint p)
+{
+    return PixelPoint{std::max(box.left, std::min(p.x, box.right() - 1)),
+                      std::max(box.top, std::min(p.y, box.bottom() - 1))};
+}
+
+// One place per label, from each label's places: the labels are placed one
+// after another, each at its cheapest place given those before it, in every
+// order of the labels; the order whose places cost least in all wins (the
+// first such order on a tie). Labels keep `apart` pixels between them; a
+// label between another and what that one names costs `between`.
+std::vector<Rect> choosePlaces(const std::vector<std::vector<LabelPlace>> &places, int apart, double between)
+{
+    const auto grown = [apart](const Rect &r) {
+        return Rect{r.left - apart, r.top - apart, r.width + 2 * apart, r.height + 2 * apart};
+    };
+    const auto blocks = [](const LabelPlace &a, const LabelPlace &b) {
+        return segmentCrosses(a.from, a.to, b.box) || segmentCrosses(b.from, b.to, a.box);
+    };
+    std::vector<std::size_t> order(places.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::vector<const LabelPlace *> best(places.size()), chosen(places.size());
+    double bestCost = 0;
+    bool any = false;
+    do {
+        double total = 0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            double cheapest = 0;
+            const LabelPlace *pick = nullptr;
+            for (const LabelPlace &option : places[order[k]]) {
+                double cost = option.cost;
+                for (std::size_t j = 0; j < k; ++j) {
+                    const LabelPlace &placed = *chosen[order[j]];
+                    cost += boxesOverlap(option.box, grown(placed.box)) ? LabelPlacer::kLabelWeight : 0;
+                    cost += blocks(option, placed) ? between : 0;
+                }
+                if (!pick || cost < cheapest)
+                    cheapest = cost, pick = &option;
+            }
+            chosen[order[k]] = pick;
+            total += cheapest;
+        }
+        if (!any || total < bestCost)
+            bestCost = total, best = chosen, any = true;
+    } while (std::next_permutation(order.begin(), order.end()));
+    std::vector<Rect> boxes;
+    for (const LabelPlace *place : best)
+        boxes.push_back(place ? place->box : Rect{});
+    return boxes;
+}
+
+}  // namespace
+
 CurveLayout layOutCurve(const RingCurve &curve, Size area, int dpi, const MeasureText &measure, int pixelSize,
                         int lineHeight)
 {
     CurveLayout layout;
     const int pad = scaled(4, dpi);
     const int tick = scaled(4, dpi);
+    const int gap = std::max(1, scaled(2, dpi));
+    layout.markRadius = scaled(4, dpi);
     const auto width = [&](const std::u32string &text) { return measure(text, pixelSize); };
     const auto clamp = [](int value, int low, int high) { return std::max(low, std::min(value, high)); };
     if (curve.empty) {
+        const std::vector<std::u32string> lines =
+            wrappedLines(curve.emptyText, std::max(1, area.width - 2 * pad), measure, pixelSize);
+        const int block = static_cast<int>(lines.size()) * lineHeight;
+        const int top = std::max(0, (area.height - block) / 2);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int w = width(lines[i]);
+            layout.emptyLines.push_back(
+                PlacedText{lines[i], {std::max(0, (area.width - w) / 2), top + static_cast<int>(i) * lineHeight}});
+        }
         const int w = width(curve.emptyText);
-        layout.emptyText = PlacedText{curve.emptyText, {clamp((area.width - w) / 2, 0, std::max(0, area.width - w)),
-                                                        clamp((area.height - lineHeight) / 2, 0, area.height)}};
+        layout.emptyText =
+            PlacedText{curve.emptyText, {clamp((area.width - w) / 2, 0, std::max(0, area.width - w)), top}};
         layout.plot = Rect{0, 0, 0, 0};
         return layout;
     }
@@ -213,7 +458,8 @@ CurveLayout layOutCurve(const RingCurve &curve, Size area, int dpi, const Measur
         labelsWide = std::max(labelsWide, width(t.label));
     const int lastLabel = curve.current.ticks.empty() ? 0 : width(curve.current.ticks.back().label);
     const int left = pad + labelsWide + pad + tick;
-    const int top = lineHeight + pad;
+    // The top tick label, centred on the plot's top, clear of the L axis's title.
+    const int top = lineHeight + gap + (lineHeight + 1) / 2;
     const int right = area.width - pad - (lastLabel + 1) / 2;
     const int bottom = area.height - (tick + 2 * lineHeight + pad);
     layout.plot = Rect{left, top, std::max(1, right - left), std::max(1, bottom - top)};
@@ -250,43 +496,90 @@ CurveLayout layOutCurve(const RingCurve &curve, Size area, int dpi, const Measur
     const PixelPoint wantedLeft = at({0, curve.wantedY});
     layout.wantedFrom = wantedLeft;
     layout.wantedTo = PixelPoint{plot.right() - 1, wantedLeft.y};
-    const int wantedWidth = width(curve.wantedLabel);
-    layout.wantedLabel = PlacedText{
-        curve.wantedLabel,
-        {clamp(plot.right() - wantedWidth - pad, plot.left, std::max(plot.left, area.width - wantedWidth)),
-         clamp(wantedLeft.y - lineHeight - 1, 0, std::max(0, area.height - lineHeight))}};
 
-    // The marks' labels below their points, moved down a line while one
-    // would cover another label placed before it.
-    std::vector<Rect> taken{Rect{layout.wantedLabel.at.x, layout.wantedLabel.at.y, wantedWidth, lineHeight}};
-    const auto overlaps = [](const Rect &a, const Rect &b) {
-        return a.left < b.right() && b.left < a.right() && a.top < b.bottom() && b.top < a.bottom();
-    };
-    const auto place = [&](const CurveMark &m) {
-        CurveLayout::Mark placed;
-        placed.at = at(m.at);
-        const int w = width(m.label);
-        int x = placed.at.x + pad;
-        if (x + w > plot.right())
-            x = placed.at.x - pad - w;
-        x = clamp(x, 0, std::max(0, area.width - w));
-        const int lowest = std::max(plot.top, plot.bottom() - lineHeight);
-        int y = clamp(placed.at.y + pad, plot.top, lowest);
-        for (int tries = 0; tries < 4; ++tries) {
-            const Rect box{x, y, w, lineHeight};
-            if (std::none_of(taken.begin(), taken.end(), [&](const Rect &r) { return overlaps(box, r); }))
-                break;
-            y = y + lineHeight > lowest ? std::max(plot.top, y - 2 * lineHeight) : y + lineHeight;
-        }
-        taken.push_back(Rect{x, y, w, lineHeight});
-        placed.label = PlacedText{m.label, {x, y}};
-        layout.marks.push_back(std::move(placed));
-    };
-    place(curve.design);
+    // The labels right of the L axis and above the I axis, clear of both by
+    // a pixel, up to the area's top and right edges; clear of the L axis's
+    // title, which may reach past the axis.
+    const Rect region{plot.left + 2, 0, std::max(0, area.width - plot.left - 2),
+                      std::max(0, plot.top + plot.height - 2)};
+    LabelPlacer placer(region, area, layout.line, layout.wantedFrom, layout.wantedTo, layout.markRadius);
+    placer.addFixed(Rect{layout.inductanceTitle.at.x - gap, layout.inductanceTitle.at.y,
+                         width(curve.inductance.title) + 2 * gap, lineHeight + gap});
+    std::vector<const CurveMark *> marks{&curve.design};
     if (curve.output)
-        place(*curve.output);
+        marks.push_back(&*curve.output);
     if (curve.limit)
-        place(*curve.limit);
+        marks.push_back(&*curve.limit);
+    for (const CurveMark *m : marks) {
+        layout.marks.push_back(CurveLayout::Mark{at(m->at), PlacedText{m->label, {}}});
+        placer.addDot(layout.marks.back().at);
+    }
+    // A distance's cost grows faster than the distance: one label far off
+    // costs more than two a little further than they might be.
+    const auto away = [lineHeight](double pixels) { return pixels + pixels * pixels / (0.5 * lineHeight); };
+    const int step = std::max(1, lineHeight / 4);
+    const int reach = 3 * lineHeight;  // the farthest a label is looked for from its place
+    std::vector<std::vector<LabelPlace>> places;
+
+    // Each mark's label at a side or corner of its dot, or further out in
+    // that direction: below and to the right first. Covering the wanted L's
+    // line costs as much as two and a half lines' distance.
+    const double markOnWanted = 2.5 * lineHeight;
+    for (const CurveLayout::Mark &mark : layout.marks) {
+        const int w = width(mark.label.text), h = lineHeight;
+        const PixelPoint p = mark.at;
+        const int side = layout.markRadius + gap;
+        const int corner = static_cast<int>(std::ceil(side * 0.71));
+        static constexpr int kDirections[][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        std::vector<LabelPlace> options;
+        for (int d = 0; d < 8; ++d) {
+            const int ux = kDirections[d][0], uy = kDirections[d][1];
+            const int near = ux != 0 && uy != 0 ? corner : side;
+            for (int out = 0; out * step <= reach; ++out) {
+                const int offset = near + out * step;
+                const int x = ux > 0 ? p.x + offset : ux < 0 ? p.x - offset - w : p.x - w / 2;
+                const int y = uy > 0 ? p.y + offset : uy < 0 ? p.y - offset - h : p.y - h / 2;
+                const Rect box = placer.inside(Rect{x, y, w, h});
+                options.push_back(
+                    LabelPlace{box,
+                               placer.covered(box, markOnWanted) +
+                                   away(std::max(0.0, distanceTo(p, box) - layout.markRadius)) + 0.01 * d,
+                               p, nearestOf(box, p)});
+            }
+        }
+        places.push_back(std::move(options));
+    }
+
+    // The wanted L's label just above or below its line, the right end
+    // first, then along it to the left (a pixel along costing a hundredth
+    // of one away from it), then further off it, where a distance costs
+    // half a mark's: the line runs the plot's width, its label is its own
+    // anywhere along it, a mark's only beside its dot.
+    {
+        const int w = width(curve.wantedLabel), h = lineHeight;
+        const int lineY = layout.wantedFrom.y;
+        const int rightmost = layout.wantedTo.x + 1 - w;  // ending where the line ends
+        const int along = std::max(1, w / 8);
+        std::vector<LabelPlace> options;
+        for (int out = 0; out * step <= 2 * lineHeight; ++out) {
+            for (int x = rightmost, n = 0; n == 0 || x >= region.left; x -= along, ++n) {
+                for (int below = 0; below < 2; ++below) {
+                    const int y = below ? lineY + gap + out * step : lineY - gap - h + 1 - out * step;
+                    const Rect box = placer.inside(Rect{x, y, w, h});
+                    const PixelPoint onLine{box.left + box.width / 2, lineY};
+                    const double cost = placer.covered(box, LabelPlacer::kCurveWeight) + 0.5 * away(out * step) +
+                                        0.01 * (rightmost - box.left) + 0.1 * below;
+                    options.push_back(LabelPlace{box, cost, onLine, nearestOf(box, onLine)});
+                }
+            }
+        }
+        places.push_back(std::move(options));
+    }
+
+    const std::vector<Rect> chosen = choosePlaces(places, gap, 2.0 * lineHeight);
+    for (std::size_t i = 0; i < layout.marks.size(); ++i)
+        layout.marks[i].label.at = PixelPoint{chosen[i].left, chosen[i].top};
+    layout.wantedLabel = PlacedText{curve.wantedLabel, {chosen.back().left, chosen.back().top}};
     return layout;
 }
 

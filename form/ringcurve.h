@@ -22,6 +22,9 @@ namespace voltrane::form {
 constexpr double kCurveCurrentSpan = 1.5;
 // Points of a powder's curve (evenly spaced in current, both ends included).
 constexpr int kCurvePoints = 61;
+// The L axis ends at most this many times above the highest of the wanted L
+// and the marked points' L; a curve that starts higher enters from the top.
+constexpr double kCurveTopShare = 4;
 
 // A point in the unit box: x from 0 (left) to 1 (right), y from 0 (bottom)
 // to 1 (top).
@@ -63,8 +66,9 @@ struct RingCurve {
     std::u32string emptyText;
     CurveAxis current;     // x: I (А)
     CurveAxis inductance;  // y: L (мкГн)
-    // L against I, left to right; a ferrite's ends at its limit current
-    // when that lies within the span.
+    // L against I, left to right, within the unit box; a ferrite's ends at
+    // its limit current when that lies within the span; a powder's that
+    // starts above the L axis's end begins where it crosses it.
     std::vector<UnitPoint> line;
     // The wanted L as a horizontal line at this height, and its label.
     double wantedY = 0;
@@ -109,7 +113,16 @@ struct PixelTick {
 // The curve laid out in an area of `area` pixels: the plot's frame (axes on
 // its left and bottom edges), the polyline, the wanted L's line, the marks
 // and every text placed so that none leaves the area. Lines are in pixels
-// from the area's left top corner.
+// from the area's left top corner. A text's box is its left top corner, its
+// measured width and the line's height.
+//
+// The marks' labels and the wanted L's go right of the L axis and above the
+// I axis (up to the area's top and right edges), each beside its mark
+// (touching the dot's side or corner, or as near as room allows) or just
+// above or below the wanted L's line, wherever it covers no other label or
+// title, no dot, not the curve, the axes or (a mark's label) the wanted L's
+// line; where nothing near is free, the place that covers the least, never
+// another label while any place is left that covers none.
 struct CurveLayout {
     Rect plot;
     std::vector<PixelPoint> line;
@@ -122,7 +135,15 @@ struct CurveLayout {
         PlacedText label;
     };
     std::vector<Mark> marks;  // the design point, then Iout, then the limit, as present
+    // The dot a mark is drawn as: a disc of this radius around `at`, its
+    // outline included, which the labels keep clear of.
+    int markRadius = 0;
+    // An empty curve's text whole, at the left top of its lines (for a
+    // window that wraps it itself), and the same text broken into the lines
+    // that fit the area's width (at words; a word wider than that at its
+    // characters), each line centred, the lines together in the middle.
     std::optional<PlacedText> emptyText;
+    std::vector<PlacedText> emptyLines;
 };
 
 // `measure`: a text's width at a pixel size; `pixelSize`: the font's size and
@@ -134,5 +155,15 @@ CurveLayout layOutCurve(const RingCurve &curve, Size area, int dpi, const Measur
 // a power of ten, 3 to 7 ticks, the last at or above high; the axis ends at
 // the last tick. Labels with `separator`.
 CurveAxis niceAxis(double high, const char *title, char32_t separator);
+
+// `text` broken into lines no wider than `width` as `measure` measures them
+// at `pixelSize`: at spaces (never at a no-break space), the spaces at a
+// break dropped; a word wider than `width` alone is broken at its
+// characters. No line is empty unless the text is.
+std::vector<std::u32string> wrappedLines(const std::u32string &text, int width, const MeasureText &measure,
+                                         int pixelSize);
+
+// Whether the segment from `a` to `b` (pixel to pixel) passes through any of the box's pixels.
+bool segmentCrosses(PixelPoint a, PixelPoint b, const Rect &box);
 
 }  // namespace voltrane::form

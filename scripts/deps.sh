@@ -21,7 +21,7 @@ windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-po
               binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 fonts-wine googletest xvfb openbox x11-utils
               xdotool x11-apps wixl msitools python3 imagemagick)
 
-bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev)
+bench_pkgs=(x11-apps galculator speedcrunch libx11-dev libxdamage-dev libxfixes-dev libxtst-dev)
 
 # The programs the tests and the scripts of each set call, as PROGRAM:PACKAGE
 # (PACKAGE: what this script installs for it): what `check` looks for. A
@@ -86,7 +86,7 @@ case "${1:-test}" in
     bench) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
     screenshot) pkgs=("${build_pkgs[@]}" "${test_pkgs[@]}" imagemagick) ;;
     windows) pkgs=("${windows_pkgs[@]}") ;;
-    bench-windows) pkgs=("${windows_pkgs[@]}" gcc libx11-dev libxdamage-dev libxfixes-dev) ;;
+    bench-windows) pkgs=("${windows_pkgs[@]}" gcc libx11-dev libxdamage-dev libxfixes-dev libxtst-dev) ;;
     *) echo "usage: $0 [run|test|bench|screenshot|windows|bench-windows]" >&2; exit 2 ;;
 esac
 

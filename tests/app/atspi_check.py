@@ -359,6 +359,9 @@ def main():
         tables = [n for n in descendants(picker) if n.getRole() in (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE,
                                                                     pyatspi.ROLE_TREE)]
         check(len(tables) == 1 and tables[0].name == "Кольца", f"one list named «Кольца»: {[t.name for t in tables]}")
+        # The rings are judged just after the picker's first paint: their
+        # curve is told a moment after the window appears.
+        wait_for(lambda: any("витков" in c.description for c in by_role(picker, pyatspi.ROLE_CHART)) or None)
         charts = by_role(picker, pyatspi.ROLE_CHART)
         check(len(charts) == 1 and "витков" in charts[0].description,
               f"the curve is a chart told in words: {[c.description for c in charts]}")
@@ -378,9 +381,9 @@ def main():
                 closed = wait_for(lambda: all(w is None or w.name != "Подбор кольца" for w in app) or None)
                 check(closed is True, "«Выбрать» closes the picker")
                 got = wait_for(lambda: (lambda t: t if t == ["39,88", "24,13", "14,48", "60"] else None)(
-                    [text_of(field(l)) for l in ("D1, мм", "D2, мм", "h, мм", "u")]))
+                    [text_of(field(l)) for l in ("D1, мм", "D2, мм", "h, мм", mu_name)]))
                 check(got is not None, "the ring taken: D1, D2, h, μ are "
-                      f"{[text_of(field(l)) for l in ('D1, мм', 'D2, мм', 'h, мм', 'u')]}")
+                      f"{[text_of(field(l)) for l in ('D1, мм', 'D2, мм', 'h, мм', mu_name)]}")
         else:
             subprocess.run(["xdotool", "key", "Escape"], check=True)
 

@@ -9,6 +9,8 @@
 //                                  another pings the owner every 10 ms until
 //                                  a second after; prints "answered A of COUNT"
 //                                  and "slowest ping P ms"
+#include "tests/common/activatecall.h"
+
 #include <dbus/dbus.h>
 
 #include <algorithm>
@@ -45,26 +47,6 @@ std::string pathOf(const char *name)
     return path;
 }
 
-DBusMessage *activateCall(const char *name, const std::string &startupId)
-{
-    const std::string path = pathOf(name);
-    DBusMessage *call = dbus_message_new_method_call(name, path.c_str(), "org.freedesktop.Application", "Activate");
-    DBusMessageIter args, dict, entry, variant;
-    dbus_message_iter_init_append(call, &args);
-    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    if (!startupId.empty()) {
-        const char *key = "desktop-startup-id";
-        const char *value = startupId.c_str();
-        dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, DBUS_TYPE_STRING_AS_STRING, &variant);
-        dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
-        dbus_message_iter_close_container(&entry, &variant);
-        dbus_message_iter_close_container(&dict, &entry);
-    }
-    dbus_message_iter_close_container(&args, &dict);
-    return call;
-}
 
 int activate(const char *name, const char *id)
 {
@@ -72,7 +54,7 @@ int activate(const char *name, const char *id)
     if (startupId.rfind("bytes:", 0) == 0)
         startupId = std::string(std::strtoul(id + 6, nullptr, 10), 'x');
     DBusConnection *c = connect();
-    DBusMessage *call = activateCall(name, startupId);
+    DBusMessage *call = activateCall(name, pathOf(name).c_str(), startupId);
     DBusError error;
     dbus_error_init(&error);
     DBusMessage *reply = dbus_connection_send_with_reply_and_block(c, call, 30000, &error);
@@ -111,7 +93,7 @@ int flood(const char *name, long count, long spreadMs)
             dbus_message_unref(m);
         }
     };
-    DBusMessage *call = activateCall(name, "flood_TIME1");
+    DBusMessage *call = activateCall(name, pathOf(name).c_str(), "flood_TIME1");
     const auto start = Clock::now();
     for (long i = 0; i < count; ++i) {
         DBusMessage *copy = dbus_message_copy(call);

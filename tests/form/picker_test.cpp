@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -489,6 +490,41 @@ TEST(Picker, SortsByAnyColumnStablyBothWays)
     EXPECT_EQ(partNumbers(picker), ranked);
 }
 
+
+TEST(Picker, TheSortIsToldInTheSameWordsInBothWindows)
+{
+    // The sort menu's items: the current column marked with its direction.
+    struct Case {
+        PickerColumn column;
+        PickerSort current;
+        const char *item;
+    };
+    const Case cases[] = {
+        {PickerColumn::Turns, {}, "Сортировать по «Витков»"},
+        {PickerColumn::Turns, {PickerColumn::Turns, false}, "Сортировать по «Витков» ▲"},
+        {PickerColumn::Turns, {PickerColumn::Turns, true}, "Сортировать по «Витков» ▼"},
+        {PickerColumn::PartNumber, {PickerColumn::Turns, true}, "Сортировать по «Обозначение»"},
+        {PickerColumn::CoreLoss, {PickerColumn::CoreLoss, false}, "Сортировать по «P сердечника, мВт» ▲"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(s(pickerSortItem(c.column, c.current)), c.item);
+    EXPECT_STREQ(kPickerSortRankingItem, "Исходный порядок: подходящие, от меньшего объема");
+
+    // A header's tooltip: its caption, then how to sort, from the keyboard too.
+    const std::string tooltip = s(pickerHeaderTooltip(PickerColumn::FluxOrLeft));
+    EXPECT_EQ(tooltip.substr(0, tooltip.find('\n')), "B при I, Тл / μ осталось, %");
+    EXPECT_NE(tooltip.find("\nЩелчок — сортировка по столбцу"), std::string::npos) << tooltip;
+    EXPECT_NE(tooltip.find("(Shift+F10)"), std::string::npos) << tooltip;
+
+    // The list's description: what it lists and its keyboard sort; while
+    // the list is empty, why, on a line of its own.
+    RingPicker picker(defaultRequest(true));
+    const std::string listed = s(pickerListDescription(picker));
+    EXPECT_EQ(listed, std::string(pickerAccessibleDescription(PickerControl::LvPickerRings)) +
+                          "; Shift+F10 — сортировка по столбцу");
+    picker.setFilter(U"такого кольца нет");
+    EXPECT_EQ(s(pickerListDescription(picker)), listed + "\n" + s(picker.emptyText()));
+}
 // ---- The curve -------------------------------------------------------------------------------
 
 TEST(Picker, RussianPlurals)
@@ -667,6 +703,279 @@ TEST(RingCurve, LaidOutInsideItsArea)
     const CurveLayout none = layOutCurve(noCurve(), Size{260, 180}, 96, measure, 13, 16);
     ASSERT_TRUE(none.emptyText.has_value());
     EXPECT_TRUE(none.line.empty());
+}
+
+// What is wrong with a curve's layout, as the eye would see it, each found
+// by its own geometry: texts over each other or outside the area; a mark's
+// or the wanted L's label over the curve, over a dot or an axis; a mark's
+// label more than `markReach` lines' height from its dot, the wanted L's
+// more than `wantedReach` from its line or past its ends.
+struct LayoutFaults {
+    std::vector<std::string> overlapping, outside, onCurve, onDot, onAxis, far;
+    bool none() const
+    {
+        return overlapping.empty() && outside.empty() && onCurve.empty() && onDot.empty() && onAxis.empty() &&
+               far.empty();
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const LayoutFaults &f)
+{
+    const auto list = [&out](const char *what, const std::vector<std::string> &texts) {
+        for (const std::string &t : texts)
+            out << what << ": " << t << "; ";
+    };
+    list("overlapping", f.overlapping);
+    list("outside", f.outside);
+    list("on the curve", f.onCurve);
+    list("on a dot", f.onDot);
+    list("on an axis", f.onAxis);
+    list("far", f.far);
+    return out;
+}
+
+struct LayoutCheck {
+    Size area;
+    MeasureText measure;
+    int pixelSize, line;
+    double markReach, wantedReach;  // in lines
+};
+
+LayoutFaults faultsOf(const CurveLayout &layout, const LayoutCheck &check)
+{
+    LayoutFaults faults;
+    const int line = check.line;
+    const auto box = [&](const PlacedText &t) {
+        return Rect{t.at.x, t.at.y, check.measure(t.text, check.pixelSize), line};
+    };
+    std::vector<const PlacedText *> texts{&layout.currentTitle, &layout.inductanceTitle};
+    for (const PixelTick &t : layout.currentTicks)
+        texts.push_back(&t.label);
+    for (const PixelTick &t : layout.inductanceTicks)
+        texts.push_back(&t.label);
+    std::vector<const PlacedText *> labels{&layout.wantedLabel};
+    for (const CurveLayout::Mark &m : layout.marks)
+        labels.push_back(&m.label);
+    texts.insert(texts.end(), labels.begin(), labels.end());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const Rect b = box(*texts[i]);
+        if (b.left < 0 || b.top < 0 || b.right() > check.area.width || b.bottom() > check.area.height)
+            faults.outside.push_back(s(texts[i]->text));
+        for (std::size_t j = 0; j < i; ++j)
+            if (overlap(b, box(*texts[j])))
+                faults.overlapping.push_back(s(texts[j]->text) + " and " + s(texts[i]->text));
+    }
+    // A point within a box's pixels.
+    const auto within = [](double x, double y, const Rect &b) {
+        return x + 0.5 >= b.left && x + 0.5 <= b.right() && y + 0.5 >= b.top && y + 0.5 <= b.bottom();
+    };
+    const auto gapTo = [](PixelPoint p, const Rect &b) {
+        const double dx = std::max({0.0, double(b.left - p.x), double(p.x - (b.right() - 1))});
+        const double dy = std::max({0.0, double(b.top - p.y), double(p.y - (b.bottom() - 1))});
+        return std::hypot(dx, dy);
+    };
+    const int axisRow = layout.plot.top + layout.plot.height - 1;
+    for (const PlacedText *label : labels) {
+        const Rect b = box(*label);
+        // The curve walked in quarter pixels.
+        bool crossed = false;
+        for (std::size_t i = 1; i < layout.line.size() && !crossed; ++i) {
+            const PixelPoint a = layout.line[i - 1], c = layout.line[i];
+            const int steps = 4 * (std::abs(c.x - a.x) + std::abs(c.y - a.y)) + 1;
+            for (int k = 0; k <= steps && !crossed; ++k)
+                crossed = within(a.x + (c.x - a.x) * double(k) / steps, a.y + (c.y - a.y) * double(k) / steps, b);
+        }
+        if (crossed)
+            faults.onCurve.push_back(s(label->text));
+        for (const CurveLayout::Mark &m : layout.marks)
+            if (gapTo(m.at, b) <= layout.markRadius)
+                faults.onDot.push_back(s(label->text) + " on the dot of " + s(m.label.text));
+        if (b.left <= layout.plot.left || b.bottom() > axisRow)
+            faults.onAxis.push_back(s(label->text));
+    }
+    for (const CurveLayout::Mark &m : layout.marks) {
+        const double gap = gapTo(m.at, box(m.label)) - layout.markRadius;
+        if (gap > check.markReach * line)
+            faults.far.push_back(s(m.label.text) + " " + std::to_string(gap) + " px from its dot");
+    }
+    const Rect wanted = box(layout.wantedLabel);
+    const int fromLine = std::max(wanted.top - layout.wantedFrom.y, layout.wantedFrom.y - (wanted.bottom() - 1));
+    if (fromLine > check.wantedReach * line || wanted.right() > layout.wantedTo.x + 1 ||
+        wanted.left < layout.wantedFrom.x)
+        faults.far.push_back(s(layout.wantedLabel.text) + " " + std::to_string(fromLine) + " px from its line");
+    return faults;
+}
+
+// Texts about as wide as the picker's font draws them, and somewhat narrower.
+const MeasureText kWideMeasure = [](const std::u32string &text, int pixelSize) {
+    return static_cast<int>(text.size()) * pixelSize * 6 / 10;
+};
+const MeasureText kNarrowMeasure = [](const std::u32string &text, int pixelSize) {
+    return static_cast<int>(text.size()) * pixelSize / 2;
+};
+
+TEST(RingCurve, LabelsBesideTheirMarksClearOfTheCurveAndEachOther)
+{
+    // The default converter carried: I and Iout within a few pixels of each
+    // other and of the wanted L's line, the curve just above it.
+    RingPicker picker(defaultRequest(true));
+    for (const char *part : {"0059586A2", "0077083A7"}) {
+        const PickerRow *row = rowOf(picker, part);
+        ASSERT_NE(row, nullptr);
+        const RingCurve curve = ringCurve(*row, picker.request());
+        for (int dpi : {96, 120, 144}) {
+            for (const MeasureText &measure : {kWideMeasure, kNarrowMeasure}) {
+                const LayoutCheck check{{scaled(260, dpi), scaled(180, dpi)}, measure, scaled(13, dpi),
+                                        scaled(16, dpi), 1, 2};
+                const CurveLayout layout = layOutCurve(curve, check.area, dpi, measure, check.pixelSize, check.line);
+                ASSERT_EQ(layout.marks.size(), 2u);  // I and Iout
+                EXPECT_EQ(layout.markRadius, scaled(4, dpi));
+                const LayoutFaults faults = faultsOf(layout, check);
+                EXPECT_TRUE(faults.none()) << part << " at " << dpi << ": " << faults;
+            }
+        }
+    }
+}
+
+TEST(RingCurve, EveryRingsLabelsStayApartAndNearWhatTheyName)
+{
+    // Every ring with a curve, for designs of every kind: the carried
+    // default, high L at a small current, low L at a large one, one no ring
+    // holds (curves that start far above the axis's end).
+    struct Design {
+        double l, i;
+    };
+    for (const Design &d :
+         {Design{0, 0}, Design{10e-3, 0.1}, Design{2e-6, 40}, Design{330e-6, 3}, Design{222.222e-6, 50}}) {
+        PickerRequest request = d.l == 0 ? defaultRequest(true) : PickerRequest{};
+        if (d.l != 0) {
+            request.inductance = d.l;
+            request.current = d.i;
+        }
+        RingPicker picker(request);
+        std::size_t drawn = 0;
+        for (const PickerRow &row : picker.judged()) {
+            const RingCurve curve = ringCurve(row, request);
+            if (curve.empty)
+                continue;
+            ++drawn;
+            for (int dpi : {96, 144}) {
+                const LayoutCheck check{{scaled(260, dpi), scaled(180, dpi)}, kWideMeasure, scaled(13, dpi),
+                                        scaled(16, dpi), 2, 3};
+                const LayoutFaults faults =
+                    faultsOf(layOutCurve(curve, check.area, dpi, kWideMeasure, check.pixelSize, check.line), check);
+                EXPECT_TRUE(faults.none()) << row.ring->partNumber << " for " << d.l << " H at " << d.i << " A, "
+                                           << dpi << " dpi: " << faults;
+            }
+        }
+        EXPECT_GT(drawn, 500u);
+    }
+}
+
+TEST(RingCurve, ACurveStartingFarAboveTheMarksEntersFromTheTop)
+{
+    // At 50 А a powder needs so many turns that its L at zero current is
+    // far above the wanted L: the axis ends at most kCurveTopShare times
+    // above the marks, and the curve begins where it crosses that end.
+    PickerRequest request;
+    request.inductance = 222.222e-6;
+    request.current = 50;
+    RingPicker picker(request);
+    const PickerRow *kool = rowOf(picker, "0077083A7");
+    ASSERT_NE(kool, nullptr);
+    const RingCurve curve = ringCurve(*kool, request);
+    ASSERT_FALSE(curve.empty);
+    const double atZero = kool->design.factor * kool->design.turns * kool->design.turns * 1e6;
+    ASSERT_GT(atZero, 10 * kCurveTopShare * 222.222);
+    EXPECT_LE(curve.inductance.high, 1.05 * kCurveTopShare * std::max(222.222, curve.design.inductance) * 2);
+    EXPECT_GE(curve.inductance.high, curve.design.inductance);
+    EXPECT_DOUBLE_EQ(curve.line.front().y, 1);
+    EXPECT_GT(curve.line.front().x, 0);
+    for (const UnitPoint &p : curve.line) {
+        EXPECT_LE(p.y, 1);
+        EXPECT_GE(p.y, 0);
+    }
+    // The L at the curve's first point is the axis's end, to the fit.
+    const double current = curve.line.front().x * curve.current.high;
+    const double field = kool->design.turns * current / kool->design.path;
+    EXPECT_NEAR(atZero * permeabilityLeft(*kool->ring->material, field) / curve.inductance.high, 1, 1e-9);
+    // The words still give L at zero current.
+    EXPECT_NE(s(curve.textAlternative).find("без тока"), std::string::npos);
+}
+
+TEST(RingCurve, AnEmptyCurvesTextIsWrappedIntoTheArea)
+{
+    for (int dpi : {96, 144}) {
+        for (const Size area : {Size{scaled(260, dpi), scaled(180, dpi)}, Size{scaled(120, dpi), scaled(180, dpi)}}) {
+            const int pixelSize = scaled(13, dpi), line = scaled(16, dpi);
+            const RingCurve empty = noCurve();
+            const CurveLayout layout = layOutCurve(empty, area, dpi, kWideMeasure, pixelSize, line);
+            ASSERT_TRUE(layout.emptyText.has_value());
+            EXPECT_EQ(layout.emptyText->text, empty.emptyText);
+            ASSERT_GE(layout.emptyLines.size(), 2u) << area.width;
+            std::u32string joined;
+            for (std::size_t i = 0; i < layout.emptyLines.size(); ++i) {
+                const PlacedText &l = layout.emptyLines[i];
+                const int w = kWideMeasure(l.text, pixelSize);
+                EXPECT_LE(w, area.width) << s(l.text);
+                EXPECT_GE(l.at.x, 0);
+                EXPECT_LE(std::abs(l.at.x - (area.width - l.at.x - w)), 1) << "centred: " << s(l.text);
+                EXPECT_GE(l.at.y, 0);
+                EXPECT_LE(l.at.y + line, area.height);
+                if (i > 0) {
+                    EXPECT_EQ(l.at.y, layout.emptyLines[i - 1].at.y + line);
+                }
+                joined += (i > 0 ? U" " : U"") + l.text;
+            }
+            EXPECT_EQ(joined, empty.emptyText);
+            // The lines together in the middle.
+            const int above = layout.emptyLines.front().at.y;
+            const int below = area.height - (layout.emptyLines.back().at.y + line);
+            EXPECT_LE(std::abs(above - below), 1);
+        }
+    }
+}
+
+TEST(RingCurve, WrappedLinesAndSegmentsAcrossBoxes)
+{
+    // One pixel per character.
+    const MeasureText chars = [](const std::u32string &text, int) { return static_cast<int>(text.size()); };
+    struct Wrap {
+        std::u32string text;
+        int width;
+        std::vector<std::u32string> lines;
+    };
+    const Wrap wraps[] = {
+        {U"a bb ccc", 5, {U"a bb", U"ccc"}},
+        {U"a bb ccc", 8, {U"a bb ccc"}},
+        {U"a  bb", 2, {U"a", U"bb"}},
+        {U"L\u00A0= 222,222\u00A0мкГн", 6, {U"L\u00A0=", U"222,22", U"2\u00A0мкГн"}},
+        {U"abcdefgh ij", 3, {U"abc", U"def", U"gh", U"ij"}},
+        {U"ab\ncd", 10, {U"ab", U"cd"}},
+        {U"", 10, {U""}},
+    };
+    for (const Wrap &w : wraps)
+        EXPECT_EQ(wrappedLines(w.text, w.width, chars, 13), w.lines) << s(w.text) << " in " << w.width;
+
+    struct Cross {
+        PixelPoint a, b;
+        bool crosses;
+    };
+    const Rect box{10, 10, 5, 5};  // pixels 10 to 14 each way
+    const Cross crosses[] = {
+        {{0, 12}, {20, 12}, true},   // straight through
+        {{0, 0}, {20, 20}, true},    // a diagonal through its corners
+        {{0, 9}, {20, 9}, false},    // a row above it
+        {{14, 0}, {14, 30}, true},   // its last column
+        {{15, 0}, {15, 30}, false},  // the column after it
+        {{0, 28}, {28, 0}, true},    // through its right bottom pixel
+        {{0, 29}, {29, 0}, false},   // just past it
+        {{12, 12}, {12, 12}, true},  // a point inside it
+        {{0, 0}, {9, 9}, false},     // ending short of it
+    };
+    for (const Cross &c : crosses)
+        EXPECT_EQ(segmentCrosses(c.a, c.b, box), c.crosses)
+            << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
 }
 
 // ---- Taking a ring ------------------------------------------------------------------------------

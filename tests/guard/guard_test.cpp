@@ -5,6 +5,7 @@
 #include "guard/busconnection.h"
 #include "guard/instanceguard.h"
 #include "identity/identity.h"
+#include "tests/common/activatecall.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -366,12 +367,7 @@ void GuardTest::activate_fromACallerThatHasLeft_isIgnored()
     {
         Connection gone = rawConnection();
         const std::string path = voltrane::guard::objectPathOf(kName);
-        DBusMessage *call =
-            dbus_message_new_method_call(kName, path.c_str(), "org.freedesktop.Application", "Activate");
-        DBusMessageIter args, dict;
-        dbus_message_iter_init_append(call, &args);
-        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-        dbus_message_iter_close_container(&args, &dict);
+        DBusMessage *call = activateCall(kName, path.c_str());
         dbus_connection_send(gone.get(), call, nullptr);
         dbus_connection_flush(gone.get());
         dbus_message_unref(call);
@@ -456,19 +452,8 @@ void GuardTest::activateFlood_isAnsweredWithOneBringToFrontPerInterval()
     const std::string path = voltrane::guard::objectPathOf(kName);
     const auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalls; ++i) {
-        DBusMessage *call = dbus_message_new_method_call(kName, path.c_str(), "org.freedesktop.Application", "Activate");
-        DBusMessageIter args, dict, entry, variant;
-        dbus_message_iter_init_append(call, &args);
-        dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
         const std::string id = "flood-" + std::to_string(i) + "_TIME1";
-        const char *key = "desktop-startup-id", *value = id.c_str();
-        dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, DBUS_TYPE_STRING_AS_STRING, &variant);
-        dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
-        dbus_message_iter_close_container(&entry, &variant);
-        dbus_message_iter_close_container(&dict, &entry);
-        dbus_message_iter_close_container(&args, &dict);
+        DBusMessage *call = activateCall(kName, path.c_str(), id);
         dbus_connection_send(flood.get(), call, nullptr);
         dbus_message_unref(call);
     }
@@ -506,12 +491,7 @@ void GuardTest::closing_givesTheNameUpThenRefusesActivate()
     // The connection stays open while the copy ends: a call still reaches it.
     const std::string unique = dbus_bus_get_unique_name(first.bus->connection);
     Connection caller = rawConnection();
-    DBusMessage *call = dbus_message_new_method_call(unique.c_str(), voltrane::guard::objectPathOf(kName).c_str(),
-                                                     "org.freedesktop.Application", "Activate");
-    DBusMessageIter args, dict;
-    dbus_message_iter_init_append(call, &args);
-    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    dbus_message_iter_close_container(&args, &dict);
+    DBusMessage *call = activateCall(unique.c_str(), voltrane::guard::objectPathOf(kName).c_str());
     const std::string error = whileServing([&] {
         DBusError e;
         dbus_error_init(&e);
@@ -646,11 +626,7 @@ void GuardTest::ownActivate_isIgnored()
     // As a start sends one along with its request for the name, before it
     // knows the name is its own.
     const std::string path = voltrane::guard::objectPathOf(kName);
-    DBusMessage *call = dbus_message_new_method_call(kName, path.c_str(), "org.freedesktop.Application", "Activate");
-    DBusMessageIter args, dict;
-    dbus_message_iter_init_append(call, &args);
-    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    dbus_message_iter_close_container(&args, &dict);
+    DBusMessage *call = activateCall(kName, path.c_str());
     dbus_connection_send(first.bus->connection, call, nullptr);
     dbus_message_unref(call);
     QTest::qWait(3 * static_cast<int>(voltrane::guard::kActivateInterval.count()));

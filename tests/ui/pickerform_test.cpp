@@ -116,6 +116,8 @@ bool withPicker(TMainForm &window, ModalCatcher &catcher, const std::function<vo
         }
         shown = true;
         activate(*picker);
+        // The rings, judged by the window itself after its first paint.
+        QTRY_VERIFY(picker->judged());
         work(*picker);
     };
     QTest::mouseClick(button(window, "BtnPickRing"), Qt::LeftButton);
@@ -180,6 +182,7 @@ class PickerFormTest : public QObject {
 
 private slots:
     void opensOverTheMainWindowForTheCarriedDesign();
+    void judgesTheRingsJustAfterItsFirstPaint();
     void filterAndTakeFillTheRingAndCalculateIt_data();
     void filterAndTakeFillTheRingAndCalculateIt();
     void leavingChangesNothing_data();
@@ -267,6 +270,53 @@ void PickerFormTest::opensOverTheMainWindowForTheCarriedDesign()
     QCOMPARE(partNumbers.front(), QStringLiteral("0059586A2"));
     QCOMPARE(status, expectedStatus);
     QCOMPARE(allFields(window), before);
+}
+
+void PickerFormTest::judgesTheRingsJustAfterItsFirstPaint()
+{
+    TMainForm window([] { return U','; });
+    showAndSettle(window);
+    form::PickerRequest request;
+    request.inductance = 222.222e-6;
+    request.current = 6.9;
+    const auto unjudged = [](TPickerForm &picker) {
+        // Its controls, and nothing in the list, the status line or the
+        // curve, nothing to take.
+        QVERIFY(!picker.judged());
+        QCOMPARE(list(picker)->model()->rowCount(), 0);
+        QVERIFY(list(picker)->emptyText().isEmpty());
+        QCOMPARE(control<QLabel>(picker, PickerControl::LblPickerStatus)->text(), QString());
+        const form::RingCurve &curve = picker.findChild<CurveWidget *>()->curve();
+        QVERIFY(curve.empty && curve.emptyText.empty());
+        QVERIFY(!control(picker, PickerControl::BtnPickerTake)->isEnabled());
+    };
+    const auto judged = [](TPickerForm &picker) {
+        QVERIFY(picker.judged());
+        QVERIFY(picker.picker().rowCount() > 0);
+        QCOMPARE(list(picker)->model()->rowCount(), static_cast<int>(picker.picker().rowCount()));
+        QCOMPARE(list(picker)->currentIndex().row(), 0);
+        QCOMPARE(control<QLabel>(picker, PickerControl::LblPickerStatus)->accessibleName(),
+                 qt(picker.picker().statusText()));
+        QVERIFY(!picker.findChild<CurveWidget *>()->curve().empty);
+        QVERIFY(control(picker, PickerControl::BtnPickerTake)->isEnabled());
+    };
+    {
+        // Shown: first painted so, then the rings judged by themselves.
+        TPickerForm picker(request, &window);
+        unjudged(picker);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QTRY_VERIFY(picker.judged());
+        judged(picker);
+        picker.close();
+    }
+    {
+        // Asked for before any paint: judged there and then.
+        TPickerForm picker(request, &window);
+        unjudged(picker);
+        QVERIFY(picker.picker().rowCount() > 0);
+        judged(picker);
+    }
 }
 
 void PickerFormTest::filterAndTakeFillTheRingAndCalculateIt_data()
@@ -758,10 +808,35 @@ void PickerFormTest::curveIsDrawnWhereItsLayoutSays()
         QVERIFY(near(pixel(laid.plot.left + laid.plot.width / 3, laid.plot.top + laid.plot.height - 1), text) ||
                 near(pixel(laid.plot.left + laid.plot.width / 3, laid.plot.top + laid.plot.height), text));
 
-        // No row: the curve says why, in dark ink on the background.
+        // Each mark a dot in the text colour; its label, the wanted L's and
+        // every other text inside the curve's area as the font measures
+        // them, none over another.
+        for (const form::CurveLayout::Mark &mark : laid.marks)
+            QVERIFY(near(pixel(mark.at.x, mark.at.y), text));
+        const QFontMetrics metrics = curve->fontMetrics();
+        const auto box = [&](const form::PlacedText &placed) {
+            return QRect(placed.at.x, placed.at.y, metrics.horizontalAdvance(qt(placed.text)), metrics.height());
+        };
+        std::vector<QRect> boxes{box(laid.wantedLabel), box(laid.currentTitle), box(laid.inductanceTitle)};
+        for (const form::CurveLayout::Mark &mark : laid.marks)
+            boxes.push_back(box(mark.label));
+        for (const auto *ticks : {&laid.currentTicks, &laid.inductanceTicks})
+            for (const form::PixelTick &tick : *ticks)
+                boxes.push_back(box(tick.label));
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            QVERIFY(curve->rect().contains(boxes[i]));
+            for (std::size_t j = 0; j < i; ++j)
+                QVERIFY(!boxes[i].intersects(boxes[j]));
+        }
+
+        // No row: the curve says why, in dark ink on the background, on
+        // lines as wide as the area holds.
         control<QLineEdit>(picker, PickerControl::EdtPickerFilter)->setText(QStringLiteral("такого кольца нет"));
         QVERIFY(curve->curve().empty);
         QVERIFY(curve->layout().emptyText.has_value());
+        QVERIFY(curve->layout().emptyLines.size() >= 2);
+        for (const form::PlacedText &line : curve->layout().emptyLines)
+            QVERIFY(curve->rect().contains(box(line)));
         const QImage empty = curve->grab().toImage().convertToFormat(QImage::Format_RGB32);
         int dark = 0;
         for (int y = 0; y < empty.height(); ++y)

@@ -66,8 +66,7 @@ void CurveWidget::paintEvent(QPaintEvent *event)
     const QPalette &colours = palette();
     painter.fillRect(rect(), colours.color(QPalette::Base));
     painter.setFont(font());
-    const QFontMetrics metrics = fontMetrics();
-    const int ascent = metrics.ascent();
+    const int ascent = fontMetrics().ascent();
     const auto drawText = [&](const form::PlacedText &placed) {
         painter.drawText(QPoint(placed.at.x, placed.at.y + ascent), qtText(placed.text));
     };
@@ -76,12 +75,9 @@ void CurveWidget::paintEvent(QPaintEvent *event)
     const QPen textPen(colours.color(QPalette::Text), 0);
     painter.setPen(textPen);
     if (laid.emptyText) {
-        // A sentence longer than the area is wrapped rather than cut.
-        const QString text = qtText(laid.emptyText->text);
-        if (metrics.horizontalAdvance(text) <= width())
-            drawText(*laid.emptyText);
-        else
-            painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, text);
+        // Its lines as the layout broke them to the area's width.
+        for (const form::PlacedText &line : laid.emptyLines)
+            drawText(line);
         return;
     }
 
@@ -115,7 +111,9 @@ void CurveWidget::paintEvent(QPaintEvent *event)
     }
 
     // The marked points: a dot on the curve, its label beside it.
-    const qreal radius = 3.5;
+    // The layout's radius includes the outline, half a pixel each side of
+    // the disc's edge.
+    const qreal radius = laid.markRadius - 0.5;
     for (const form::CurveLayout::Mark &mark : laid.marks) {
         painter.setPen(QPen(colours.color(QPalette::Base), 1));
         painter.setBrush(colours.color(QPalette::Text));

@@ -37,15 +37,6 @@ namespace {
 QString qtText(const std::u32string &text) { return QString::fromStdU32String(text); }
 QString qtText(const char *utf8) { return QString::fromUtf8(utf8); }
 
-// How the list is sorted from the keyboard: its context menu, which a header
-// click's tooltip and the list's description tell of.
-constexpr char kSortMenuDefault[] = "Исходный порядок: подходящие, от меньшего объема";
-constexpr char kSortMenuColumn[] = "Сортировать по «%1»";
-constexpr char kSortHint[] =
-    "Щелчок — сортировка по столбцу, еще щелчок — в обратном порядке; с клавиатуры — контекстное меню списка "
-    "(Shift+F10)";
-constexpr char kListSortHint[] = "; Shift+F10 — сортировка по столбцу";
-
 Qt::Alignment qtAlignment(form::Align align)
 {
     return (align == form::Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -77,8 +68,15 @@ int widestCell(const QTreeView &view, const form::RingPicker &picker, PickerColu
 
 // ---- The model -------------------------------------------------------------------
 
-PickerModel::PickerModel(const form::RingPicker &picker, QObject *parent) : QAbstractTableModel(parent), picker_(picker)
+PickerModel::PickerModel(const form::RingPicker *picker, QObject *parent) : QAbstractTableModel(parent), picker_(picker)
 {
+}
+
+void PickerModel::setPicker(const form::RingPicker *picker)
+{
+    beginResetModel();
+    picker_ = picker;
+    endResetModel();
 }
 
 void PickerModel::reform()
@@ -89,7 +87,7 @@ void PickerModel::reform()
 
 int PickerModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(picker_.rowCount());
+    return parent.isValid() || !picker_ ? 0 : static_cast<int>(picker_->rowCount());
 }
 
 int PickerModel::columnCount(const QModelIndex &parent) const
@@ -101,7 +99,7 @@ QVariant PickerModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    const form::PickerRow &row = picker_.row(static_cast<std::size_t>(index.row()));
+    const form::PickerRow &row = picker_->row(static_cast<std::size_t>(index.row()));
     const auto column = static_cast<PickerColumn>(index.column());
     switch (role) {
     case Qt::DisplayRole:
@@ -127,7 +125,7 @@ QVariant PickerModel::headerData(int section, Qt::Orientation orientation, int r
     case Qt::DisplayRole:
         return qtText(column.header);
     case Qt::ToolTipRole:
-        return qtText(column.header) + QLatin1Char('\n') + qtText(kSortHint);
+        return qtText(form::pickerHeaderTooltip(column.id));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(qtAlignment(column.align));
     default:
@@ -215,7 +213,7 @@ void RingList::paintEvent(QPaintEvent *event)
 TPickerForm::TPickerForm(const form::PickerRequest &request, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      picker_(request)
+      request_(request)
 {
     setObjectName(QStringLiteral("PickerForm"));
     setWindowTitle(qtText(form::kPickerCaption));
@@ -243,8 +241,53 @@ TPickerForm::TPickerForm(const form::PickerRequest &request, QWidget *parent)
     resize(designed.width, designed.height);
     placeControls();
 
-    reform();
+    // Until the rings are judged: nothing to take, nothing to draw.
+    curve_->setCurve(form::RingCurve{});
+    control(PickerControl::BtnPickerTake)->setEnabled(false);
     control(order.front())->setFocus();
+}
+
+void TPickerForm::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // After the window's first paint has reached the screen (the children
+    // are painted after this, then flushed in one), the rings.
+    if (!picker_ && !judgePosted_) {
+        judgePosted_ = true;
+        QMetaObject::invokeMethod(this, &TPickerForm::judge, Qt::QueuedConnection);
+    }
+}
+
+void TPickerForm::judge()
+{
+    if (picker_)
+        return;
+    picker_.emplace(request_);
+    model_->setPicker(&*picker_);
+    for (const form::PickerColumnRow &column : form::pickerColumns()) {
+        const int section = static_cast<int>(column.id);
+        // The design's width, or the header's whole caption or the column's
+        // widest text where wider.
+        list_->header()->resizeSection(section, std::max({column.width, list_->header()->sectionSizeHint(section),
+                                                          widestCell(*list_, *picker_, column.id)}));
+    }
+    reform();
+    // Laid out now, so that the rows and the scroll bars they need are
+    // painted together.
+    list_->doItemsLayout();
+}
+
+form::RingPicker &TPickerForm::judgedPicker()
+{
+    judge();
+    return *picker_;
+}
+
+const form::RingPicker &TPickerForm::picker() const
+{
+    // Judging only brings forward what the window does right after its
+    // first paint anyway.
+    return const_cast<TPickerForm *>(this)->judgedPicker();
 }
 
 QWidget *TPickerForm::createControl(const PickerControlRow &row)
@@ -258,7 +301,7 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
     case PickerControlKind::Edit: {
         auto *edit = new QLineEdit(this);
         connect(edit, &QLineEdit::textChanged, this, [this](const QString &filter) {
-            picker_.setFilter(filter.toStdU32String());
+            judgedPicker().setFilter(filter.toStdU32String());
             reform();
         });
         // The arrows and pages move in the list while the filter is typed.
@@ -271,7 +314,7 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
         for (const char *caption : form::kPickerKindCaptions)
             choice->addItem(qtText(caption));
         connect(choice, &QComboBox::currentIndexChanged, this, [this](int index) {
-            picker_.setKind(static_cast<form::PickerKind>(index));
+            judgedPicker().setKind(static_cast<form::PickerKind>(index));
             reform();
         });
         widget = choice;
@@ -280,7 +323,7 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
     case PickerControlKind::CheckBox: {
         auto *check = new QCheckBox(text, this);
         connect(check, &QCheckBox::toggled, this, [this](bool on) {
-            picker_.setShowAll(on);
+            judgedPicker().setShowAll(on);
             reform();
         });
         widget = check;
@@ -288,21 +331,16 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
     }
     case PickerControlKind::List: {
         list_ = new RingList(this);
-        model_ = new PickerModel(picker_, list_);
+        model_ = new PickerModel(nullptr, list_);
         list_->setModel(model_);
-        for (const form::PickerColumnRow &column : form::pickerColumns()) {
-            const int section = static_cast<int>(column.id);
-            // The design's width, or the header's whole caption or the
-            // column's widest text where wider.
-            list_->header()->resizeSection(section, std::max({column.width, list_->header()->sectionSizeHint(section),
-                                                              widestCell(*list_, picker_, column.id)}));
-        }
+        for (const form::PickerColumnRow &column : form::pickerColumns())
+            list_->header()->resizeSection(static_cast<int>(column.id), column.width);
         connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex &current) {
                     if (selecting_)
                         return;
                     if (current.isValid()) {
-                        picker_.select(static_cast<std::size_t>(current.row()));
+                        judgedPicker().select(static_cast<std::size_t>(current.row()));
                         if (current.column() != 0) {
                             // The row's first cell holds the focus: it reads the whole row.
                             selecting_ = true;
@@ -398,15 +436,11 @@ void TPickerForm::reform()
 {
     model_->reform();
     selectInView();
-    const form::PickerSort &sort = picker_.sort();
+    const form::PickerSort &sort = picker_->sort();
     list_->header()->setSortIndicator(sort.column ? static_cast<int>(*sort.column) : -1,
                                       sort.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    const QString empty = qtText(picker_.emptyText());
-    list_->setEmptyText(empty);
-    QString description = qtText(form::pickerAccessibleDescription(PickerControl::LvPickerRings)) + qtText(kListSortHint);
-    if (!empty.isEmpty())
-        description += QLatin1Char('\n') + empty;
-    list_->setAccessibleDescription(description);
+    list_->setEmptyText(qtText(picker_->emptyText()));
+    list_->setAccessibleDescription(qtText(form::pickerListDescription(*picker_)));
     showStatus();
     showSelection();
 }
@@ -415,7 +449,7 @@ void TPickerForm::selectInView()
 {
     selecting_ = true;
     QItemSelectionModel *selection = list_->selectionModel();
-    if (const std::optional<std::size_t> index = picker_.selected()) {
+    if (const std::optional<std::size_t> index = picker_->selected()) {
         const QModelIndex at = model_->index(static_cast<int>(*index), 0);
         selection->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         list_->scrollTo(at);
@@ -427,10 +461,10 @@ void TPickerForm::selectInView()
 
 void TPickerForm::showSelection()
 {
-    const form::PickerRow *row = picker_.selectedRow();
-    form::RingCurve curve = row ? form::ringCurve(*row, picker_.request()) : form::noCurve();
+    const form::PickerRow *row = picker_->selectedRow();
+    form::RingCurve curve = row ? form::ringCurve(*row, picker_->request()) : form::noCurve();
     static_cast<QPlainTextEdit *>(control(PickerControl::TxtPickerDetails))
-        ->setPlainText(qtText(form::pickerDetails(row, curve, picker_.request())));
+        ->setPlainText(qtText(form::pickerDetails(row, curve, picker_->request())));
     curve_->setCurve(std::move(curve));
     control(PickerControl::BtnPickerTake)->setEnabled(row != nullptr);
 }
@@ -438,7 +472,7 @@ void TPickerForm::showSelection()
 void TPickerForm::showStatus()
 {
     auto *status = static_cast<QLabel *>(control(PickerControl::LblPickerStatus));
-    const QString text = qtText(picker_.statusText());
+    const QString text = picker_ ? qtText(picker_->statusText()) : QString();
     status->setAccessibleName(text);
     const QRect designed =
         qtRect(form::pickerControlRect(PickerControl::LblPickerStatus, form::Size{width(), height()}, kDesignDpi));
@@ -472,7 +506,7 @@ void TPickerForm::sortByColumn(int column)
 {
     if (column < 0 || column >= static_cast<int>(form::kPickerColumnCount))
         return;
-    picker_.sortByColumn(static_cast<PickerColumn>(column));
+    judgedPicker().sortByColumn(static_cast<PickerColumn>(column));
     reform();
 }
 
@@ -481,24 +515,20 @@ void TPickerForm::showSortMenu(const QPoint &globalPos)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("MnuPickerSort"));
     auto *group = new QActionGroup(&menu);
-    const form::PickerSort &sort = picker_.sort();
-    QAction *ranking = menu.addAction(qtText(kSortMenuDefault));
+    const form::PickerSort &sort = judgedPicker().sort();
+    QAction *ranking = menu.addAction(qtText(form::kPickerSortRankingItem));
     ranking->setCheckable(true);
     ranking->setChecked(!sort.column);
     ranking->setActionGroup(group);
     connect(ranking, &QAction::triggered, this, [this] {
-        picker_.setSort(form::PickerSort{});
+        picker_->setSort(form::PickerSort{});
         reform();
     });
     menu.addSeparator();
     for (const form::PickerColumnRow &column : form::pickerColumns()) {
-        QString text = qtText(kSortMenuColumn).arg(qtText(column.header));
-        const bool current = sort.column == column.id;
-        if (current)
-            text += sort.descending ? QStringLiteral(" ▼") : QStringLiteral(" ▲");
-        QAction *action = menu.addAction(text);
+        QAction *action = menu.addAction(qtText(form::pickerSortItem(column.id, sort)));
         action->setCheckable(true);
-        action->setChecked(current);
+        action->setChecked(sort.column == column.id);
         action->setActionGroup(group);
         connect(action, &QAction::triggered, this, [this, id = column.id] { sortByColumn(static_cast<int>(id)); });
     }
@@ -507,7 +537,7 @@ void TPickerForm::showSortMenu(const QPoint &globalPos)
 
 void TPickerForm::BtnPickerTakeClick()
 {
-    const form::PickerRow *row = picker_.selectedRow();
+    const form::PickerRow *row = judgedPicker().selectedRow();
     if (!row)
         return;
     const std::u32string question = form::takeConfirmation(*row);

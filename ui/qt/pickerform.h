@@ -8,6 +8,7 @@
 #include <QTreeView>
 
 #include <array>
+#include <optional>
 
 class QContextMenuEvent;
 class QMenu;
@@ -19,13 +20,15 @@ class CurveWidget;
 // The judged rings as a table model: each row a row of the picker's list as
 // shown, each cell the text the form layer gives it, the headers with their
 // units. The first cell of a row tells assistive technology the whole row
-// with its headers. The order is the picker's: the model never sorts.
+// with its headers. The order is the picker's: the model never sorts. It
+// has no rows until it is given the picker.
 class PickerModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit PickerModel(const form::RingPicker &picker, QObject *parent = nullptr);
+    explicit PickerModel(const form::RingPicker *picker = nullptr, QObject *parent = nullptr);
 
+    void setPicker(const form::RingPicker *picker);
     // The picker's list changed (filter, kind, «показать все», sort).
     void reform();
 
@@ -35,7 +38,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const form::RingPicker &picker_;
+    const form::RingPicker *picker_;
 };
 
 // The list in report view: one row selected, moved by the arrows, Page Up and
@@ -77,6 +80,11 @@ private:
 // close button «Отмена». A ring that does not work is taken after a
 // confirmation naming its reason. The window takes nothing itself: the ring
 // taken is the caller's to hand to the flow once it has closed.
+//
+// The window is first painted with its controls and nothing in its list,
+// status line, curve and note; the rings are judged, the list filled and
+// its columns sized right after that paint (or at once, when anything asks
+// for them before it), a few milliseconds later.
 class TPickerForm : public QDialog {
     Q_OBJECT
 
@@ -84,7 +92,11 @@ public:
     TPickerForm(const form::PickerRequest &request, QWidget *parent);
 
     QWidget *control(form::PickerControl control) const { return widgets_[static_cast<std::size_t>(control)]; }
-    const form::RingPicker &picker() const { return picker_; }
+    // Whether the rings are judged and shown yet.
+    bool judged() const { return picker_.has_value(); }
+    // The judged rings, judged and shown first if they are not yet (the
+    // window's look after it is the same either way).
+    const form::RingPicker &picker() const;
     // The ring taken once exec() returned Accepted; null otherwise.
     const Ring *takenRing() const { return taken_; }
 
@@ -94,10 +106,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *createControl(const form::PickerControlRow &row);
+    // The rings judged, the columns sized to their texts and the list shown;
+    // once.
+    void judge();
+    form::RingPicker &judgedPicker();
     void placeControls();
     // After any change of the list: the model, the selection, the header's
     // sort mark, the status line and the empty list's words.
@@ -109,7 +126,9 @@ private:
     void showSortMenu(const QPoint &globalPos);
     void showStatus();
 
-    form::RingPicker picker_;
+    form::PickerRequest request_;
+    std::optional<form::RingPicker> picker_;
+    bool judgePosted_ = false;
     PickerModel *model_ = nullptr;
     RingList *list_ = nullptr;
     CurveWidget *curve_ = nullptr;
