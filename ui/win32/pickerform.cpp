@@ -42,12 +42,9 @@ constexpr int kHeaderPadding = 24;
 constexpr int kToolTipWidth = 400;
 
 // How the list is sorted from the keyboard: its context menu (Shift+F10 or
-// the menu key), which the list's description tells of. The same words as
-// the other front-end's.
-constexpr char kSortMenuDefault[] = "Исходный порядок: подходящие, от меньшего объема";
-constexpr char kSortMenuColumn[] = "Сортировать по «";
-constexpr char kListSortHint[] = "; Shift+F10 — сортировка по столбцу";
-// The sort menu's item ids: the default ranking, then the columns.
+// the menu key), which the list's description tells of, in the form
+// layer's words (form/picker.h). The sort menu's item ids: the default
+// ranking, then the columns.
 constexpr UINT kSortMenuRanking = 1;
 constexpr UINT kSortMenuFirstColumn = 2;
 
@@ -289,18 +286,6 @@ void createStatusTip(PickerState &state)
     SendMessageW(state.tooltip, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, state.dpi));
 }
 
-// What the list says of itself to a screen reader: what it holds, how to
-// sort it from the keyboard and, while it is empty, why.
-std::wstring listDescription(const PickerState &state)
-{
-    std::wstring description = utf16FromUtf8(form::pickerAccessibleDescription(PickerControl::LvPickerRings)) +
-                               utf16FromUtf8(kListSortHint);
-    const std::u32string empty = state.picker.emptyText();
-    if (!empty.empty())
-        description += L'\n' + utf16(empty);
-    return description;
-}
-
 // ---- Screen readers
 
 void describeForAssistiveTechnology(PickerState &state)
@@ -320,7 +305,7 @@ void describeForAssistiveTechnology(PickerState &state)
     state.annotations.setRole(state.curve->window(), ROLE_SYSTEM_CHART);
     // The list and its rows: a server that reads the picker as it stands.
     state.listText = new ListTextServer(&state.annotations, &state.picker);
-    state.listText->setDescription(listDescription(state));
+    state.listText->setDescription(utf16(form::pickerListDescription(state.picker)));
     state.annotations.setDescriptionServer(state.list(), state.listText);
 }
 
@@ -368,7 +353,7 @@ void reform(PickerState &state)
     showSortArrows(state);
     showStatus(state);
     if (state.listText)
-        state.listText->setDescription(listDescription(state));
+        state.listText->setDescription(utf16(form::pickerListDescription(state.picker)));
     showSelection(state);
 }
 
@@ -408,15 +393,12 @@ void showSortMenu(PickerState &state, LPARAM at)
         return;
     const form::PickerSort &sort = state.picker.sort();
     AppendMenuW(menu, MF_STRING | (sort.column ? 0 : MF_CHECKED), kSortMenuRanking,
-                utf16FromUtf8(kSortMenuDefault).c_str());
+                utf16FromUtf8(form::kPickerSortRankingItem).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (const form::PickerColumnRow &column : form::pickerColumns()) {
         const bool current = sort.column == column.id;
-        std::wstring text = utf16FromUtf8(kSortMenuColumn) + utf16FromUtf8(column.header) + L"»";
-        if (current)
-            text += sort.descending ? L" ▼" : L" ▲";
         AppendMenuW(menu, MF_STRING | (current ? MF_CHECKED : 0), kSortMenuFirstColumn + static_cast<UINT>(column.id),
-                    text.c_str());
+                    utf16(form::pickerSortItem(column.id, sort)).c_str());
     }
     const auto chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                                          where.x, where.y, 0, state.dialog, nullptr));
