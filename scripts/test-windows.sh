@@ -402,9 +402,11 @@ wine_runners=(run_core_suite run_form_suite run_win32_driver run_window_manager_
 
 mkdir -p "$session"
 t=$(now)
-# Room for the window at 144 dpi (1181 x 662 pixels of client area) and
-# whatever it opens over it.
-export XSESSION_SCREEN=1280x1024x24
+# Room for the window at 144 dpi (1181 x 662 pixels of client area),
+# whatever it opens over it, and the tooltips beside its fields on the
+# right (a result's notes up to 600 px wide there), as a screen of that
+# density has.
+export XSESSION_SCREEN=1920x1200x24
 xsession_start "$session/x"
 # Every Wine process of the prefix in one locale, Russian as the program's
 # users have it (the driver expects the comma): a process started in another

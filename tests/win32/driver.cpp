@@ -17,6 +17,7 @@
 #include "calc/catalogue.h"
 #include "calc/quantity.h"
 #include "calc/text.h"
+#include "form/aboutform.h"
 #include "form/flow.h"
 #include "form/mainformtable.h"
 #include "form/picker.h"
@@ -24,6 +25,7 @@
 #include "form/resultfit.h"
 #include "form/resultnotes.h"
 #include "form/resultview.h"
+#include "form/tooltipplace.h"
 #include "form/ringcurve.h"
 #include "guard/instanceguard_win32.h"
 #include "identity/identity.h"
@@ -548,6 +550,15 @@ int dpiOf(HWND window)
     return MulDiv(client.right, 96, form::kMainClientSize.width);
 }
 
+// The session's screen density.
+int screenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 // Each test starts a fresh copy of the program, finds its window and, at
 // the end, closes it: the program must end with 0.
 class MainWindow : public ::testing::Test {
@@ -603,6 +614,35 @@ TEST_F(MainWindow, ClientAreaIsTheDesignedSizeAtTheScreensDensity)
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(client.right, MulDiv(form::kMainClientSize.width, dpi, 96)) << "at " << dpi << " dpi";
     EXPECT_EQ(client.bottom, MulDiv(form::kMainClientSize.height, dpi, 96)) << "at " << dpi << " dpi";
+}
+
+// The layout is fixed: the window can be made larger but never smaller
+// than its designed client area at the density, which would hide controls.
+TEST_F(MainWindow, ItsClientAreaNeverShrinksBelowTheDesignedSize)
+{
+    const int dpi = screenDpi();
+    const LONG width = MulDiv(form::kMainClientSize.width, dpi, 96);
+    const LONG height = MulDiv(form::kMainClientSize.height, dpi, 96);
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    const struct {
+        const char *what;
+        int dx, dy;
+        bool grows;
+    } sizes[] = {{"smaller", -200, -150, false}, {"narrower", -100, 0, false}, {"larger", 120, 80, true}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(size.what);
+        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + size.dx, frame.bottom - frame.top + size.dy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        send(window_, WM_NULL);
+        RECT client{};
+        GetClientRect(window_, &client);
+        EXPECT_GE(client.right, width);
+        EXPECT_GE(client.bottom, height);
+        if (size.grows) {
+            EXPECT_GT(client.right, width) << "larger stays allowed";
+        }
+    }
 }
 
 TEST_F(MainWindow, EveryControlOfTheTableIsThereWithItsCaption)
@@ -717,15 +757,27 @@ bool descriptionsReachScreenReaders(HWND window, DWORD pid)
     return utf8(button.description()) == form::accessibleDescription(Control::BtnCalcConverter);
 }
 
+// Every field by its label, but μ's, whose caption is a Latin «u»: by what
+// it is. (Where the system does not pass the program's annotations on, as
+// under Wine, μ's field is left unchecked: it is named by its label there.)
 TEST_F(MainWindow, AScreenReaderNamesEveryFieldByItsLabel)
 {
+    const bool annotations = descriptionsReachScreenReaders(window_, program_.pid);
+    RecordProperty("annotations", annotations ? "read" : "not passed on by the system");
     for (const form::ControlRow &row : form::mainFormControls()) {
         if (row.kind != form::ControlKind::Edit)
             continue;
         const Accessible accessible(control(row.id));
         ASSERT_TRUE(accessible.ok()) << "the accessibility interface is there";
+        if (const char *name = form::accessibleName(row.id); *name) {
+            if (annotations) {
+                EXPECT_EQ(utf8(accessible.name()), name) << row.name;
+            }
+            continue;
+        }
         EXPECT_EQ(utf8(accessible.name()), form::controlRow(form::labelOf(row.id)).text) << row.name;
     }
+    EXPECT_STRNE(form::accessibleName(Control::Edit18), "") << "μ has a name of its own";
 }
 
 // The screen-reader annotations (IAccPropServices, in oleacc.dll) are made
@@ -1060,14 +1112,6 @@ InkBox referenceInk(const std::wstring &text, int pixelSizeAt96, int dpi)
     return box;
 }
 
-int screenDpi()
-{
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
 // Whether the ink at the right end of a field is the cut mark: its last
 // three separate marks of ink (scanning from the right) are small dots on
 // one line at the foot of the text, not a digit's strokes.
@@ -1169,13 +1213,61 @@ bool markDrawn(HWND field)
            && isText(rightEdge(baseY) - 2, baseY) && isText(apexX, top + 2.5);
 }
 
-// Whether the gap beside a field where the mark would go is empty: the
+// The notes mark beside a result field, in the window's client area, where
+// the form layer puts it: in the warning mark's place.
+form::NotesMark notesMarkOf(HWND field)
+{
+    const RECT rect = rectInParent(field);
+    return form::notesMarkBeside(form::Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
+                                 dpiOf(GetAncestor(field, GA_ROOT)));
+}
+
+// Whether a field shows the notes mark where the form layer puts it: the
+// «i»'s dot and stem in the scheme's text colour, the window's colour
+// between the stem and the circle on both sides, and the circle's ink on
+// all four sides of its box (a warning sign fills the middle below its
+// apex; the «i» of the notes leaves it open).
+bool notesMarkDrawn(HWND field)
+{
+    const form::NotesMark m = notesMarkOf(field);
+    const RECT area{m.bounds.left, m.bounds.top, m.bounds.right(), m.bounds.bottom()};
+    const Pixels pixels(GetParent(field), area);
+    if (pixels.empty())
+        return false;
+    const COLORREF textColour = GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF base = GetSysColor(COLOR_WINDOW);
+    const auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
+               + std::abs(GetBValue(a) - GetBValue(b));
+    };
+    const auto at = [&](double x, double y) { return pixels.at(int(x) - area.left, int(y) - area.top); };
+    const auto isText = [&](double x, double y) { return distance(at(x, y), textColour) < distance(at(x, y), base) / 4; };
+    const auto isBase = [&](double x, double y) { return distance(at(x, y), base) < distance(at(x, y), textColour) / 4; };
+    const double stemY = m.stem.top + m.stem.height / 2.0;
+    const int w = pixels.width(), h = pixels.height();
+    const int middle = h / 2;
+    return isText(m.dot.left + m.dot.width / 2.0, m.dot.top + m.dot.height / 2.0)
+           && isText(m.stem.left + m.stem.width / 2.0, stemY)
+           && isBase((m.bounds.left + m.stroke + m.stem.left) / 2.0, stemY)
+           && isBase((m.stem.right() + m.bounds.right() - m.stroke) / 2.0, stemY)
+           && pixels.inkCount(RECT{0, middle - 1, 1, middle + 1}, base) > 0
+           && pixels.inkCount(RECT{w - 1, middle - 1, w, middle + 1}, base) > 0
+           && pixels.inkCount(RECT{w / 2 - 1, 0, w / 2 + 1, 1}, base) > 0
+           && pixels.inkCount(RECT{w / 2 - 1, h - 1, w / 2 + 1, h}, base) > 0;
+}
+
+// Whether the gap beside a field where a mark would go is empty: the
 // window's colour only, the label's text clear of it.
 bool markPlaceEmpty(HWND field)
 {
-    const form::WarningMark m = warningMarkOf(field);
-    const Pixels pixels(GetParent(field), RECT{m.bounds.left, m.bounds.top, m.bounds.right(), m.bounds.bottom()});
-    return !pixels.empty() && pixels.inkCount(wholeOf(pixels), GetSysColor(COLOR_WINDOW)) == 0;
+    const form::WarningMark warning = warningMarkOf(field);
+    const form::NotesMark notes = notesMarkOf(field);
+    for (const form::Rect &b : {warning.bounds, notes.bounds}) {
+        const Pixels pixels(GetParent(field), RECT{b.left, b.top, b.right(), b.bottom()});
+        if (pixels.empty() || pixels.inkCount(wholeOf(pixels), GetSysColor(COLOR_WINDOW)) != 0)
+            return false;
+    }
+    return true;
 }
 
 // A tooltip's lines.
@@ -1430,6 +1522,12 @@ std::string toolTip(const Program &program, HWND owner, HWND tool)
     return tip ? utf8(*tip) : "<no tooltip>";
 }
 
+// The design's first line: the program and its version, «Voltrane 1.0.0».
+std::string heading()
+{
+    return std::string(identity::kAppTitle) + " " + identity::kVersion;
+}
+
 std::string clipboardText(HWND owner)
 {
     std::string out = "<no text>";
@@ -1463,6 +1561,21 @@ TEST_F(MainWindow, ACutResultGivesItsWholeTextToTheTooltipScreenReadersAndCopyin
 
 // ---- Carrying the converter into the ring, and copying the design
 
+// The flow of the form layer beside the window, on a window of its own
+// (tests/form/fakewindow.h) that starts as ours does: what the carry-over
+// button's tooltip says is the form layer's to word, the window's to show.
+class FlowBeside {
+public:
+    FlowBeside() : window_(U','), flow_(window_, window_, &findRing) { flow_.firstShow(U','); }
+    form::MainFormFlow &flow() { return flow_; }
+    form::fake::FakeWindow &window() { return window_; }
+    std::string carryOverToolTip() const { return toUtf8(flow_.carryOverState().toolTip); }
+
+private:
+    form::fake::FakeWindow window_;
+    form::MainFormFlow flow_;
+};
+
 TEST_F(MainWindow, TheCarryOverButtonFillsTheRingFromTheConverterAndCalculatesIt)
 {
     HWND button = control(Control::BtnCarryOver);
@@ -1470,7 +1583,10 @@ TEST_F(MainWindow, TheCarryOverButtonFillsTheRingFromTheConverterAndCalculatesIt
     EXPECT_EQ(shown(button), "В расчет кольца");
     EXPECT_EQ(Accessible(button).name(), text(button)) << "its accessible name is its caption";
     ASSERT_TRUE(IsWindowEnabled(button)) << "the defaults' results hold";
-    EXPECT_EQ(toolTip(program_, window_, button), "") << "enabled, it has nothing to explain";
+    // Enabled, it says what it carries where.
+    const std::string tip = toolTip(program_, window_, button);
+    EXPECT_EQ(tip, FlowBeside().carryOverToolTip());
+    EXPECT_EQ(tip.rfind("Перенести в расчет индуктивности L", 0), 0u) << tip;
     send(button, BM_CLICK);
     EXPECT_EQ(shown(field(Quantity::WantedInductance)), "222,222");
     EXPECT_EQ(shown(field(Quantity::Current)), "6,900");
@@ -1479,54 +1595,89 @@ TEST_F(MainWindow, TheCarryOverButtonFillsTheRingFromTheConverterAndCalculatesIt
     EXPECT_TRUE(topLevelWindows(L"#32770", kTitle, program_.pid).empty()) << "no error box";
 }
 
+// Each way the converter's results can stand in the way, in the user's
+// words as the form layer has them: out of date (calculate), an input that
+// is no number (named), Vout not below Vin or an input not above zero (said
+// which), L typed over; and enabled between them.
 TEST_F(MainWindow, TheCarryOverButtonIsDisabledAndSaysWhyWhileTheConvertersResultsDoNotHold)
 {
     HWND button = control(Control::BtnCarryOver);
     HWND wanted = field(Quantity::WantedInductance);
     const bool descriptions = descriptionsReachScreenReaders(window_, program_.pid);
     RecordProperty("descriptions", descriptions ? "read" : "not passed on by the system");
-    // step | what it does | whether the button is enabled after it | what
-    // the tooltip's first line says (any reason: "")
+    FlowBeside beside;
+    form::fake::FakeWindow &mirror = beside.window();
+    form::MainFormFlow &flow = beside.flow();
+    // An input typed here and there.
+    const auto typeInput = [&](Quantity q, const wchar_t *value) {
+        setText(field(q), value);
+        mirror.type(flow, form::fieldOf(q), utf8(value).c_str());
+    };
+    const auto calculateConverter = [&](bool fails) {
+        flow.calculateConverter(U',');
+        if (!fails) {
+            calculate(Control::BtnCalcConverter);
+            return;
+        }
+        PostMessageW(control(Control::BtnCalcConverter), BM_CLICK, 0, 0);
+        HWND box = waitTopLevel(L"#32770", kTitle, program_.pid);
+        ASSERT_NE(box, nullptr) << "the calculation fails";
+        ASSERT_TRUE(closeMessageBox(box, readMessageBox(box)));
+    };
+    // step | what it does, in the window and beside it | whether the button
+    // is enabled after it | what the tooltip's first line says | what else it tells
     struct Step {
         const char *name;
         std::function<void()> run;
         bool enabled;
-        const char *says = "";
+        const char *first;
+        const char *tells = "";
     };
     const Step steps[] = {
-        {"Vout above Vin, calculated", [&] { setText(field(Quantity::Vout), L"30"); calculate(Control::BtnCalcConverter); },
-         false, ""},
-        {"the defaults again", [&] { setText(field(Quantity::Vout), L"12"); calculate(Control::BtnCalcConverter); }, true},
-        {"L typed over", [&] { setText(field(Quantity::Inductance), L""); type(field(Quantity::Inductance), L"100"); },
+        {"Vout above Vin, calculated", [&] { typeInput(Quantity::Vout, L"30"); calculateConverter(false); }, false,
+         "Результаты L и Ipeak недействительны", "Выходное напряжение не меньше максимального входного"},
+        {"the defaults again", [&] { typeInput(Quantity::Vout, L"12"); calculateConverter(false); }, true,
+         "Перенести"},
+        {"L typed over",
+         [&] {
+             setText(field(Quantity::Inductance), L"");
+             type(field(Quantity::Inductance), L"100");
+             mirror.typeOver(flow, form::fieldOf(Quantity::Inductance), "100");
+         },
          false, "Результат L введен вручную"},
-        {"calculated", [&] { calculate(Control::BtnCalcConverter); }, true},
-        {"an input changed", [&] { setText(field(Quantity::IoutMax), L"7"); }, false,
+        {"calculated", [&] { calculateConverter(false); }, true, "Перенести"},
+        {"an input changed", [&] { typeInput(Quantity::IoutMax, L"7"); }, false,
          "Результаты L и Ipeak не пересчитаны для текущих данных"},
+        {"Vin no number, calculated", [&] { typeInput(Quantity::VinMax, L""); calculateConverter(true); }, false,
+         "Результаты L и Ipeak не пересчитаны для текущих данных", "«Максимальное входное напряжение» не число"},
+        {"f 0, calculated",
+         [&] {
+             typeInput(Quantity::VinMax, L"24");
+             typeInput(Quantity::Frequency, L"0");
+             calculateConverter(true);
+         },
+         false, "Результат L не пересчитан для текущих данных", "«Частота преобразования»"},
     };
     for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
         step.run();
-        EXPECT_EQ(IsWindowEnabled(button) != FALSE, step.enabled) << step.name;
+        ASSERT_EQ(flow.carryOverState().enabled, step.enabled) << "the form layer's state";
+        EXPECT_EQ(IsWindowEnabled(button) != FALSE, step.enabled);
         const std::string tip = toolTip(program_, window_, button);
-        if (step.enabled) {
-            EXPECT_EQ(tip, "") << step.name;
-            continue;
-        }
-        // What is wrong, then what helps, on lines of their own.
-        const std::vector<std::string> lines = linesOf(tip);
-        EXPECT_GE(lines.size(), 2u) << step.name << ": " << tip;
-        EXPECT_EQ(lines.front().rfind("Результат", 0), 0u) << step.name << ": " << tip;
-        if (*step.says) {
-            EXPECT_EQ(lines.front(), step.says) << step.name;
-        }
+        EXPECT_EQ(tip, beside.carryOverToolTip());
+        EXPECT_EQ(tip.rfind(step.first, 0), 0u) << tip;
+        EXPECT_NE(tip.find(step.tells), std::string::npos) << tip;
         // A screen reader hears it after what the button does.
         if (descriptions) {
-            EXPECT_EQ(utf8(Accessible(button).description()),
-                      std::string(form::accessibleDescription(Control::BtnCarryOver)) + "\n" + tip)
-                << step.name;
+            EXPECT_EQ(utf8(Accessible(button).description()), toUtf8(flow.carryOverState().description));
         }
+        if (step.enabled)
+            continue;
+        // What is wrong, then what helps, on lines of their own.
+        EXPECT_GE(linesOf(tip).size(), 2u) << tip;
         // A disabled button's click carries nothing.
         send(button, BM_CLICK);
-        EXPECT_EQ(shown(wanted), "220") << step.name;
+        EXPECT_EQ(shown(wanted), "220");
     }
 }
 
@@ -1603,9 +1754,13 @@ TEST_F(MainWindow, AnEditFieldsMenuEditsAsTheControlsOwnThenCopiesTheDesign)
     ASSERT_NE(menu, nullptr);
     pickByMnemonic(menu, L'т');
     const std::string design = clipboardText(window_);
-    // Plain text with the clipboard's line ends, each group's inputs and
-    // results as the window shows them, their notes indented below.
-    EXPECT_EQ(design.rfind("Расчет преобразователя\r\nМаксимальное входное напряжение: 24\r\n", 0), 0u) << design;
+    // Plain text with the clipboard's line ends: the program and its
+    // version, then each group's inputs with their units and results as the
+    // window shows them, their notes indented below.
+    EXPECT_EQ(design.rfind(heading() + "\r\n\r\nРасчет преобразователя\r\nМаксимальное входное напряжение: 24 В\r\n", 0),
+              0u)
+        << design;
+    EXPECT_NE(design.find("\r\nЧастота преобразования: 15 кГц\r\n"), std::string::npos) << design;
     EXPECT_NE(design.find("\r\nИндуктивность дросселя - L, мкГн: 222,222\r\n  "), std::string::npos) << design;
     EXPECT_NE(design.find("\r\n\r\nРасчет индуктивности\r\nD1, мм: 29,5\r\n"), std::string::npos) << design;
     EXPECT_NE(design.find("\r\nB, Тл: 2,570\r\n  Внимание: "), std::string::npos) << design;
@@ -1649,10 +1804,360 @@ TEST_F(MainWindow, CtrlShiftCCopiesTheDesignFromAnyControl)
         sendKeys({VK_CONTROL, VK_SHIFT}, 'C');
         waitFor([&] { return clipboardText(window_) != "<no text>"; }, std::chrono::seconds(5));
         const std::string design = clipboardText(window_);
-        EXPECT_EQ(design.rfind("Расчет преобразователя\r\n", 0), 0u) << form::controlName(focused) << ": " << design;
+        EXPECT_EQ(design.rfind(heading() + "\r\n\r\nРасчет преобразователя\r\n", 0), 0u)
+            << form::controlName(focused) << ": " << design;
         EXPECT_NE(design.find("\r\nN: 8,853\r\n"), std::string::npos) << form::controlName(focused);
         EXPECT_EQ(text(control(Control::Edit4)), before) << "the key types nothing";
     }
+}
+
+// A click into a field, posted as the mouse gives it.
+void clickInto(HWND field, int x, int y)
+{
+    const LPARAM point = MAKELPARAM(x, y);
+    PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(field, WM_LBUTTONUP, 0, point);
+}
+
+// Whether a result field is drawn stale (in the disabled-text colour): the
+// colour of its strongest ink, nearer that than the text colour.
+bool drawnStale(HWND field)
+{
+    const Pixels pixels(field);
+    const COLORREF background = pixels.dominant(wholeOf(pixels));
+    auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
+               + std::abs(GetBValue(a) - GetBValue(b));
+    };
+    COLORREF strongest = background;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if (distance(pixels.at(x, y), background) > distance(strongest, background))
+                strongest = pixels.at(x, y);
+    return distance(strongest, GetSysColor(COLOR_GRAYTEXT)) < distance(strongest, GetSysColor(COLOR_WINDOWTEXT));
+}
+
+// The program's window in the foreground, for keys sent as the keyboard
+// sends them (sendKeys).
+bool toTheForeground(HWND window)
+{
+    SetForegroundWindow(window);
+    return waitFor([&] { return GetForegroundWindow() == window; }, std::chrono::seconds(5));
+}
+
+// A field focused by a click into its corner, as the mouse does it.
+bool clickFocus(HWND window, HWND field)
+{
+    clickInto(field, 2, 2);
+    return waitFor([&] { return focusOf(window) == field; }, std::chrono::seconds(5));
+}
+
+// Select all (Ctrl+A) and an undo with nothing to undo (Ctrl+Z) leave every
+// field's text as it was, and so change nothing: a result stays current
+// (not typed over), an input's group's results stay current, the
+// carry-over button stays enabled.
+TEST_F(MainWindow, SelectAllAndAnUndoOfNothingEditNothing)
+{
+    ASSERT_TRUE(toTheForeground(window_));
+    HWND inductance = field(Quantity::Inductance);
+    HWND ipeak = field(Quantity::Ipeak);
+    const std::string inductanceTip = toolTip(program_, window_, inductance);
+    const std::string ipeakTip = toolTip(program_, window_, ipeak);
+    ASSERT_EQ(linesOf(inductanceTip).front(), "222,222");
+    for (Quantity q : {Quantity::Inductance, Quantity::VinMax}) {
+        for (WORD key : {WORD('A'), WORD('Z')}) {
+            SCOPED_TRACE(std::string(nameOf(q)) + (key == 'A' ? ": Ctrl+A" : ": Ctrl+Z"));
+            HWND f = field(q);
+            const std::wstring before = text(f);
+            ASSERT_TRUE(clickFocus(window_, f));
+            sendKeys({VK_CONTROL}, key);
+            settle();
+            send(f, WM_NULL);
+            EXPECT_EQ(text(f), before);
+            if (key == 'A') {
+                EXPECT_EQ(selection(f), std::make_pair(0, static_cast<int>(before.size()))) << "all selected";
+            }
+            EXPECT_EQ(toolTip(program_, window_, inductance), inductanceTip) << "L neither typed over nor stale";
+            EXPECT_EQ(toolTip(program_, window_, ipeak), ipeakTip) << "Ipeak not stale";
+            EXPECT_FALSE(drawnStale(ipeak));
+            EXPECT_TRUE(IsWindowEnabled(control(Control::BtnCarryOver))) << "the carry-over still enabled";
+        }
+    }
+}
+
+// Shift+F10 and the menu key open a field's context menu from the
+// keyboard, at its caret (below it, within the field), an input's as a
+// result's.
+TEST_F(MainWindow, ShiftF10AndTheMenuKeyOpenAFieldsMenuAtItsCaret)
+{
+    ASSERT_TRUE(toTheForeground(window_));
+    const struct {
+        const char *name;
+        std::vector<WORD> held;
+        WORD key;
+    } keys[] = {{"Shift+F10", {VK_SHIFT}, VK_F10}, {"the menu key", {}, VK_APPS}};
+    for (Quantity q : {Quantity::Vout, Quantity::Capacitance}) {
+        for (const auto &k : keys) {
+            SCOPED_TRACE(std::string(nameOf(q)) + ": " + k.name);
+            HWND f = field(q);
+            ASSERT_TRUE(clickFocus(window_, f));
+            if (k.held.empty())
+                sendKeys({}, k.key);
+            else
+                sendKeys({k.held.front()}, k.key);
+            HWND menu = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (menu = openMenu(program_.pid)) != nullptr; }, std::chrono::seconds(5)))
+                << "the menu opens";
+            RECT at{}, rect{};
+            GetWindowRect(menu, &at);
+            GetWindowRect(f, &rect);
+            // The click put the caret before the first character, left of
+            // the field's middle (the text is centred); the menu opens below
+            // its line, not at the field's middle.
+            const int middleX = (rect.left + rect.right) / 2, middleY = (rect.top + rect.bottom) / 2;
+            EXPECT_TRUE(at.left >= rect.left && at.left < middleX - 4 && at.top > middleY && at.top <= rect.bottom)
+                << "at the caret: the menu at " << at.left << ", " << at.top << "; the field from " << rect.left
+                << ", " << rect.top << " to " << rect.right << ", " << rect.bottom;
+            sendKeys({}, VK_ESCAPE);
+            EXPECT_TRUE(waitFor([&] { return openMenu(program_.pid) == nullptr; }, std::chrono::seconds(5)))
+                << "Escape closes it";
+            EXPECT_EQ(focusOf(window_), f) << "the field keeps the focus";
+        }
+    }
+}
+
+// The program's tooltip window showing a tool's text, if one shows it.
+HWND visibleToolTip(const Program &program, HWND owner, HWND tool, const std::wstring &tip)
+{
+    for (HWND tips : toolTipWindows(program, owner))
+        if (IsWindowVisible(tips) && toolTipIn(program, tips, owner, reinterpret_cast<UINT_PTR>(tool), TTF_IDISHWND) == tip)
+            return tips;
+    return nullptr;
+}
+
+// ---- Inputs: drawn whole while not focused
+
+// The ring's L and I after the carry-over, in their 60-px fields, drawn by
+// the results' rule while they do not have the focus (from the fields'
+// pixels, as the result tests read them): «222,222» and «6,900» whole at
+// the largest size that fits, never «222,2», nor «,90» once Tab has passed
+// through them; each field's caret back at its start when Tab has left it.
+// A number too long for any size is cut with the mark, its whole text in
+// the tooltip and the description before the unit.
+TEST_F(MainWindow, CarriedInputsAreDrawnWholeByTheResultsRuleAlsoAfterTab)
+{
+    const int dpi = screenDpi();
+    RecordProperty("dpi", dpi);
+    const bool descriptions = descriptionsReachScreenReaders(window_, program_.pid);
+    send(control(Control::BtnCarryOver), BM_CLICK);
+    const struct {
+        Quantity input;
+        const wchar_t *text;
+    } carried[] = {{Quantity::WantedInductance, L"222,222"}, {Quantity::Current, L"6,900"}};
+    const auto expectDrawn = [&](Quantity input, const std::wstring &whole, Fit fit, const char *when) {
+        SCOPED_TRACE(std::string(when) + ": " + nameOf(input) + " «" + utf8(whole) + "»");
+        HWND f = field(input);
+        ASSERT_NE(focusOf(window_), f);
+        EXPECT_EQ(text(f), whole) << "the field holds the whole text";
+        const std::optional<Fit> drawn = expectDrawnFit(Pixels(f), whole, dpi);
+        ASSERT_TRUE(drawn);
+        EXPECT_STREQ(fitName(*drawn), fitName(fit));
+        const std::string hint = form::inputHint(form::fieldOf(input));
+        const std::string tip = fit == Fit::Whole ? hint : utf8(whole) + "\n" + hint;
+        EXPECT_EQ(toolTip(program_, window_, f), tip);
+        if (descriptions) {
+            EXPECT_EQ(utf8(Accessible(f).description()), tip);
+        }
+    };
+    for (const auto &c : carried)
+        expectDrawn(c.input, c.text, Fit::Whole, "carried");
+
+    // From h by Tab: into L (its whole text selected, the control's own
+    // scrolled to the caret at its end), the ring's button, I, then B.
+    ASSERT_TRUE(clickFocus(window_, field(Quantity::CoreHeight)));
+    for (Quantity next : {Quantity::WantedInductance, Quantity::Current}) {
+        while (focusOf(window_) != field(next))
+            pressTab(window_);
+        pressKey(window_, VK_END);
+        ASSERT_TRUE(waitFor([&] { return selection(field(next)).first == static_cast<int>(text(field(next)).size()); },
+                            std::chrono::seconds(5)));
+    }
+    pressTab(window_);
+    ASSERT_EQ(focusOf(window_), field(Quantity::FluxDensity));
+    for (const auto &c : carried) {
+        expectDrawn(c.input, c.text, Fit::Whole, "after Tab");
+        EXPECT_EQ(selection(field(c.input)), std::make_pair(0, 0)) << nameOf(c.input) << ": the caret at the start";
+    }
+
+    setText(field(Quantity::WantedInductance), L"-1234567,890123");
+    expectDrawn(Quantity::WantedInductance, L"-1234567,890123", Fit::Marked, "too long");
+}
+
+// The click that gives an input the focus puts its caret where it pointed
+// in the drawing (smaller than the control's own text at the design font):
+// at the first glyph drawn, the start; just past the last, the end.
+TEST_F(MainWindow, AClickIntoADrawnInputPutsTheCaretWhereItPointed)
+{
+    send(control(Control::BtnCarryOver), BM_CLICK);
+    HWND wanted = field(Quantity::WantedInductance);
+    const int length = static_cast<int>(text(wanted).size());
+    ASSERT_EQ(length, 7) << "«222,222»";
+    const Pixels drawn(wanted);
+    const auto [inkLeft, inkRight] = drawn.inkColumns(wholeOf(drawn), drawn.dominant(wholeOf(drawn)));
+    ASSERT_GE(inkLeft, 0);
+    const struct {
+        const char *where;
+        int x;
+        int caret;
+    } clicks[] = {{"past the last glyph", inkRight + 1, length}, {"at the first glyph", inkLeft, 0}};
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.where);
+        ASSERT_TRUE(clickFocus(window_, field(Quantity::CoreHeight)));
+        clickInto(wanted, click.x, drawn.height() / 2);
+        ASSERT_TRUE(waitFor([&] { return focusOf(window_) == wanted; }, std::chrono::seconds(5)));
+        send(wanted, WM_NULL);
+        EXPECT_EQ(selection(wanted), std::make_pair(click.caret, click.caret));
+    }
+}
+
+// ---- Tooltips beside their fields
+
+// Moves the program's window to the left of the screen's work area, so that
+// the tooltips beside its fields have room on the right (form/tooltipplace.h
+// puts them left of a field only where the screen has none).
+RECT toTheWorkAreasLeft(HWND window)
+{
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPos(window, nullptr, work.left, work.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    send(window, WM_NULL);
+    return work;
+}
+
+// Whether the screen's work area has room for a tooltip right of a field.
+bool roomOnTheRight(HWND tips, HWND fieldWindow)
+{
+    RECT work{}, tip{}, f{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(tips, &tip);
+    GetWindowRect(fieldWindow, &f);
+    return f.right + MulDiv(form::kToolTipGap, screenDpi(), 96) + (tip.right - tip.left) <= work.right;
+}
+
+// Whether a tooltip stands beside its field as the form layer places it:
+// right of the field where the screen has room, else left of it; top
+// aligned with it; over no edit field of the field's group.
+void expectBeside(HWND tips, HWND fieldWindow, const char *what)
+{
+    SCOPED_TRACE(what);
+    RECT tip{}, f{};
+    GetWindowRect(tips, &tip);
+    GetWindowRect(fieldWindow, &f);
+    if (roomOnTheRight(tips, fieldWindow)) {
+        EXPECT_GE(tip.left, f.right) << "right of the field";
+    } else {
+        EXPECT_LE(tip.right, f.left) << "left of the field: no room on the right";
+    }
+    EXPECT_EQ(tip.top, f.top) << "top aligned with it";
+    const Control id = *win32::controlOfId(GetDlgCtrlID(fieldWindow));
+    for (const form::ControlRow &row : form::mainFormControls()) {
+        if (row.kind != form::ControlKind::Edit || row.parent != form::controlRow(id).parent)
+            continue;
+        RECT other{}, overlap{};
+        GetWindowRect(control(GetParent(fieldWindow), row.id), &other);
+        EXPECT_FALSE(IntersectRect(&overlap, &tip, &other)) << "over " << row.name;
+    }
+}
+
+// What the keyboard focus shows beside a field — a result's notes, an
+// input's unit and range — stands right of the field and top aligned with
+// it, so that N's notes cover neither B nor another field of the group;
+// Escape hides it. A click into an input shows nothing.
+TEST_F(MainWindow, FocusTooltipsStandBesideTheirFieldsOverNoFieldOfTheGroup)
+{
+    toTheWorkAreasLeft(window_);
+    const std::vector<Control> order = form::tabOrder();
+    for (Quantity q : {Quantity::Turns, Quantity::FluxDensity, Quantity::WantedInductance, Quantity::Vout}) {
+        SCOPED_TRACE(nameOf(q));
+        HWND f = field(q);
+        const std::wstring tip = utf16FromUtf8(toolTip(program_, window_, f));
+        ASSERT_FALSE(tip.empty());
+        // Tab into it from the stop before it (an edit field: a click there
+        // presses nothing).
+        const auto at = std::find(order.begin(), order.end(), form::fieldOf(q));
+        ASSERT_TRUE(at != order.begin() && at != order.end());
+        ASSERT_TRUE(clickFocus(window_, control(*(at - 1))));
+        pressTab(window_);
+        ASSERT_EQ(focusOf(window_), f);
+        HWND tips = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (tips = visibleToolTip(program_, window_, f, tip)) != nullptr; },
+                            std::chrono::seconds(5)))
+            << "shown on the focus from the keyboard";
+        expectBeside(tips, f, "the focus tooltip");
+        pressKey(window_, VK_ESCAPE);
+        EXPECT_TRUE(waitFor([&] { return visibleToolTip(program_, window_, f, tip) == nullptr; },
+                            std::chrono::seconds(5)))
+            << "Escape hides it";
+    }
+    HWND wanted = field(Quantity::WantedInductance);
+    const std::wstring hint = utf16FromUtf8(form::inputHint(Control::Edit15));
+    ASSERT_TRUE(clickFocus(window_, field(Quantity::CoreHeight)));
+    ASSERT_TRUE(clickFocus(window_, wanted));
+    settle();
+    EXPECT_EQ(visibleToolTip(program_, window_, wanted, hint), nullptr) << "a click shows no tooltip on the focus";
+}
+
+// A tooltip shown by hovering stands beside what it tells of too, and
+// never over the one the keyboard focus shows: with N's notes up beside N,
+// the disabled carry-over button's reason, hovered, keeps clear of them.
+TEST_F(MainWindow, HoveredTooltipsStandBesideWhatTheyTellOfClearOfTheFocusedOne)
+{
+    toTheWorkAreasLeft(window_);
+    const auto hover = [&](HWND over) {
+        RECT rect{};
+        GetWindowRect(over, &rect);
+        SetCursorPos(0, 0);
+        settle();
+        SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    };
+    HWND current = field(Quantity::Current);
+    const std::wstring hint = utf16FromUtf8(form::inputHint(Control::Edit16));
+    hover(current);
+    HWND tips = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (tips = visibleToolTip(program_, window_, current, hint)) != nullptr; },
+                        std::chrono::seconds(5)))
+        << "hovering I shows its unit";
+    expectBeside(tips, current, "I's hover tooltip");
+    SetCursorPos(0, 0);
+
+    setText(field(Quantity::IoutMax), L"7");  // the converter's results out of date
+    HWND button = control(Control::BtnCarryOver);
+    ASSERT_FALSE(IsWindowEnabled(button));
+    HWND turns = field(Quantity::Turns);
+    const std::wstring notes = utf16FromUtf8(toolTip(program_, window_, turns));
+    ASSERT_TRUE(clickFocus(window_, field(Quantity::Permeability)));
+    pressTab(window_);
+    ASSERT_EQ(focusOf(window_), turns);
+    HWND notesTips = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (notesTips = visibleToolTip(program_, window_, turns, notes)) != nullptr; },
+                        std::chrono::seconds(5)));
+    // (Left of N, on a screen too narrow, the notes would lie over the button.)
+    ASSERT_TRUE(roomOnTheRight(notesTips, turns)) << "the screen has room for N's notes right of N";
+    const std::wstring reason = utf16FromUtf8(toolTip(program_, window_, button));
+    hover(button);
+    HWND reasonTips = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (reasonTips = visibleToolTip(program_, window_, button, reason)) != nullptr; },
+                        std::chrono::seconds(5)))
+        << "hovering the disabled button shows why";
+    SetCursorPos(0, 0);
+    ASSERT_NE(reasonTips, notesTips);
+    EXPECT_TRUE(IsWindowVisible(notesTips)) << "N's notes stay";
+    RECT a{}, b{}, overlap{}, buttonRect{};
+    GetWindowRect(notesTips, &a);
+    GetWindowRect(reasonTips, &b);
+    GetWindowRect(button, &buttonRect);
+    EXPECT_FALSE(IntersectRect(&overlap, &a, &b)) << "the two tooltips do not overlap";
+    EXPECT_GE(b.left, buttonRect.right) << "the reason right of the button";
 }
 
 TEST_F(MainWindow, AResultFieldsMenuCopiesTheDesignWithWhatIsStale)
@@ -1694,24 +2199,6 @@ TEST_F(MainWindow, EveryInputFieldTellsItsUnitAndUsualRange)
             EXPECT_EQ(utf8(accessible.description()), hint) << row.name << "'s accessible description";
         }
     }
-}
-
-// Whether a result field is drawn stale (in the disabled-text colour): the
-// colour of its strongest ink, nearer that than the text colour.
-bool drawnStale(HWND field)
-{
-    const Pixels pixels(field);
-    const COLORREF background = pixels.dominant(wholeOf(pixels));
-    auto distance = [](COLORREF a, COLORREF b) {
-        return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b))
-               + std::abs(GetBValue(a) - GetBValue(b));
-    };
-    COLORREF strongest = background;
-    for (int y = 0; y < pixels.height(); ++y)
-        for (int x = 0; x < pixels.width(); ++x)
-            if (distance(pixels.at(x, y), background) > distance(strongest, background))
-                strongest = pixels.at(x, y);
-    return distance(strongest, GetSysColor(COLOR_GRAYTEXT)) < distance(strongest, GetSysColor(COLOR_WINDOWTEXT));
 }
 
 TEST_F(MainWindow, ResultsThatDoNotBelongToTheCurrentInputsAreMarkedStale)
@@ -1868,14 +2355,6 @@ TEST_F(MainWindow, AnInputNotAboveZeroWarnsOnTheResultsWritten)
 
 // ---- A focused result field: drawn as it is unfocused
 
-// A click into a field, posted as the mouse gives it.
-void clickInto(HWND field, int x, int y)
-{
-    const LPARAM point = MAKELPARAM(x, y);
-    PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageW(field, WM_LBUTTONUP, 0, point);
-}
-
 // The first and last columns where two readings of one field differ;
 // {-1, -1} where they do not.
 std::pair<int, int> differingColumns(const Pixels &a, const Pixels &b)
@@ -1892,15 +2371,6 @@ std::pair<int, int> differingColumns(const Pixels &a, const Pixels &b)
                 break;
             }
     return {first, last};
-}
-
-// The program's tooltip window showing a tool's text, if one shows it.
-HWND visibleToolTip(const Program &program, HWND owner, HWND tool, const std::wstring &tip)
-{
-    for (HWND tips : toolTipWindows(program, owner))
-        if (IsWindowVisible(tips) && toolTipIn(program, tips, owner, reinterpret_cast<UINT_PTR>(tool), TTF_IDISHWND) == tip)
-            return tips;
-    return nullptr;
 }
 
 struct FocusCase {
@@ -2013,15 +2483,10 @@ TEST_F(MainWindow, AFocusedResultWithNotesShowsItsTooltipBesideIt)
     };
     const auto shownBeside = [&] { return visibleToolTip(program_, window_, flux, tip) != nullptr; };
 
+    toTheWorkAreasLeft(window_);
     tabInto();
     ASSERT_TRUE(waitFor(shownBeside, std::chrono::seconds(5))) << "shown on the focus";
-    {
-        RECT tipRect{}, fieldRect{}, overlap{};
-        GetWindowRect(visibleToolTip(program_, window_, flux, tip), &tipRect);
-        GetWindowRect(flux, &fieldRect);
-        EXPECT_FALSE(IntersectRect(&overlap, &tipRect, &fieldRect)) << "beside the field, not over it";
-        EXPECT_LT(std::abs(tipRect.top - fieldRect.bottom), fieldRect.bottom - fieldRect.top) << "next to it";
-    }
+    expectBeside(visibleToolTip(program_, window_, flux, tip), flux, "beside the field, not over it");
     pressKey(window_, VK_ESCAPE);
     EXPECT_TRUE(waitFor([&] { return !shownBeside(); }, std::chrono::seconds(5))) << "Escape hides it";
 
@@ -2044,15 +2509,14 @@ TEST_F(MainWindow, AFocusedResultWithNotesShowsItsTooltipBesideIt)
     EXPECT_EQ(visibleToolTip(program_, window_, flux, staleTip), nullptr) << "a stale result shows no tooltip on focus";
 }
 
-// The warning mark is part of its field for the pointer: the program's
-// tooltip has a tool over it that tells the field's tooltip, and hovering it
-// shows that. Where no mark is drawn, the gap has no tool.
-TEST_F(MainWindow, TheWarningMarkTellsItsFieldsTooltipToThePointer)
+// The marks are part of their fields for the pointer: beside a result the
+// checks warn of, the warning mark (and no other); beside a current result
+// with notes and no warning, the notes mark (N, with its turns, AL, wire,
+// layers and loss); the program's tooltip has a tool over each that tells
+// the field's tooltip, and hovering it shows that. A stale result has
+// neither, nor a tool beside it.
+TEST_F(MainWindow, TheMarksBesideResultsTellTheirFieldsTooltipToThePointer)
 {
-    HWND flux = field(Quantity::FluxDensity);
-    const std::string tip = toolTip(program_, window_, flux);
-    ASSERT_TRUE(toldWarning(tip));
-    ASSERT_TRUE(markDrawn(flux));
     // The tool under a point of the window's client area: its text, and
     // the tooltip window that has it.
     HWND tipsOfTheMark = nullptr;
@@ -2082,21 +2546,38 @@ TEST_F(MainWindow, TheWarningMarkTellsItsFieldsTooltipToThePointer)
         }
         return std::nullopt;
     };
-    const form::Rect mark = warningMarkOf(flux).bounds;
-    const POINT centre{mark.left + mark.width / 2, mark.top + mark.height / 2};
-    EXPECT_EQ(toolAt(centre).value_or("<no tool>"), tip) << "the tool over the mark";
-    POINT onScreen = centre;
-    ClientToScreen(window_, &onScreen);
-    SetCursorPos(onScreen.x, onScreen.y);
-    ASSERT_NE(tipsOfTheMark, nullptr);
-    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(tipsOfTheMark) != FALSE; }, std::chrono::seconds(5)))
-        << "hovering the mark shows its tooltip";
-    SetCursorPos(0, 0);
+    const struct {
+        Quantity result;
+        bool warned;
+    } marked[] = {{Quantity::FluxDensity, true}, {Quantity::Turns, false}};
+    for (const auto &m : marked) {
+        SCOPED_TRACE(nameOf(m.result));
+        HWND f = field(m.result);
+        const std::string tip = toolTip(program_, window_, f);
+        EXPECT_EQ(toldWarning(tip), m.warned) << tip;
+        EXPECT_GE(linesOf(tip).size(), 2u) << "notes to tell: " << tip;
+        EXPECT_EQ(markDrawn(f), m.warned) << "the warning mark";
+        EXPECT_EQ(notesMarkDrawn(f), !m.warned) << "the notes mark";
+        const form::Rect mark = m.warned ? warningMarkOf(f).bounds : notesMarkOf(f).bounds;
+        const POINT centre{mark.left + mark.width / 2, mark.top + mark.height / 2};
+        tipsOfTheMark = nullptr;
+        EXPECT_EQ(toolAt(centre).value_or("<no tool>"), tip) << "the tool over the mark";
+        POINT onScreen = centre;
+        ClientToScreen(window_, &onScreen);
+        SetCursorPos(onScreen.x, onScreen.y);
+        ASSERT_NE(tipsOfTheMark, nullptr);
+        EXPECT_TRUE(waitFor([&] { return visibleToolTip(program_, window_, f, utf16FromUtf8(tip)) != nullptr; },
+                            std::chrono::seconds(5)))
+            << "hovering the mark shows the field's tooltip";
+        SetCursorPos(0, 0);
+        waitFor([&] { return !IsWindowVisible(tipsOfTheMark); }, std::chrono::seconds(5));
+    }
 
+    setText(field(Quantity::VinMax), L"36");  // the converter's results stale
     HWND inductance = field(Quantity::Inductance);
-    ASSERT_FALSE(toldWarning(toolTip(program_, window_, inductance)));
-    EXPECT_TRUE(markPlaceEmpty(inductance)) << "no mark beside an unwarned result";
-    const form::Rect gap = warningMarkOf(inductance).bounds;
+    ASSERT_EQ(linesOf(toolTip(program_, window_, inductance)).back(), form::kStaleNote);
+    EXPECT_TRUE(markPlaceEmpty(inductance)) << "no mark beside a stale result";
+    const form::Rect gap = notesMarkOf(inductance).bounds;
     EXPECT_FALSE(toolAt(POINT{gap.left + gap.width / 2, gap.top + gap.height / 2})) << "no tool beside it";
 }
 
@@ -2185,6 +2666,13 @@ TEST_F(MainWindow, TheAboutWindowOpensModalAndCentredAndClosesWithEscape)
         EXPECT_NE(texts.find(memoStart), std::wstring::npos)
             << "the name and the version date in " << utf8(texts);
         EXPECT_NE(texts.find(L"Сайт разработчика "), std::wstring::npos) << "the link in " << utf8(texts);
+        // Its text is named for screen readers, where the system passes the
+        // program's annotations on (the main window's tell).
+        if (round == 1 && descriptionsReachScreenReaders(window_, program_.pid)) {
+            HWND memo = FindWindowExW(about, nullptr, L"Edit", nullptr);
+            ASSERT_NE(memo, nullptr);
+            EXPECT_EQ(utf8(Accessible(memo).name()), form::kAboutMemoName);
+        }
 
         pressKey(about, VK_RETURN);
         settle();
@@ -3298,12 +3786,18 @@ TEST_P(PickerTakeTest, FillsTheRingGroupWithTheFilteredRingAndCalculatesIt)
     const std::string n = shown(field(Quantity::Turns));
     EXPECT_NE(n, turnsBefore);
     EXPECT_EQ(n, flowWindow.texts.at(form::fieldOf(Quantity::Turns)));
-    const std::string notes = toolTip(program_, window_, field(Quantity::Turns));
-    EXPECT_EQ(notes.find(form::kStaleNote), std::string::npos) << notes;
-    const std::vector<std::string> lines = flowWindow.lines(form::fieldOf(Quantity::Turns));
-    ASSERT_FALSE(lines.empty());
-    for (const std::string &line : lines) {
-        EXPECT_NE(notes.find(line), std::string::npos) << line << " in\n" << notes;
+    const std::wstring notes = toolTipOf(program_, window_, field(Quantity::Turns)).value_or(L"<no tooltip>");
+    EXPECT_EQ(utf8(notes).find(form::kStaleNote), std::string::npos) << utf8(notes);
+    ASSERT_FALSE(flowWindow.lines(form::fieldOf(Quantity::Turns)).empty()) << "the ring's N has notes";
+    // The whole tooltip the flow gives N: its text, then its notes. Wine's
+    // tooltip control hands back (as it shows) no more of a tool's text
+    // than INFOTIPSIZE - 1 characters, and this ring's notes are longer:
+    // there, what it holds is their start, cut at that length.
+    const std::wstring whole = utf16(flowWindow.views.at(form::fieldOf(Quantity::Turns)).toolTip);
+    if (notes.size() < whole.size() && notes.size() == INFOTIPSIZE - 1) {
+        EXPECT_EQ(whole.compare(0, notes.size(), notes), 0) << utf8(notes) << "\nis not the start of\n" << utf8(whole);
+    } else {
+        EXPECT_EQ(utf8(notes), utf8(whole));
     }
 }
 

@@ -31,13 +31,14 @@ struct AboutState {
     bool hovering = false;
 };
 
-// For screen readers the label is a link, and says where it leads. (The
-// service's start enters COM's apartment, as the link's ShellExecuteW needs
-// it too.)
-void describeLink(AboutState &state)
+// For screen readers the memo's text is named (its lines are its value),
+// and the label is a link, and says where it leads. (The service's start
+// enters COM's apartment, as the link's ShellExecuteW needs it too.)
+void describeForAssistiveTechnology(AboutState &state)
 {
     if (!state.annotations.start())
         return;
+    state.annotations.setName(state.memo, utf16FromUtf8(form::kAboutMemoName));
     state.annotations.setRole(state.link, ROLE_SYSTEM_LINK);
     state.annotations.setDescription(state.link, utf16(form::aboutLinkDescription()));
 }
@@ -157,7 +158,7 @@ INT_PTR onInitDialog(HWND dialog, AboutState &state)
     }
     SetWindowSubclass(state.memo, childProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(&state));
     SetWindowSubclass(state.link, childProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(&state));
-    describeLink(state);
+    describeForAssistiveTechnology(state);
     layOut(dialog, state, windowDpi(dialog));
     centreOverOwner(dialog, state.owner);
     SetFocus(state.memo);

@@ -53,8 +53,25 @@ void Annotations::setRole(HWND control, LONG role)
         annotated(control);
 }
 
+void Annotations::setDescriptionServer(HWND control, IAccPropServer *server)
+{
+    const MSAAPROPID described[] = {PROPID_ACC_DESCRIPTION};
+    if (started()
+        && SUCCEEDED(service_->SetHwndPropServer(control, OBJID_CLIENT, CHILDID_SELF, described, 1, server,
+                                                 ANNO_CONTAINER)))
+        annotated(control);
+}
+
+bool Annotations::itemOf(const BYTE *identity, DWORD length, DWORD &child) const
+{
+    HWND window = nullptr;
+    DWORD object = 0;
+    return started() && SUCCEEDED(service_->DecomposeHwndIdentityString(identity, length, &window, &object, &child));
+}
+
 void Annotations::forget()
 {
+    // (A server's property is cleared as a value's is.)
     MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION, PROPID_ACC_ROLE};
     for (HWND control : annotated_)
         service_->ClearHwndProps(control, OBJID_CLIENT, CHILDID_SELF, properties,

@@ -16,7 +16,7 @@ void CarryOverButton::show(const form::CarryOverState &state)
     }
     EnableWindow(button_, state.enabled);
     describe(state);
-    ToolTipTool(tips_, GetParent(button_), button_).setText(utf16(state.reason));
+    ToolTipTool(tips_, GetParent(button_), button_).setText(utf16(state.toolTip));
 }
 
 void CarryOverButton::describe(const form::CarryOverState &state)
@@ -28,7 +28,7 @@ void CarryOverButton::describe(const form::CarryOverState &state)
 void CarryOverButton::addToolTip(HWND tips, const RECT &rect, const form::CarryOverState &state)
 {
     tips_ = tips;
-    ToolTipTool(tips_, GetParent(button_), button_).add(TTF_SUBCLASS, utf16(state.reason), rect);
+    ToolTipTool(tips_, GetParent(button_), button_).add(TTF_SUBCLASS, utf16(state.toolTip), rect);
 }
 
 void CarryOverButton::placeToolTip(const RECT &rect)

@@ -6,9 +6,9 @@
 #include <windows.h>
 
 // The carry-over button (BtnCarryOver) showing the flow's state of it
-// (form/carryover.h), which it keeps no copy of: enabled or disabled, the
-// reason a disabled one gives in its tooltip, and its description for
-// screen readers. A disabled button gets no mouse messages, so its tooltip
+// (form/carryover.h), which it keeps no copy of: enabled or disabled, its
+// tooltip (what it carries where, or why it is disabled), and its
+// description for screen readers. A disabled button gets no mouse messages, so its tooltip
 // is a tool of the window over the button's rectangle: the window relays
 // its own mouse messages to the tooltip (TTF_SUBCLASS), which over a
 // disabled button are the window's. The tool's id is the button's handle,
@@ -20,6 +20,8 @@ public:
     // `button`: a child of the main window; `annotations`: the window's,
     // which outlive the button.
     CarryOverButton(HWND button, Annotations &annotations) : button_(button), annotations_(annotations) {}
+
+    HWND button() const { return button_; }
 
     // A new state: a button disabled now passes its keyboard focus on to
     // the next tab stop; the tooltip and the description follow.

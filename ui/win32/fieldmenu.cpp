@@ -5,6 +5,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -55,20 +56,34 @@ std::wstring withCrLf(const std::wstring &text)
     return out;
 }
 
+// Where the keyboard's menu opens: below the caret, which the focused field
+// shows where its text is drawn; the field's middle if it has none.
+POINT belowCaret(HWND field)
+{
+    RECT rect{};
+    GetWindowRect(field, &rect);
+    POINT caret{};
+    if (GetFocus() != field || !GetCaretPos(&caret))
+        return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0));
+    caret.y += font ? lineHeight(font) : 0;
+    ClientToScreen(field, &caret);
+    caret.x = std::max<LONG>(rect.left, std::min<LONG>(caret.x, rect.right));
+    caret.y = std::max<LONG>(rect.top, std::min<LONG>(caret.y, rect.bottom));
+    return caret;
+}
+
 }  // namespace
 
 void showFieldMenu(HWND field, LPARAM at, const std::function<void()> &copyDesign)
 {
     // As the edit control does: the focus first, then the menu where the
-    // mouse is, or below the field's middle for the keyboard's menu key.
+    // mouse is, or at the caret for the keyboard (Shift+F10, the menu key).
     if (GetFocus() != field)
         SetFocus(field);
     POINT where{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
-    if (at == -1) {
-        RECT rect{};
-        GetWindowRect(field, &rect);
-        where = POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
+    if (at == -1)
+        where = belowCaret(field);
     DWORD start = 0, end = 0;
     SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     const bool selected = start != end;

@@ -13,7 +13,9 @@ namespace voltrane::win32 {
 // An edit field's context menu (the edit control's own cannot take an item
 // more): its editing items, enabled as the control's own would be, then
 // «Копировать расчёт», which runs `copyDesign`. `at` is WM_CONTEXTMENU's
-// point; the menu belongs to the field's parent, the main window.
+// point: the pointer's, or -1 from the keyboard (Shift+F10, the menu key),
+// which opens the menu at the caret; the menu belongs to the field's
+// parent, the main window.
 void showFieldMenu(HWND field, LPARAM at, const std::function<void()> &copyDesign);
 
 // Whether a message is the design copy's key pressed in `window` or a child of it.

@@ -118,7 +118,7 @@ TMainForm::TMainForm(HINSTANCE instance)
     dpi_ = dpi;
     controlFont_ = createFont(form::kControlFont, dpi_);
     windowFont_ = createFont(form::kWindowFont, dpi_);
-    resultFonts_.setDpi(dpi_);
+    fieldFonts_.setDpi(dpi_);
     createControls();
     if (otherDensity)
         resizeToDesign(nullptr);
@@ -162,7 +162,7 @@ void TMainForm::createControls()
     for (const form::ControlRow &row : form::mainFormControls())
         if (row.kind == ControlKind::Edit && form::isResultField(row.id))
             fields_.add(std::make_unique<ResultField>(
-                control(row.id), row.id, control(row.parent), resultFonts_,
+                control(row.id), row.id, control(row.parent), fieldFonts_,
                 utf16(form::defaultText(row.id, separator_)),
                 [this, edit = control(row.id)](LPARAM at) { showFieldContextMenu(edit, at); }));
     // Each result field gets its view when the window is first shown
@@ -191,7 +191,7 @@ void TMainForm::showFieldContextMenu(HWND field, LPARAM at)
 HFONT TMainForm::fontOf(Control control)
 {
     if (form::controlRow(control).kind == ControlKind::Edit && form::isResultField(control))
-        return resultFonts_.at(form::kControlFont.pixelSize);
+        return fieldFonts_.at(form::kControlFont.pixelSize);
     return controlFont_.get();
 }
 
@@ -203,17 +203,15 @@ void TMainForm::describeForAssistiveTechnology()
         return;
     for (const form::ControlRow &row : form::mainFormControls()) {
         HWND child = control(row.id);
+        // (μ's field among them: its caption is a Latin «u».)
         if (const char *name = form::accessibleName(row.id); *name)
             annotations_.setName(child, utf16FromUtf8(name));
-        // An input field's unit and usual range, as its tooltip says.
-        const char *description = form::accessibleDescription(row.id);
-        if (!*description)
-            description = form::inputHint(row.id);
-        if (*description)
+        if (const char *description = form::accessibleDescription(row.id); *description)
             annotations_.setDescription(child, utf16FromUtf8(description));
     }
-    // What the results said before the service was there: the first run's
-    // notes, or that they are stale (a first run that failed part way).
+    // What the fields said before the service was there: the inputs' units
+    // and ranges, the first run's notes, or that results are stale (a first
+    // run that failed part way).
     fields_.describe(flow_.carryOverState());
 }
 
@@ -260,7 +258,7 @@ void TMainForm::createControl(const form::ControlRow &row)
     if (row.kind == ControlKind::Picture)
         picture_ = loadPicture(rect.width, rect.height);
     if (row.kind == ControlKind::Edit && form::isInputField(row.id))
-        fields_.add(std::make_unique<InputField>(child, row.id, utf32(text), separator_,
+        fields_.add(std::make_unique<InputField>(child, row.id, utf32(text), separator_, fieldFonts_,
                                                  [this, child](LPARAM at) { showFieldContextMenu(child, at); }));
     if (row.kind == ControlKind::GroupBox)
         SetWindowSubclass(child, groupBoxProc, kGroupBoxSubclass, 0);
@@ -300,12 +298,27 @@ void TMainForm::resizeToDesign(const RECT *at)
                  frame.bottom - frame.top, flags);
 }
 
+bool TMainForm::placeHoverToolTip(const NMHDR &header)
+{
+    HWND anchor = fields_.toolAnchor(header.idFrom);
+    if (!anchor) {
+        unanchorToolTip(tips_.hover);
+        return false;
+    }
+    RECT rect{};
+    GetWindowRect(anchor, &rect);
+    // Clear of the tooltip the keyboard focus shows, if one does.
+    anchorToolTip(tips_.hover, rect, dpi_, tips_.focus);
+    SetWindowPos(tips_.hover, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
 void TMainForm::layOut(UINT dpi)
 {
     // The new fonts go to the controls before the old ones are let go.
     FontHandle oldControlFont = std::move(controlFont_);
     FontHandle oldWindowFont = std::move(windowFont_);
-    const std::map<int, FontHandle> oldResultFonts = resultFonts_.setDpi(dpi);
+    const std::map<int, FontHandle> oldResultFonts = fieldFonts_.setDpi(dpi);
     dpi_ = dpi;
     controlFont_ = createFont(form::kControlFont, dpi);
     windowFont_ = createFont(form::kWindowFont, dpi);
@@ -323,8 +336,9 @@ void TMainForm::layOut(UINT dpi)
             picture_ = loadPicture(width, height);
     }
     fields_.setDpi();
-    // Every result field takes its view again, fitted anew at the density.
-    flow_.refitAll();
+    // Every field takes its view again, fitted anew at the density, whether
+    // or not it differs from the last: each made its font anew.
+    flow_.rehandAll();
     setToolTipsDpi(tips_, dpi_);
     fields_.carryOverButton().placeToolTip(clientRect(Control::BtnCarryOver));
     InvalidateRect(window_, nullptr, TRUE);
@@ -510,6 +524,21 @@ LRESULT TMainForm::handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(windowFont_.get());
+    case WM_NOTIFY: {
+        // A hover tooltip is placed here, and says so: beside its field.
+        const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+        if (header->code == TTN_SHOW && tips_.hover && header->hwndFrom == tips_.hover)
+            return placeHoverToolTip(*header) ? TRUE : FALSE;
+        break;
+    }
+    case WM_GETMINMAXINFO: {
+        // Never smaller than the designed client area at the density: the
+        // layout is fixed, and shrinking would hide controls.
+        const RECT frame = designFrame();
+        auto *limits = reinterpret_cast<MINMAXINFO *>(lParam);
+        limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
+        return 0;
+    }
     case WM_DPICHANGED: {  // the window moved to a monitor of another density
         const RECT *suggested = reinterpret_cast<const RECT *>(lParam);
         layOut(HIWORD(wParam));

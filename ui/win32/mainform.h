@@ -4,6 +4,7 @@
 #include "form/mainformtable.h"
 #include "ui/win32/annotations.h"
 #include "ui/win32/errorboxes.h"
+#include "ui/win32/fittedtext.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/mainformfields.h"
 #include "ui/win32/resultfield.h"
@@ -26,18 +27,24 @@
 // every failure and hands its box text to the error boxes (errorboxes.h).
 // It reads and writes the fields through MainFormFields (mainformfields.h):
 // an InputField per input (inputfield.h), which passes typed characters
-// through the keystroke filter; a ResultField per result (resultfield.h),
-// which draws the view the flow hands it, its warning mark beside it and its
+// through the keystroke filter and draws the view the flow hands it while
+// it is not focused; a ResultField per result (resultfield.h), which draws
+// the view the flow hands it, its warning or notes mark beside it and its
 // tooltips; the carry-over button (carryoverbutton.h). The window tells the
-// flow the user's own edits of the fields (a result field's: any change but
-// its view's) and a new density; a field's keyboard focus is its own.
-// Tooltips (tooltips.h) and accessible descriptions (annotations.h) carry
-// the results' whole texts, the checks' notes or the state's note, and the
-// inputs' units; both are made once the window has been painted. The edit
-// fields' context menu and the design's copy are fieldmenu.h's; a second
-// start brings the window forward (comeforward.h).
-// WM_DPICHANGED lays everything out again at the new density; WM_SETTINGCHANGE
-// "intl" reads the decimal separator again.
+// flow every change of a field's text (the flow finds whether it is an
+// edit; a result field's own write of its view it does not tell) and a new
+// density; a field's keyboard focus is its own. Tooltips (tooltips.h) and
+// accessible descriptions (annotations.h) carry the results' whole texts,
+// the checks' notes or the state's note, and the inputs' units; both are
+// made once the window has been painted, and every tooltip stands beside
+// what it tells of (its place is the window's, at TTN_SHOW, for a hover).
+// The edit fields' context menu (at the pointer, or at the caret for
+// Shift+F10 and the menu key) and the design's copy are fieldmenu.h's; a
+// second start brings the window forward (comeforward.h).
+// The window is never smaller than its designed client area at its density
+// (WM_GETMINMAXINFO); WM_DPICHANGED lays everything out again at the new
+// density, every field handed its view again; WM_SETTINGCHANGE "intl" reads
+// the decimal separator again.
 namespace voltrane::win32 {
 
 class TMainForm final {
@@ -68,6 +75,8 @@ private:
     void layOut(UINT dpi);
     // The window's rectangle for the designed client area at the current density.
     RECT designFrame() const;
+    // A hover tooltip about to show: beside what it tells of.
+    bool placeHoverToolTip(const NMHDR &header);
     // The window's size for the designed client area at the current density;
     // placed at `at` when given.
     void resizeToDesign(const RECT *at);
@@ -95,7 +104,7 @@ private:
     BitmapHandle picture_;
     Annotations annotations_;
     char32_t separator_;
-    ResultFonts resultFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
+    FieldFonts fieldFonts_{USER_DEFAULT_SCREEN_DPI};  // outlives the fields that draw at them
     MainFormFields fields_;
     ErrorBoxes errors_;
     form::MainFormFlow flow_;

@@ -50,7 +50,7 @@ void MainFormFields::addToolTips(const ToolTips &tips, const RECT &carryOverRect
         if (ResultField *field = result(row.id))
             field->addToolTips(tips.hover, tips.focus);
         else if (InputField *field = input(row.id))
-            field->addToolTip(tips.hover);
+            field->addToolTips(tips.hover, tips.focus);
     }
     if (carryOver_)
         carryOver_->addToolTip(tips.hover, carryOverRect, carryOver);
@@ -58,9 +58,12 @@ void MainFormFields::addToolTips(const ToolTips &tips, const RECT &carryOverRect
 
 void MainFormFields::describe(const form::CarryOverState &carryOver)
 {
-    for (const form::ControlRow &row : form::mainFormControls())
+    for (const form::ControlRow &row : form::mainFormControls()) {
         if (const ResultField *field = result(row.id))
             describeResult(*field);
+        else if (const InputField *field = input(row.id))
+            annotations_.setDescription(field->edit(), utf16(field->view().description));
+    }
     if (carryOver_)
         carryOver_->describe(carryOver);
 }
@@ -78,6 +81,22 @@ void MainFormFields::setDpi()
     for (const std::unique_ptr<ResultField> &field : results_)
         if (field)
             field->setDpi();
+    for (const std::unique_ptr<InputField> &field : inputs_)
+        if (field)
+            field->setDpi();
+}
+
+HWND MainFormFields::toolAnchor(UINT_PTR tool) const
+{
+    for (const std::unique_ptr<ResultField> &field : results_)
+        if (field && field->hasTool(tool))
+            return field->edit();
+    for (const std::unique_ptr<InputField> &field : inputs_)
+        if (field && reinterpret_cast<UINT_PTR>(field->edit()) == tool)
+            return field->edit();
+    if (carryOver_ && reinterpret_cast<UINT_PTR>(carryOver_->button()) == tool)
+        return carryOver_->button();
+    return nullptr;
 }
 
 std::u32string MainFormFields::fieldText(form::Control field) const
@@ -108,6 +127,22 @@ void MainFormFields::setInputText(form::Control field, const std::u32string &tex
     // As typed: EN_CHANGE makes the group's results stale.
     if (InputField *typed = input(field))
         typed->write(text);
+}
+
+form::FieldMetrics MainFormFields::inputMetrics(form::Control field) const
+{
+    const InputField *typed = input(field);
+    return typed ? typed->metrics() : form::FieldAccess::inputMetrics(field);
+}
+
+void MainFormFields::showInputView(form::Control field, const form::InputView &view)
+{
+    if (InputField *typed = input(field)) {
+        typed->showView(view);
+        // What a screen reader says of it: its unit and usual range, a cut
+        // number whole.
+        annotations_.setDescription(typed->edit(), utf16(view.description));
+    }
 }
 
 void MainFormFields::showCarryOver(const form::CarryOverState &state)

@@ -17,8 +17,8 @@
 // The main window's fields as the calculation flow reads and writes them
 // (form::FieldAccess): an InputField per input, a ResultField per result,
 // and the carry-over button. The window makes the controls and hands each
-// here as it is made; a result's view comes to its field with its
-// description for screen readers.
+// here as it is made; a field's view, an input's or a result's, comes to
+// it with its description for screen readers.
 namespace voltrane::win32 {
 
 class MainFormFields final : public form::FieldAccess {
@@ -39,18 +39,25 @@ public:
     // Once the window has been painted: each field's tooltips in the
     // table's order, then the button's over its rectangle in the window.
     void addToolTips(const ToolTips &tips, const RECT &carryOverRect, const form::CarryOverState &carryOver);
-    // Once the annotations have started: what the results said before
-    // (the first run's notes, or that they are stale), and the button.
+    // Once the annotations have started: what the fields said before (the
+    // inputs' units, the first run's notes, or that results are stale), and
+    // the button.
     void describe(const form::CarryOverState &carryOver);
-    // A new density (the window's fonts are at it already): each result
-    // field at the design size until the flow fits it again.
+    // A new density (the window's fonts are at it already): each field at
+    // the design size until the flow fits it again.
     void setDpi();
+    // The window a tool of the hover tooltip tells of, beside which its
+    // tooltip stands: a field (for its own tool or its mark's), the
+    // carry-over button; null for another tool.
+    HWND toolAnchor(UINT_PTR tool) const;
 
     // form::FieldAccess
     std::u32string fieldText(form::Control field) const override;
     form::ResultMetrics resultMetrics(form::Control field) const override;
     void showView(form::Control field, const form::ResultView &view) override;
     void setInputText(form::Control field, const std::u32string &text) override;
+    form::FieldMetrics inputMetrics(form::Control field) const override;
+    void showInputView(form::Control field, const form::InputView &view) override;
     void showCarryOver(const form::CarryOverState &state) override;
 
 private:

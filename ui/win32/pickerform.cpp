@@ -1,7 +1,7 @@
 #include "ui/win32/pickerform.h"
 
 #include "form/ringcurve.h"
-#include "ui/win32/comapartment.h"
+#include "ui/win32/annotations.h"
 #include "ui/win32/curveview.h"
 #include "ui/win32/handles.h"
 #include "ui/win32/win32util.h"
@@ -42,12 +42,9 @@ constexpr int kHeaderPadding = 24;
 constexpr int kToolTipWidth = 400;
 
 // How the list is sorted from the keyboard: its context menu (Shift+F10 or
-// the menu key), which the list's description tells of. The same words as
-// the other front-end's.
-constexpr char kSortMenuDefault[] = "Исходный порядок: подходящие, от меньшего объема";
-constexpr char kSortMenuColumn[] = "Сортировать по «";
-constexpr char kListSortHint[] = "; Shift+F10 — сортировка по столбцу";
-// The sort menu's item ids: the default ranking, then the columns.
+// the menu key), which the list's description tells of, in the form
+// layer's words (form/picker.h). The sort menu's item ids: the default
+// ranking, then the columns.
 constexpr UINT kSortMenuRanking = 1;
 constexpr UINT kSortMenuFirstColumn = 2;
 
@@ -71,7 +68,8 @@ std::wstring withCrLf(const std::u32string &text)
 // whenever a reader asks, so that it follows the filter and the sort.
 class ListTextServer final : public IAccPropServer {
 public:
-    ListTextServer(IAccPropServices *services, const form::RingPicker *picker) : services_(services), picker_(picker)
+    ListTextServer(const Annotations *annotations, const form::RingPicker *picker)
+        : annotations_(annotations), picker_(picker)
     {
     }
     ListTextServer(const ListTextServer &) = delete;
@@ -82,7 +80,7 @@ public:
     // The window is gone: nothing more to tell.
     void detach()
     {
-        services_ = nullptr;
+        annotations_ = nullptr;
         picker_ = nullptr;
     }
 
@@ -114,11 +112,10 @@ public:
             return E_POINTER;
         value->vt = VT_EMPTY;
         *hasValue = FALSE;
-        if (!services_ || !picker_ || !IsEqualGUID(property, PROPID_ACC_DESCRIPTION))
+        if (!annotations_ || !picker_ || !IsEqualGUID(property, PROPID_ACC_DESCRIPTION))
             return S_OK;
-        HWND window = nullptr;
-        DWORD object = 0, child = 0;
-        if (FAILED(services_->DecomposeHwndIdentityString(identity, identityLength, &window, &object, &child)))
+        DWORD child = 0;
+        if (!annotations_->itemOf(identity, identityLength, child))
             return S_OK;
         try {
             std::wstring text;
@@ -143,7 +140,7 @@ private:
     ~ListTextServer() = default;
 
     LONG references_ = 1;
-    IAccPropServices *services_;  // held by the window's state, which detaches this before letting go
+    const Annotations *annotations_;  // the window's state's, which detaches this before letting go
     const form::RingPicker *picker_;
     std::wstring description_;
 };
@@ -166,9 +163,8 @@ struct PickerState {
     std::unique_ptr<CurveView> curve;
     FontHandle font;
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
-    ComPtr<IAccPropServices> accessibility;
+    Annotations annotations;
     ListTextServer *listText = nullptr;
-    std::vector<HWND> described;
     bool created = false;    // every control is there
     bool selecting = false;  // while the window sets the list's selection itself
     bool ending = false;
@@ -290,68 +286,33 @@ void createStatusTip(PickerState &state)
     SendMessageW(state.tooltip, TTM_SETMAXTIPWIDTH, 0, scaled(kToolTipWidth, state.dpi));
 }
 
-// What the list says of itself to a screen reader: what it holds, how to
-// sort it from the keyboard and, while it is empty, why.
-std::wstring listDescription(const PickerState &state)
-{
-    std::wstring description = utf16FromUtf8(form::pickerAccessibleDescription(PickerControl::LvPickerRings)) +
-                               utf16FromUtf8(kListSortHint);
-    const std::u32string empty = state.picker.emptyText();
-    if (!empty.empty())
-        description += L'\n' + utf16(empty);
-    return description;
-}
-
 // ---- Screen readers
-
-void describe(PickerState &state, HWND window, MSAAPROPID property, const std::wstring &text)
-{
-    if (!state.accessibility.get() || !window)
-        return;
-    if (SUCCEEDED(state.accessibility->SetHwndPropStr(window, OBJID_CLIENT, CHILDID_SELF, property, text.c_str())) &&
-        std::find(state.described.begin(), state.described.end(), window) == state.described.end())
-        state.described.push_back(window);
-}
 
 void describeForAssistiveTechnology(PickerState &state)
 {
     // What a screen reader says of the controls whose caption does not say
     // it; the curve is a chart whose description is its text alternative.
-    if (!enterComApartment() ||
-        FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void **>(state.accessibility.out()))))
+    if (!state.annotations.start())
         return;
     for (const PickerControlRow &row : form::pickerFormControls()) {
         HWND window = state.control(row.id);
         if (const char *name = form::pickerAccessibleName(row.id); *name)
-            describe(state, window, PROPID_ACC_NAME, utf16FromUtf8(name));
+            state.annotations.setName(window, utf16FromUtf8(name));
         if (const char *description = form::pickerAccessibleDescription(row.id);
             *description && row.id != PickerControl::LvPickerRings)
-            describe(state, window, PROPID_ACC_DESCRIPTION, utf16FromUtf8(description));
+            state.annotations.setDescription(window, utf16FromUtf8(description));
     }
-    VARIANT role{};
-    role.vt = VT_I4;
-    role.lVal = ROLE_SYSTEM_CHART;
-    state.accessibility->SetHwndProp(state.curve->window(), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_ROLE, role);
+    state.annotations.setRole(state.curve->window(), ROLE_SYSTEM_CHART);
     // The list and its rows: a server that reads the picker as it stands.
-    state.listText = new ListTextServer(state.accessibility.get(), &state.picker);
-    state.listText->setDescription(listDescription(state));
-    const MSAAPROPID described[] = {PROPID_ACC_DESCRIPTION};
-    if (SUCCEEDED(state.accessibility->SetHwndPropServer(state.list(), OBJID_CLIENT, CHILDID_SELF, described, 1,
-                                                         state.listText, ANNO_CONTAINER)) &&
-        std::find(state.described.begin(), state.described.end(), state.list()) == state.described.end())
-        state.described.push_back(state.list());
+    state.listText = new ListTextServer(&state.annotations, &state.picker);
+    state.listText->setDescription(utf16(form::pickerListDescription(state.picker)));
+    state.annotations.setDescriptionServer(state.list(), state.listText);
 }
 
 void forgetDescriptions(PickerState &state)
 {
     // The annotations live in the controls' window properties until cleared.
-    if (!state.accessibility.get())
-        return;
-    MSAAPROPID properties[] = {PROPID_ACC_NAME, PROPID_ACC_DESCRIPTION, PROPID_ACC_ROLE};
-    for (HWND window : state.described)
-        state.accessibility->ClearHwndProps(window, OBJID_CLIENT, CHILDID_SELF, properties, 3);
-    state.described.clear();
+    state.annotations.forget();
     if (state.listText)
         state.listText->detach();
 }
@@ -365,7 +326,7 @@ void showSelection(PickerState &state)
     form::RingCurve curve = row ? form::ringCurve(*row, state.picker.request()) : form::noCurve();
     const std::wstring details = withCrLf(form::pickerDetails(row, curve, state.picker.request()));
     SetWindowTextW(state.control(PickerControl::TxtPickerDetails), details.c_str());
-    describe(state, state.curve->window(), PROPID_ACC_DESCRIPTION, utf16(curve.textAlternative));
+    state.annotations.setDescription(state.curve->window(), utf16(curve.textAlternative));
     state.curve->show(std::move(curve));
     EnableWindow(state.control(PickerControl::BtnPickerTake), row != nullptr);
 }
@@ -392,7 +353,7 @@ void reform(PickerState &state)
     showSortArrows(state);
     showStatus(state);
     if (state.listText)
-        state.listText->setDescription(listDescription(state));
+        state.listText->setDescription(utf16(form::pickerListDescription(state.picker)));
     showSelection(state);
 }
 
@@ -432,15 +393,12 @@ void showSortMenu(PickerState &state, LPARAM at)
         return;
     const form::PickerSort &sort = state.picker.sort();
     AppendMenuW(menu, MF_STRING | (sort.column ? 0 : MF_CHECKED), kSortMenuRanking,
-                utf16FromUtf8(kSortMenuDefault).c_str());
+                utf16FromUtf8(form::kPickerSortRankingItem).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (const form::PickerColumnRow &column : form::pickerColumns()) {
         const bool current = sort.column == column.id;
-        std::wstring text = utf16FromUtf8(kSortMenuColumn) + utf16FromUtf8(column.header) + L"»";
-        if (current)
-            text += sort.descending ? L" ▼" : L" ▲";
         AppendMenuW(menu, MF_STRING | (current ? MF_CHECKED : 0), kSortMenuFirstColumn + static_cast<UINT>(column.id),
-                    text.c_str());
+                    utf16(form::pickerSortItem(column.id, sort)).c_str());
     }
     const auto chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                                          where.x, where.y, 0, state.dialog, nullptr));

@@ -1,7 +1,7 @@
 #include "ui/win32/resultfield.h"
 
 #include "ui/win32/tooltips.h"
-#include "ui/win32/warningmark.h"
+#include "ui/win32/fieldmarks.h"
 #include "ui/win32/win32util.h"
 
 #include <commctrl.h>
@@ -18,17 +18,14 @@ constexpr UINT_PTR kEditSubclass = 3;
 constexpr UINT_PTR kGroupBoxSubclassBase = 100;
 // The tools of the mark on the main window (not windows of their own).
 constexpr UINT_PTR kMarkToolBase = 0x4000;
-// How far below the field the focus tooltip appears, at 96 dpi.
-constexpr int kFocusTipGap = 2;
 
-// The warning mark beside a field, in its parent's client area.
-form::WarningMark markBeside(HWND field, UINT dpi)
+// A field's rectangle in its parent's client area.
+form::Rect inParent(HWND field)
 {
     RECT rect{};
     GetWindowRect(field, &rect);
     MapWindowPoints(nullptr, GetParent(field), reinterpret_cast<POINT *>(&rect), 2);
-    return form::warningMarkBeside(form::Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top},
-                                   static_cast<int>(dpi));
+    return form::Rect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
 bool isMouseMessage(UINT message)
@@ -88,23 +85,7 @@ private:
 
 }  // namespace
 
-HFONT ResultFonts::at(int pixelSizeAt96)
-{
-    FontHandle &handle = fonts_[pixelSizeAt96];
-    if (!handle)
-        handle = createFont(form::kControlFont.family, pixelSizeAt96, form::kControlFont.bold, dpi_);
-    return handle.get();
-}
-
-std::map<int, FontHandle> ResultFonts::setDpi(UINT dpi)
-{
-    dpi_ = dpi;
-    std::map<int, FontHandle> old;
-    old.swap(fonts_);
-    return old;
-}
-
-ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, ResultFonts &fonts, std::wstring text,
+ResultField::ResultField(HWND edit, form::Control id, HWND groupBox, FieldFonts &fonts, std::wstring text,
                          std::function<void(LPARAM)> contextMenu)
     : edit_(edit), id_(id), groupBox_(groupBox), dpi_(fonts.dpi()), fonts_(fonts),
       contextMenu_(std::move(contextMenu)),
@@ -135,11 +116,6 @@ UINT_PTR ResultField::markToolId() const
 UINT_PTR ResultField::groupBoxSubclass() const
 {
     return kGroupBoxSubclassBase + static_cast<UINT_PTR>(id_);
-}
-
-HFONT ResultField::font(int pixelSizeAt96) const
-{
-    return fonts_.at(pixelSizeAt96);
 }
 
 void ResultField::sendFont(HFONT font)
@@ -179,20 +155,22 @@ std::wstring ResultField::toolTipText() const
 
 RECT ResultField::markRect() const
 {
-    if (!view_.mark)
+    if (!view_.mark && !view_.notesMark)
         return RECT{};
-    const form::Rect b = markBeside(edit_, dpi_).bounds;
+    const form::Rect field = inParent(edit_);
+    const int dpi = static_cast<int>(dpi_);
+    const form::Rect b = view_.mark ? form::warningMarkBeside(field, dpi).bounds : form::notesMarkBeside(field, dpi).bounds;
     return RECT{b.left, b.top, b.right(), b.bottom()};
+}
+
+bool ResultField::hasTool(UINT_PTR tool) const
+{
+    return tool == reinterpret_cast<UINT_PTR>(edit_) || tool == markToolId();
 }
 
 form::ResultMetrics ResultField::metrics() const
 {
-    // The ink keeps its margin from the frame on both sides; the client area
-    // is what lies inside the frame. The whole field is the number's.
-    RECT client{};
-    GetClientRect(edit_, &client);
-    return {client.right - 2 * scaled(form::kResultInkMargin, dpi_), form::kControlFont.pixelSize,
-            [this](const std::u32string &text, int size) { return inkExtent(font(size), utf16(text)).width; }};
+    return fieldMetrics(edit_, fonts_);
 }
 
 void ResultField::setDpi()
@@ -200,7 +178,7 @@ void ResultField::setDpi()
     dpi_ = fonts_.dpi();
     laidOut_ = false;
     // The design size stands in until the view fitted at the new density comes.
-    sendFont(font(form::kControlFont.pixelSize));
+    sendFont(fonts_.at(form::kControlFont.pixelSize));
 }
 
 void ResultField::showView(const form::ResultView &view)
@@ -227,7 +205,7 @@ void ResultField::showView(const form::ResultView &view)
         // The edit control works in the fitted font too: its caret is a line
         // of it high, and its positions of the characters are what a click
         // maps to.
-        sendFont(font(view_.fit.pixelSize));
+        sendFont(fonts_.at(view_.fit.pixelSize));
     }
     updateToolTips();
     invalidateMark();
@@ -238,7 +216,7 @@ void ResultField::showView(const form::ResultView &view)
         hideFocusToolTip();
 }
 
-const ResultField::Layout &ResultField::layOut() const
+const FittedLayout &ResultField::layOut() const
 {
     // Measured once per view, density and height: every paint, caret
     // move and click asks for it.
@@ -246,61 +224,18 @@ const ResultField::Layout &ResultField::layOut() const
     GetClientRect(edit_, &client);
     if (laidOut_ && laidOutHeight_ == client.bottom)
         return layout_;
-    Layout layout;
-    layout.shown = utf16(view_.fit.shown);
-    layout.font = font(view_.fit.pixelSize);
-    {
-        MeasuringDc dc(measuringDc(), layout.font);
-        // The view places the ink within the ink area, which starts at the
-        // margin off the frame.
-        const Ink ink = inkExtent(dc.get(), layout.shown);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc.get(), &metrics);
-        layout.x = scaled(form::kResultInkMargin, dpi_) + view_.inkLeft - ink.left;
-        layout.y = (client.bottom - metrics.tmHeight) / 2;
-        layout.lineHeight = metrics.tmHeight;
-        layout.boundaries.assign(1, layout.x);
-        if (!layout.shown.empty()) {
-            std::vector<int> extents(layout.shown.size());
-            SIZE size{};
-            GetTextExtentExPointW(dc.get(), layout.shown.c_str(), static_cast<int>(layout.shown.size()), 0, nullptr,
-                                  extents.data(), &size);
-            for (int extent : extents)
-                layout.boundaries.push_back(layout.x + extent);
-        }
-    }
-    layout_ = std::move(layout);
+    layout_ = layOutFitted(view_.fit, view_.inkLeft, client.bottom, fonts_);
     laidOut_ = true;
     laidOutHeight_ = client.bottom;
     return layout_;
 }
 
-int ResultField::drawnX(const Layout &layout, int index) const
-{
-    // Of a cut text only the start is drawn: the characters past it are
-    // where the cut mark ends.
-    const int drawnCharacters = static_cast<int>(layout.boundaries.size()) - 1 - (view_.fit.whole ? 0 : 1);
-    if (index > drawnCharacters)
-        return layout.boundaries.back();
-    return layout.boundaries[static_cast<std::size_t>(std::max(0, index))];
-}
-
-int ResultField::indexAt(const Layout &layout, int x) const
-{
-    const int length = static_cast<int>(GetWindowTextLengthW(edit_));
-    int best = 0;
-    for (int i = 1; i <= length; ++i)
-        if (std::abs(drawnX(layout, i) - x) < std::abs(drawnX(layout, best) - x))
-            best = i;
-    return best;
-}
-
 LPARAM ResultField::toEditPosition(LPARAM drawn) const
 {
-    const Layout layout = layOut();
+    const FittedLayout layout = layOut();
     const int x = static_cast<short>(LOWORD(drawn));
-    const int index = indexAt(layout, x);
     const int length = static_cast<int>(GetWindowTextLengthW(edit_));
+    const int index = layout.indexAt(x, length);
     // The edit control's own x of that character (past the last: the end
     // of the last one, as EM_POSFROMCHAR gives).
     LRESULT position = SendMessageW(edit_, EM_POSFROMCHAR, static_cast<WPARAM>(std::min(index, length)), 0);
@@ -315,7 +250,7 @@ LPARAM ResultField::toEditPosition(LPARAM drawn) const
     return MAKELPARAM(LOWORD(position), HIWORD(drawn));
 }
 
-void ResultField::placeCaret(const Layout &layout)
+void ResultField::placeCaret(const FittedLayout &layout)
 {
     // The edit control put its caret where its own drawing would have it
     // (when it moved it since we did): that is the caret's character.
@@ -329,7 +264,7 @@ void ResultField::placeCaret(const Layout &layout)
     SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     if (caretIndex_ != static_cast<int>(start) && caretIndex_ != static_cast<int>(end))
         caretIndex_ = static_cast<int>(end);
-    caretSet_ = POINT{drawnX(layout, caretIndex_), layout.y};
+    caretSet_ = POINT{layout.drawnX(caretIndex_), layout.y};
     SetCaretPos(caretSet_.x, caretSet_.y);
 }
 
@@ -354,7 +289,7 @@ void ResultField::paint()
     auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(edit_), WM_CTLCOLOREDIT,
                                                        reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit_)));
     FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
-    const Layout layout = layOut();
+    const FittedLayout layout = layOut();
     if (!layout.shown.empty() && layout.font) {
         HGDIOBJ previous = SelectObject(dc, layout.font);
         SetBkMode(dc, TRANSPARENT);
@@ -365,8 +300,8 @@ void ResultField::paint()
         SendMessageW(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         if (focused() && start != end) {
             // The selection over the drawn text, in the scheme's highlight.
-            const int left = drawnX(layout, static_cast<int>(start));
-            const int right = drawnX(layout, static_cast<int>(end));
+            const int left = layout.drawnX(static_cast<int>(start));
+            const int right = layout.drawnX(static_cast<int>(end));
             const RECT selected{left, layout.y, std::max(right, left + 1), layout.y + layout.lineHeight};
             FillRect(dc, &selected, GetSysColorBrush(COLOR_HIGHLIGHT));
             const int saved = SaveDC(dc);
@@ -396,17 +331,23 @@ void ResultField::invalidateMark()
 
 void ResultField::paintMark(HWND box)
 {
-    if (!view_.mark)
+    if (!view_.mark && !view_.notesMark)
         return;
     HDC dc = GetDC(box);
     if (!dc)
         return;
-    // In the main window's client coordinates, drawn in the box's.
+    // In the main window's client coordinates, drawn in the box's, in the
+    // scheme's colours.
     POINT boxOrigin{0, 0};
     MapWindowPoints(box, GetParent(edit_), &boxOrigin, 1);
-    const form::WarningMark mark = markBeside(edit_, dpi_);
-    drawWarningMark(dc, mark, POINT{-boxOrigin.x, -boxOrigin.y}, GetSysColor(COLOR_WINDOWTEXT),
-                    GetSysColor(COLOR_WINDOW));
+    const POINT origin{-boxOrigin.x, -boxOrigin.y};
+    const form::Rect field = inParent(edit_);
+    const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF base = GetSysColor(COLOR_WINDOW);
+    if (view_.mark)
+        drawWarningMark(dc, form::warningMarkBeside(field, static_cast<int>(dpi_)), origin, text, base);
+    else
+        drawNotesMark(dc, form::notesMarkBeside(field, static_cast<int>(dpi_)), origin, text, base);
     ReleaseDC(box, dc);
 }
 
@@ -423,8 +364,6 @@ void ResultField::addToolTips(HWND hover, HWND focus)
         ToolTipTool(hoverTip_, GetParent(edit_), markToolId()).add(TTF_SUBCLASS, tip, markShown_);
     }
     ToolTipTool(focusTip_, GetParent(edit_), edit_).add(TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE, tip);
-    if (focused() && view_.toolTipOnFocus)
-        showFocusToolTip();
 }
 
 void ResultField::updateToolTips()
@@ -439,10 +378,8 @@ void ResultField::showFocusToolTip()
 {
     if (!focusTip_)
         return;
-    RECT field{};
-    GetWindowRect(edit_, &field);
-    // Below the field, from its left edge, as a hover's tip comes below the pointer.
-    ToolTipTool(focusTip_, GetParent(edit_), edit_).showAt(POINT{field.left, field.bottom + scaled(kFocusTipGap, dpi_)});
+    // Beside the field, clear of a hover's tooltip that shows.
+    ToolTipTool(focusTip_, GetParent(edit_), edit_).showBeside(edit_, dpi_, hoverTip_);
     focusTipShown_ = true;
 }
 
@@ -472,7 +409,11 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CONTEXTMENU:
         if (contextMenu_) {
+            // (The menu takes the focus to the field, if it was not there,
+            // as a click does.)
+            pointing_ = true;
             contextMenu_(lParam);
+            pointing_ = false;
             return 0;
         }
         break;
@@ -488,7 +429,12 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
     {
         const Following following(following_);
         outermost = following.outermost();
+        const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+        if (press)
+            pointing_ = true;
         result = DefSubclassProc(edit_, message, wParam, lParam);
+        if (press)
+            pointing_ = false;
     }
     // Every change of the focus, a click's too (which the edit control takes
     // inside its WM_LBUTTONDOWN), draws the view's ink for it: a result
@@ -497,7 +443,8 @@ LRESULT ResultField::handle(UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(edit_, nullptr, FALSE);
     if (outermost && message != WM_KILLFOCUS) {
         followEdit();
-        if (message == WM_SETFOCUS && view_.toolTipOnFocus)
+        if (message == WM_SETFOCUS && view_.toolTipOnFocus
+            && focusFromKeyboard(edit_, reinterpret_cast<HWND>(wParam), pointing_))
             showFocusToolTip();
     }
     return result;

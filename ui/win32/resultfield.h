@@ -2,19 +2,17 @@
 
 #include "form/mainformtable.h"
 #include "form/resultview.h"
-#include "ui/win32/handles.h"
+#include "ui/win32/fittedtext.h"
 
 #include <windows.h>
 
 #include <functional>
-#include <map>
 #include <string>
-#include <vector>
 
 // A field the program writes a result into (the Win32 counterpart of
 // ui/qt/resultfield.h): one object per result field of the main window,
 // owning the edit control's subclass and its paint (the fonts it draws at
-// are the window's, ResultFonts).
+// are the window's, FieldFonts).
 // It draws its view (form/resultview.h) and keeps no state of its own about
 // the result: the flow decides the text, whether it is current, stale or
 // typed over, its fitted size and placement, its ink, mark, tooltip and
@@ -35,34 +33,18 @@
 // into the drawing reaches the edit control at its own position of the
 // character under the pointer.
 //
-// The warning mark is drawn beside the field, not in it: left of it, in the
-// gap between the label's text and the field, on the group box that lies
-// under both (a group box lets the pointer through to the window, which
-// holds the mark's tooltip tool). The number keeps the whole field.
+// The warning mark, or the notes mark of a result with notes and no
+// warning, is drawn beside the field, not in it: left of it, in the gap
+// between the label's text and the field, on the group box that lies under
+// both (a group box lets the pointer through to the window, which holds the
+// mark's tooltip tool). The number keeps the whole field. A mark is drawn,
+// not a window: assistive technology finds no element of its own for it
+// (none unnamed), and hears what it tells in the field's description.
 //
 // A result with notes shows its tooltip beside the field while it has the
-// keyboard focus (a tracking tool), as a hover does; the next key, Escape
-// or the focus leaving hides it.
+// keyboard focus from the keyboard (a tracking tool), as a hover does; the
+// next key, Escape or the focus leaving hides it.
 namespace voltrane::win32 {
-
-// The fonts the result fields of one window draw at, one per pixel size at
-// the window's density, made when first asked for and shared by all of
-// them: most results fit at the same sizes, so a size is made (and
-// realized by its first measurement) once for the window, not once per
-// field.
-class ResultFonts {
-public:
-    explicit ResultFonts(UINT dpi) : dpi_(dpi) {}
-    HFONT at(int pixelSizeAt96);
-    UINT dpi() const { return dpi_; }
-    // A new density: the fonts made from now on are at it. The old ones are
-    // handed back, for the caller to keep until no field draws at them.
-    std::map<int, FontHandle> setDpi(UINT dpi);
-
-private:
-    UINT dpi_;
-    std::map<int, FontHandle> fonts_;  // by pixel size at 96 dpi
-};
 
 class ResultField {
 public:
@@ -71,7 +53,7 @@ public:
     // `groupBox`: the group box it lies on (the mark is drawn there);
     // `fonts`: the window's, which outlive the field; `contextMenu` opens
     // the field's context menu at WM_CONTEXTMENU's point.
-    ResultField(HWND edit, form::Control id, HWND groupBox, ResultFonts &fonts, std::wstring text,
+    ResultField(HWND edit, form::Control id, HWND groupBox, FieldFonts &fonts, std::wstring text,
                 std::function<void(LPARAM)> contextMenu);
     ~ResultField();
     ResultField(const ResultField &) = delete;
@@ -82,7 +64,7 @@ public:
 
     // Draws a new view: its text (unless it is the user's own typing), its
     // fitted font, its ink for the field's focus (again at each focus
-    // change), the mark beside the field, its tooltips.
+    // change), the warning or notes mark beside the field, its tooltips.
     void showView(const form::ResultView &view);
     const form::ResultView &view() const { return view_; }
     // How the field measures a text, for the flow's fitting.
@@ -103,8 +85,11 @@ public:
     // hovering the field or its mark, `focus` tracks the field while it has
     // the keyboard focus.
     void addToolTips(HWND hover, HWND focus);
+    // Whether a tool of the hover tooltip is the field's: the field or its mark.
+    bool hasTool(UINT_PTR tool) const;
 
-    // Where the mark lies in the main window's client area (empty when not drawn).
+    // Where the mark, warning or notes, lies in the main window's client
+    // area (empty when none is drawn).
     RECT markRect() const;
     // The tooltip the view gives.
     std::wstring toolTipText() const;
@@ -115,23 +100,7 @@ private:
                                          DWORD_PTR data);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Where the shown text lies in the field's client area: its font, the
-    // origin TextOut draws from, and the x of every boundary between its
-    // characters (boundaries[i] before character i; the last at its end).
-    struct Layout {
-        HFONT font = nullptr;
-        int x = 0;
-        int y = 0;
-        int lineHeight = 0;
-        std::wstring shown;
-        std::vector<int> boundaries;
-    };
-    const Layout &layOut() const;
-    // The x in the drawing where a character index of the whole text lies:
-    // past the cut, at the end of the cut mark.
-    int drawnX(const Layout &layout, int index) const;
-    // The character index of the whole text nearest a drawn x.
-    int indexAt(const Layout &layout, int x) const;
+    const FittedLayout &layOut() const;
 
     void paint();
     void paintMark(HWND box);
@@ -140,13 +109,12 @@ private:
     // After the edit control has handled input: the drawing and the caret
     // follow its text, selection and caret.
     void followEdit();
-    void placeCaret(const Layout &layout);
+    void placeCaret(const FittedLayout &layout);
     // A mouse message's position in the drawing, as the edit control's own.
     LPARAM toEditPosition(LPARAM drawn) const;
     void updateToolTips();
     void showFocusToolTip();
     void hideFocusToolTip();
-    HFONT font(int pixelSizeAt96) const;
     // The edit control takes a font (and the margins, which a new font
     // resets), unless it holds that one already.
     void sendFont(HFONT font);
@@ -157,7 +125,7 @@ private:
     form::Control id_;
     HWND groupBox_;
     UINT dpi_;
-    ResultFonts &fonts_;
+    FieldFonts &fonts_;
     std::function<void(LPARAM)> contextMenu_;
     HFONT fontSent_ = nullptr;  // the font the edit control holds
     // What the edit control holds, while it is known: each read of it is
@@ -165,12 +133,13 @@ private:
     mutable std::wstring held_;
     mutable bool heldKnown_ = false;
     // The layout of the view at the client area's height, while it holds.
-    mutable Layout layout_;
+    mutable FittedLayout layout_;
     mutable bool laidOut_ = false;
     mutable LONG laidOutHeight_ = 0;
     form::ResultView view_;
     bool writing_ = false;
     bool following_ = false;
+    bool pointing_ = false;  // while a click or the context menu is handled
     int caretIndex_ = 0;
     POINT caretSet_{-1, -1};  // where this object last put the caret
     RECT markShown_{};         // where the mark was last drawn, in the main window's client area
