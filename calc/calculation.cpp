@@ -19,12 +19,10 @@ public:
     {
     }
 
-    // An input's field through the grammar, in SI units by the quantity
-    // table's power of ten (one exact step in the wide format), stored as a
-    // double and told.
+    // An input's field as readField reads it, told.
     double read(Quantity input) const
     {
-        const double value = store(checked(toSiUnit(input, parseFieldWide(in_(input), separator_))));
+        const double value = readField(input, in_(input), separator_);
         tell(input, value);
         return value;
     }
@@ -50,6 +48,11 @@ private:
 };
 
 }  // namespace
+
+double readField(Quantity input, const std::u32string &text, char32_t separator)
+{
+    return store(checked(toSiUnit(input, parseFieldWide(text, separator))));
+}
 
 void calcConverter(const FieldReader &in, char32_t sep, const ResultSink &out)
 {

@@ -38,6 +38,12 @@ using ResultSink = std::function<void(Quantity result, const std::u32string &tex
 // changes nothing of what the calculation writes or throws.
 using ValueSink = std::function<void(Quantity quantity, double value)>;
 
+// An input's field text as a calculation reads it: through the field
+// grammar with the separator, into SI units by the quantity table's power
+// of ten (one exact step in the wide format), checked and stored as a
+// double. Throws CalcError as the calculation would at that input.
+double readField(Quantity input, const std::u32string &text, char32_t separator);
+
 // Step-down (buck) converter.
 // Reads Ripple (mV), IoutMax (A), VinMax (V), Vout (V), Lir (%), Frequency
 // (kHz) in that order, then delivers

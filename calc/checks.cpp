@@ -1,83 +1,21 @@
 #include "calc/checks.h"
 
 #include "calc/calculation.h"
+#include "calc/compare.h"
 #include "calc/constants.h"
 #include "calc/fieldnumber.h"
 #include "calc/ringdesign.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace voltrane {
 
 namespace {
 
-// π at the checks' double precision.
-constexpr double kPiDouble = static_cast<double>(kPi);
 // One oersted is 1000 / 4π A/m.
 constexpr double kAmperePerMetrePerOersted = 1000 / (4 * kPiDouble);
-
-// A decimal text as the nearest double; past the double range an infinity
-// (a standard value above the largest double), below it zero.
-double fromText(const std::string &text)
-{
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    static_cast<void>(end);
-    if (ec == std::errc::result_out_of_range) {
-        const std::size_t e = text.find('e');
-        return e != std::string::npos && text[e + 1] == '-' ? 0 : HUGE_VAL;
-    }
-    return value;
-}
-
-// The value rounded to kCompareDigits significant digits (the nearest double
-// to that decimal), read without the C locale.
-double compared(double value)
-{
-    if (value == 0 || !std::isfinite(value))
-        return value;
-    const Scientific d = RoundedScientific(value, kCompareDigits);
-    const double magnitude = fromText(d.mantissa + "e" + std::to_string(d.exponent));
-    return value < 0 ? -magnitude : magnitude;
-}
-
-// A standard series' value from its step, a whole number (22 for 2,2 in
-// tenths), as the nearest double to step × 10^exponent: 22e-7, not 2,2 × 10^-6.
-double standard(int step, int exponent) { return fromText(std::to_string(step) + "e" + std::to_string(exponent)); }
-
-// The value of a standard series at or above a positive value, or the one at
-// or below it, compared at kCompareDigits. The series' steps are one decade's
-// from 1 up, in units of 10^-shift: 10 12 15 … with shift 1 for E12.
-template <std::size_t N>
-double seriesNeighbour(double value, const int (&series)[N], int shift, bool upward)
-{
-    const Scientific d = RoundedScientific(value, kCompareDigits);
-    const double mantissa = fromText(d.mantissa);  // 1 ≤ mantissa < 10
-    const auto stepValue = [&](int step) { return standard(step, -shift); };
-    if (upward) {
-        const int *found = std::find_if(std::begin(series), std::end(series),
-                                        [&](int step) { return stepValue(step) >= mantissa; });
-        if (found == std::end(series))
-            return standard(series[0], d.exponent + 1 - shift);  // past the last: the next decade's first
-        return standard(*found, d.exponent - shift);
-    }
-    const int *found = std::begin(series);  // the first is 1: never above the mantissa
-    for (const int *step = std::begin(series); step != std::end(series); ++step)
-        if (stepValue(*step) <= mantissa)
-            found = step;
-    return standard(*found, d.exponent - shift);
-}
-
-// The E12 series in tenths (IEC 60063): 10 is 1,0.
-constexpr int kE12[] = {10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82};
-// The R20 nominal diameters of round copper winding wire (IEC 60317), in
-// hundredths: 100 is 1,00 (× 10ⁿ mm).
-constexpr int kR20[] = {100, 112, 125, 140, 160, 180, 200, 224, 250, 280,
-                        315, 355, 400, 450, 500, 560, 630, 710, 800, 900};
 
 // a / b without dividing by zero: an infinity or a NaN there instead, which
 // leaves the figure out (a derived value that no double holds is not given).
@@ -87,9 +25,6 @@ double quotient(double a, double b)
         return a == 0 ? std::numeric_limits<double>::quiet_NaN() : std::copysign(HUGE_VAL, a) * std::copysign(1.0, b);
     return a / b;
 }
-
-bool below(double value, double limit) { return compared(value) < limit; }
-bool above(double value, double limit) { return compared(value) > limit; }
 
 using Values = std::array<double, 4>;
 
@@ -188,12 +123,6 @@ bool allPresent(const DesignValues &values, const std::array<Quantity, N> &quant
 
 }  // namespace
 
-double wholeAtOrAbove(double value) { return std::ceil(compared(value)); }
-
-double e12AtOrAbove(double value) { return seriesNeighbour(value, kE12, 1, true); }
-double e12AtOrBelow(double value) { return seriesNeighbour(value, kE12, 1, false); }
-double r20AtOrAbove(double diameter) { return seriesNeighbour(diameter, kR20, 2, true); }
-
 bool inPowderRange(double permeability) { return !above(permeability, kPowderMaxPermeability); }
 
 std::vector<Finding> checkConverter(const DesignValues &values)
@@ -248,7 +177,7 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         warnNotBelow(Q::Inductance);
         found.warnEachNonPositive(Q::Inductance);
         if (found.derive(Q::Inductance)) {
-            found.add(Q::Inductance, Check::StandardValue, {e12AtOrBelow(l), e12AtOrAbove(l), l});
+            found.add(Q::Inductance, Check::StandardValue, {e12Down(l), e12Up(l), l});
             if (below(f, kAudibleLimit))
                 found.add(Q::Inductance, Check::AudibleFrequency, {f});
         }
@@ -258,7 +187,7 @@ std::vector<Finding> checkConverter(const DesignValues &values)
         warnNotBelow(Q::Capacitance);
         found.warnEachNonPositive(Q::Capacitance);
         if (found.derive(Q::Capacitance)) {
-            found.add(Q::Capacitance, Check::StandardValue, {e12AtOrBelow(c), e12AtOrAbove(c), c});
+            found.add(Q::Capacitance, Check::StandardValue, {e12Down(c), e12Up(c), c});
             // As on Ipeak: from Iripple as written (the calculation writes it first).
             if (found.written(Q::Iripple)) {
                 const double iripple = found[Q::Iripple];
@@ -321,17 +250,25 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
         found.warnEachNonPositive(Q::Turns);
         // The winding for the wire's current; N is computed without it.
         const bool wound = found.valid() && n > 0 && designed;
-        const bool round = design.wireCopper > 0;  // not several wires in parallel
+        // Several wires in parallel are figured as one bare conductor of their
+        // cross-section (ringdesign.h): their room and loss a lower bound, warned
+        // of as the picker judges them.
+        const bool round = design.wireCopper > 0;
+        const double parallel = round ? 0.0 : 1.0;
+        // The picker's first rule, NoBareDimensions: the fields hold the ring's envelope.
+        if (found.valid() && ring && ring->basis == DimsBasis::CoatedEnvelope)
+            found.warn(named(Q::Turns, Check::EnvelopeOnly, {}));
         if (wound && design.noWholeTurns)
             found.warn(named(Q::Turns, Check::NoWholeTurns, {design.turns, design.inductanceAtCurrent, l}));
         if (wound && above(design.inductanceAtCurrent / l, 1 + kMaxWholeTurnsExcess))
             found.warn(Q::Turns, Check::TooManyTurns, {design.turns, design.inductanceAtCurrent, l});
-        if (wound && round &&
+        if (wound &&
             (above(design.fill, kMaxWindingFill) || design.heldTurns < design.turns || design.tooManyLayers))
             found.warn(Q::Turns, Check::WindingDoesNotFit,
-                       {design.fill, design.heldTurns, design.turns, design.tooManyLayers ? 1.0 : 0.0});
-        if (wound && round && above(design.temperatureRise, kMaxTemperatureRise))
-            found.warn(Q::Turns, Check::TooHot, {design.temperatureRise, design.riseIsLowerBound ? 1.0 : 0.0});
+                       {design.fill, design.heldTurns, design.turns, (design.tooManyLayers ? 1.0 : 0.0) + 2 * parallel});
+        if (wound && above(design.temperatureRise, kMaxTemperatureRise))
+            found.warn(Q::Turns, Check::TooHot,
+                       {design.temperatureRise, design.riseIsLowerBound ? 1.0 : 0.0, parallel});
         if (found.derive(Q::Turns)) {
             const double factor = quotient(l, n * n);  // the ideal ring's AL
             if (designed && biased) {
@@ -369,7 +306,7 @@ std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &
     }
     if (found.written(Q::FluxDensity)) {
         const double b = found[Q::FluxDensity];
-        // H = N·I / lₑ; B = µ µ0 H where N is missing (no calculation leaves it so).
+        // H = N·I / lср on the mean path; B = µ µ0 H where N is missing (no calculation leaves it so).
         const double field = found.written(Q::Turns) ? quotient(found[Q::Turns] * i, path) : quotient(b, mu * kMu0);
         const double oersted = field / kAmperePerMetrePerOersted;  // a constant divisor
         // B grows with the current: at I·kFerriteSaturation/B it is the threshold.

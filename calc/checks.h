@@ -48,6 +48,11 @@ constexpr double kCopperResistivity = 1e-6 / 58;  // Ω·m
 constexpr double kAudibleLimit = 20e3;  // Hz
 // Iout·√(D(1 − D)), the input capacitor's RMS current, is largest at D = 0,5.
 constexpr double kWorstInputCapacitorDuty = 0.5;
+// How much higher than the bare core's an AL computed from a ring's
+// after-finish envelope comes out (the ring data's README, for its
+// coated-envelope rows).
+constexpr double kEnvelopeFactorExcessMin = 0.20;
+constexpr double kEnvelopeFactorExcessMax = 0.30;
 // Significant digits at which values are compared with thresholds, standard
 // values and whole numbers: far more than any input carries, far fewer than
 // the formulas' rounding spoils (2,2000000000000002 is 2,2).
@@ -70,6 +75,9 @@ enum class Check {
     PermeabilityLost,     // B, a known powder: less than kMinPermeabilityLeft of its permeability left at I
                           //   with the bias-aware turns; values[0] = μ(H)/μi, values[1] = H (A/m),
                           //   values[2] = H (Oe), values[3] = the turns; `material` the powder
+    EnvelopeOnly,         // N, a known ring whose table gives only its after-finish envelope
+                          //   (DimsBasis::CoatedEnvelope), no bare core: an AL computed from it is
+                          //   kEnvelopeFactorExcessMin–Max high, and so N low; `material` the ring's
     NoWholeTurns,         // N, a known powder: no whole turns keep L at I on this ring; values[0] = the turns
                           //   with the most L at I, values[1] = that L (H), values[2] = the wanted L (H);
                           //   `material` the powder
@@ -80,9 +88,12 @@ enum class Check {
                           //   hole's layers hold fewer turns, or the turns need more than kMaxLayers layers;
                           //   values[0] = the fill (a fraction), values[1] = the turns the hole's layers hold
                           //   where fewer than the turns, else the turns; values[2] = the turns;
-                          //   values[3] = 1 past kMaxLayers layers, else 0
+                          //   values[3] = 1 past kMaxLayers layers, else 0, plus 2 where the wire is several
+                          //   in parallel (past kMaxRoundWireDiameter: figured as one bare conductor of the
+                          //   cross-section, so the fill is a lower bound)
     TooHot,               // N: the temperature rise above kMaxTemperatureRise; values[0] = ΔT (K),
-                          //   values[1] = 1 where ΔT is a lower bound (no core loss known), else 0
+                          //   values[1] = 1 where ΔT is a lower bound (no core loss known), else 0;
+                          //   values[2] = 1 where the wire is several in parallel (a lower bound too), else 0
     NonPositiveInput,     // a written result computed from `input`, which is zero or negative where the
                           //   quantity table says such a value is meaningless (its domain column)
     // Derived values: what a designer computes next.
@@ -173,26 +184,11 @@ struct RingContext {
 
 std::vector<Finding> checkToroid(const DesignValues &values, const RingContext &context);
 
-// The smallest value of the E12 series (1,0 1,2 1,5 1,8 2,2 2,7 3,3 3,9 4,7
-// 5,6 6,8 8,2 × 10ⁿ, IEC 60063) at or above a positive value, compared at
-// kCompareDigits significant digits; an infinity past the largest double.
-double e12AtOrAbove(double value);
-
-// The largest E12 value at or below a positive value, compared the same way.
-double e12AtOrBelow(double value);
-
-// The smallest nominal diameter of round copper winding wire, the R20 series
-// (1,00 1,12 1,25 1,40 1,60 1,80 2,00 2,24 2,50 2,80 3,15 3,55 4,00 4,50 5,00
-// 5,60 6,30 7,10 8,00 9,00 × 10ⁿ mm, IEC 60317), at or above a positive
-// diameter in metres, compared at kCompareDigits significant digits.
-double r20AtOrAbove(double diameter);
+// The standard values (E12, R20) and whole numbers the checks give are
+// compare.h's, at kCompareDigits.
 
 // Whether a relative permeability is one powder cores are made with: not
 // above kPowderMaxPermeability, compared at kCompareDigits.
 bool inPowderRange(double permeability);
-
-// The whole number at or above a value, compared at kCompareDigits
-// significant digits: 9,000000000000002 turns are 9.
-double wholeAtOrAbove(double value);
 
 }  // namespace voltrane

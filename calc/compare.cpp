@@ -47,13 +47,29 @@ Digits scientific(double value)
     return d;
 }
 
-// The R20 steps in hundredths: 100 is 1,00 (× 10ⁿ mm), as calc/checks.cpp has
-// them, and each as the nearest double to its mantissa (1.12 for 112).
+// A standard series: one decade's steps from 1 up in units of 10^-shift
+// (10 12 15 … with shift 1 for E12), and each as the nearest double to its
+// mantissa (1.2 for 12).
+struct Series {
+    const int *steps;
+    const double *mantissas;
+    std::size_t count;
+    int shift;
+};
+
+// The E12 series in tenths (IEC 60063): 10 is 1,0.
+constexpr int kE12[] = {10, 12, 15, 18, 22, 27, 33, 39, 47, 56, 68, 82};
+constexpr double kE12Mantissas[] = {1.0, 1.2, 1.5, 1.8, 2.2, 2.7, 3.3, 3.9, 4.7, 5.6, 6.8, 8.2};
+// The R20 nominal diameters of round copper winding wire (IEC 60317), in
+// hundredths: 100 is 1,00 (× 10ⁿ mm).
 constexpr int kR20[] = {100, 112, 125, 140, 160, 180, 200, 224, 250, 280,
                         315, 355, 400, 450, 500, 560, 630, 710, 800, 900};
 constexpr double kR20Mantissas[] = {1.00, 1.12, 1.25, 1.40, 1.60, 1.80, 2.00, 2.24, 2.50, 2.80,
                                     3.15, 3.55, 4.00, 4.50, 5.00, 5.60, 6.30, 7.10, 8.00, 9.00};
+static_assert(std::size(kE12) == std::size(kE12Mantissas));
 static_assert(std::size(kR20) == std::size(kR20Mantissas));
+constexpr Series kE12Series{kE12, kE12Mantissas, std::size(kE12), 1};
+constexpr Series kR20Series{kR20, kR20Mantissas, std::size(kR20), 2};
 
 // The nearest double to step × 10^exponent (22e-7, not 2,2 × 10^-6).
 double standard(int step, int exponent)
@@ -94,18 +110,35 @@ double wholeDown(double value)
                                                                               : std::floor(roundedForCompare(value));
 }
 
-double r20Up(double diameter)
+namespace {
+
+// The series' value at or above a positive value (upward), or at or below
+// it, the value's mantissa rounded to kCompareDigits.
+double neighbour(double value, const Series &series, bool upward)
 {
-    const Digits d = scientific(diameter);
+    const Digits d = scientific(value);
     if (d.e == d.end)
-        return diameter;  // an infinity or NaN: no series value
+        return value;  // an infinity or NaN: no series value
     int exponent = 0;
     std::from_chars(d.e + 1 + (d.e[1] == '+'), d.end, exponent);
     const double mantissa = parsed(d.text, d.e);  // 1 ≤ mantissa < 10
-    for (std::size_t k = 0; k < std::size(kR20); ++k)
-        if (kR20Mantissas[k] >= mantissa)
-            return standard(kR20[k], exponent - 2);
-    return standard(kR20[0], exponent + 1 - 2);  // past the last: the next decade's first
+    if (upward) {
+        for (std::size_t k = 0; k < series.count; ++k)
+            if (series.mantissas[k] >= mantissa)
+                return standard(series.steps[k], exponent - series.shift);
+        return standard(series.steps[0], exponent + 1 - series.shift);  // past the last: the next decade's first
+    }
+    std::size_t found = 0;  // the first is 1: never above the mantissa
+    for (std::size_t k = 0; k < series.count; ++k)
+        if (series.mantissas[k] <= mantissa)
+            found = k;
+    return standard(series.steps[found], exponent - series.shift);
 }
+
+}  // namespace
+
+double e12Up(double value) { return neighbour(value, kE12Series, true); }
+double e12Down(double value) { return neighbour(value, kE12Series, false); }
+double r20Up(double diameter) { return neighbour(diameter, kR20Series, true); }
 
 }  // namespace voltrane

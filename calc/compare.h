@@ -34,8 +34,17 @@ inline bool atLeast(double value, double limit)
 double wholeUp(double value);
 double wholeDown(double value);
 
-// The R20 nominal diameter of round copper winding wire at or above a
-// positive diameter (m), as r20AtOrAbove (calc/checks.h) gives it.
+// The E12 value (1,0 1,2 1,5 1,8 2,2 2,7 3,3 3,9 4,7 5,6 6,8 8,2 × 10ⁿ,
+// IEC 60063) at or above a positive value, and the one at or below it, the
+// value so rounded; each the nearest double to its decimal (22e-7, not
+// 2,2 × 10^-6), an infinity past the largest double.
+double e12Up(double value);
+double e12Down(double value);
+
+// The R20 nominal diameter of round copper winding wire (1,00 1,12 1,25 1,40
+// 1,60 1,80 2,00 2,24 2,50 2,80 3,15 3,55 4,00 4,50 5,00 5,60 6,30 7,10 8,00
+// 9,00 × 10ⁿ mm, IEC 60317) at or above a positive diameter in metres, the
+// diameter so rounded.
 double r20Up(double diameter);
 
 }  // namespace voltrane

@@ -10,8 +10,6 @@ namespace voltrane {
 
 namespace {
 
-// π at the checks' double precision.
-constexpr double kPiDouble = static_cast<double>(kPi);
 // The loss-density rule's units: P in mW over A in cm².
 constexpr double kMilliwattsPerWatt = 1e3;
 constexpr double kSquareCentimetresPerSquareMetre = 1e4;
@@ -50,9 +48,11 @@ public:
         if (c > 2 && a > 0 && b > 0) {
             // L(N) ∝ N² / (a + b·(N·I/l_e)^c) is largest at b·H^c = 2a / (c − 2) and falls
             // past it: only whole turns up to the ones around that peak can hold L.
+            // Past the whole turns a double counts, L grows over every counted one.
             const double peakField = std::pow(2 * a / (b * (c - 2)), 1 / c);
             const double peak = peakField * path_ / current_;
-            const double below = std::floor(peak), above = below + 1;
+            const double below = peak < kMaxCountedTurns ? std::floor(peak) : kMaxCountedTurns;
+            const double above = below < kMaxCountedTurns ? below + 1 : below;
             if (below > first && holds(below))
                 return {smallestHolding(first, below), true};
             if (above > first && holds(above))
@@ -78,6 +78,8 @@ private:
     {
         while (holding - failing > 1) {
             const double middle = std::floor(failing + (holding - failing) / 2);
+            if (middle <= failing || middle >= holding)
+                break;  // no whole number between them that a double holds
             (holds(middle) ? holding : failing) = middle;
         }
         return holding;
@@ -218,7 +220,9 @@ RingDesign designRing(const RingDesignInput &in)
         return RingDesign{};
 
     // ---- The magnetics at the whole turns
-    r.turns = wholeUp(std::sqrt(in.inductance / r.factor));
+    // √(L/AL0), or √L/√AL0 where L/AL0 is past the double range (the window's N still a figure).
+    const double squared = in.inductance / r.factor;
+    r.turns = wholeUp(std::isfinite(squared) ? std::sqrt(squared) : std::sqrt(in.inductance) / std::sqrt(r.factor));
     bool noWholeTurns = false;
     if (biased) {
         const PowderTurns::Found found =

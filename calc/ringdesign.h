@@ -118,9 +118,11 @@ struct RingDesign {
     double wireArea = 0;           // at kWindingCurrentDensity (m²)
     double wireComputed = 0;       // the round wire of that area (m)
     double wireCopper = 0;         // the R20 nominal copper diameter (m), the wires table's thinnest
-                                   //   (0,1 mm) below it; 0 past kMaxRoundWireDiameter, where the
-                                   //   winding is figured with wireComputed as one bare round
-                                   //   conductor (a lower bound of its room and loss)
+                                   //   (0,1 mm) below it; 0 past kMaxRoundWireDiameter (several wires
+                                   //   in parallel), where the winding is figured with wireComputed as
+                                   //   one bare round conductor (a lower bound of its room and loss),
+                                   //   judged by the same rules: the ring group's checks warn of its
+                                   //   fit and temperature rise as of a round wire's
     double wireOverall = 0;        // its grade-1 overall diameter (m); 0 past kMaxRoundWireDiameter
     double firstLayer = 0;         // turns of the first layer
     double layers = 0;             // layers the turns take; 0 when not all are wound (the hole's

@@ -30,6 +30,19 @@ std::optional<Quantity> resultShownBy(Control field)
 
 std::size_t slot(Quantity quantity) { return static_cast<std::size_t>(quantity); }
 
+bool sameCarried(const CarriedDesign &a, const CarriedDesign &b)
+{
+    return a.frequency == b.frequency && a.iripple == b.iripple && a.iout == b.iout && a.rmsCurrent == b.rmsCurrent &&
+           a.inductance == b.inductance;
+}
+
+// Whether two contexts tell a group's checks the same.
+bool sameContext(const CheckContext &a, const CheckContext &b)
+{
+    const std::optional<CarriedDesign> &x = a.ring.carried, &y = b.ring.carried;
+    return a.ring.ring == b.ring.ring && x.has_value() == y.has_value() && (!x || sameCarried(*x, *y));
+}
+
 // The ring's fields whose texts a known material is kept with.
 constexpr std::array<Quantity, 4> kRingSize{Quantity::OuterDiameter, Quantity::InnerDiameter,
                                             Quantity::CoreHeight, Quantity::Permeability};
@@ -65,7 +78,9 @@ bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming t
                 checked[slot(result)].reset();
         std::vector<Finding> findings;
         try {
-            findings = group.check(checked, checkContext());
+            const CheckContext context = checkContext();
+            checkedWith_[static_cast<std::size_t>(group.group)] = context;
+            findings = group.check(checked, context);
         } catch (...) {
             findings.clear();  // out of memory: the results stand without notes
         }
@@ -96,6 +111,7 @@ bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming t
             update(result);
         }
         updateCarryOver();
+        recheck();  // another group's context may have changed with these results
     };
     // The one place where a failed calculation is caught: the error box
     // shows it and the fields keep what the calculation wrote before.
@@ -112,21 +128,9 @@ bool MainFormFlow::run(const GroupRow &group, char32_t separator, ReportTiming t
                         [&](Quantity quantity, double value) { told[slot(quantity)] = value; });
         finish();
         return true;
-    } catch (const CalcError &e) {
-        try {
-            boxText = errorBoxText(e);
-        } catch (...) {
-            boxText = U"Out of memory.";  // for the box text of a huge paste, say
-        }
-    } catch (const std::exception &e) {
-        // Out of memory on an absurd paste, say: still shown, never past the event loop.
-        try {
-            boxText = withFinalPeriod(fromUtf8(e.what()));
-        } catch (...) {
-            boxText = U"Out of memory.";
-        }
     } catch (...) {
-        boxText = U"Unknown error.";
+        // A CalcError, or out of memory on an absurd paste: still shown, never past the event loop.
+        boxText = currentErrorBoxText();
     }
     finish();
     reporter_.reportError(boxText, timing);
@@ -255,6 +259,7 @@ void MainFormFlow::inputEdited(Control field) noexcept
         update(result);
     }
     updateCarryOver();
+    recheck();
 }
 
 void MainFormFlow::resultEdited(Control field) noexcept
@@ -274,6 +279,55 @@ void MainFormFlow::resultEdited(Control field) noexcept
     model.value.reset();
     update(*result);
     updateCarryOver();
+    recheck();
+}
+
+void MainFormFlow::recheck() noexcept
+{
+    std::optional<CheckContext> now;
+    try {
+        now = checkContext();
+    } catch (...) {
+        return;  // out of memory: the notes stay as they are
+    }
+    for (const GroupRow &group : kGroups) {
+        std::optional<CheckContext> &told = checkedWith_[static_cast<std::size_t>(group.group)];
+        if (!told || sameContext(*told, *now))
+            continue;
+        // The values its checks had: the inputs read (kept while its results
+        // may be current) and the results still current.
+        DesignValues values{};
+        bool anyCurrent = false, inputsKnown = true;
+        for (Quantity input : group.inputs)
+            inputsKnown = inputsKnown && (values[slot(input)] = inputValues_[slot(input)]).has_value();
+        for (Quantity result : group.results)
+            if (results_[slot(result)].state == ResultState::Current) {
+                values[slot(result)] = results_[slot(result)].value;
+                anyCurrent = true;
+            }
+        if (!inputsKnown || !anyCurrent || !separator_)
+            continue;  // no current result to tell of: its next run checks it
+        try {
+            told = *now;
+            const std::vector<Finding> findings = group.check(values, *now);
+            if (group.group == Group::Toroid)
+                ringLosses_ = carriedLosses(findings, *separator_);
+            for (Quantity result : group.results) {
+                ResultSlot &model = results_[slot(result)];
+                if (model.state == ResultState::Current)
+                    model.notes = notesFor(result, findings, *separator_);
+            }
+        } catch (...) {
+            // Out of memory: the results stand without notes.
+            for (Quantity result : group.results)
+                results_[slot(result)].notes = {};
+            if (group.group == Group::Toroid)
+                ringLosses_.clear();
+        }
+        for (Quantity result : group.results)
+            if (results_[slot(result)].state == ResultState::Current)
+                update(result);
+    }
 }
 
 void MainFormFlow::refit(Control field) noexcept
@@ -344,18 +398,21 @@ void MainFormFlow::updateCarryOver() noexcept
 
 bool MainFormFlow::setRingMaterial(const char *partNumber) noexcept
 {
-    ring_ = nullptr;
-    const Ring *ring = findRing_ && partNumber ? findRing_(partNumber) : nullptr;
-    if (!ring)
-        return false;
-    try {
-        for (std::size_t k = 0; k < kRingSize.size(); ++k)
-            ringTexts_[k] = fields_.fieldText(fieldOf(kRingSize[k]));
-    } catch (...) {
-        return false;  // out of memory: not kept
-    }
-    ring_ = ring;
-    return true;
+    const auto keep = [&]() -> const Ring * {
+        const Ring *ring = findRing_ && partNumber ? findRing_(partNumber) : nullptr;
+        if (!ring)
+            return nullptr;
+        try {
+            for (std::size_t k = 0; k < kRingSize.size(); ++k)
+                ringTexts_[k] = fields_.fieldText(fieldOf(kRingSize[k]));
+        } catch (...) {
+            return nullptr;  // out of memory: not kept
+        }
+        return ring;
+    };
+    ring_ = keep();
+    recheck();  // kept or forgotten, the ring's checks are told of it
+    return ring_ != nullptr;
 }
 
 CheckContext MainFormFlow::checkContext() const
@@ -424,6 +481,27 @@ std::u32string errorBoxText(const CalcError &error)
             fromUtf8(CalcError::invalidNumberMessage(shortenInMiddle(error.fieldText(), kMaxEchoedFieldText))));
     }
     return withFinalPeriod(fromUtf8(error.message()));
+}
+
+std::u32string currentErrorBoxText()
+{
+    try {
+        throw;
+    } catch (const CalcError &e) {
+        try {
+            return errorBoxText(e);
+        } catch (...) {
+            return U"Out of memory.";  // for the box text of a huge paste, say
+        }
+    } catch (const std::exception &e) {
+        try {
+            return withFinalPeriod(fromUtf8(e.what()));
+        } catch (...) {
+            return U"Out of memory.";
+        }
+    } catch (...) {
+        return U"Unknown error.";
+    }
 }
 
 std::u32string withFinalPeriod(std::u32string message)

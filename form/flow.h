@@ -198,6 +198,13 @@ private:
     void updateInput(Quantity input, bool always = false) noexcept;
     // Tells the window the carry-over button's state if it changed.
     void updateCarryOver() noexcept;
+    // Each group whose checks were told another context than checkContext()
+    // gives now (the converter's results gone stale or calculated again, the
+    // ring's L and I no longer its L and Ipeak, another known ring): its
+    // checks run again from the exact values of its inputs and of its
+    // current results, and each current result whose view changes is
+    // handed it once. Its results' texts and states stay.
+    void recheck() noexcept;
 
     FieldAccess &fields_;
     ErrorReporter &reporter_;
@@ -218,7 +225,9 @@ private:
     const Ring *ring_ = nullptr;
     // D1, D2, h and μ as they stood when the ring was set.
     std::array<std::u32string, 4> ringTexts_{};
-    // The ring's losses with the carried design, as its last run found them
+    // The context each group's checks were last told (none before its first run).
+    std::array<std::optional<CheckContext>, kGroups.size()> checkedWith_{};
+    // The ring's losses with the carried design, as its checks last found them
     // (resultnotes.h's carriedLosses), for the design as text.
     std::u32string ringLosses_;
     CarryOverState carryOver_;
@@ -231,6 +240,12 @@ constexpr std::size_t kMaxEchoedFieldText = 100;
 // The text of the error box for a failed step: the message, its echoed
 // field text shortened past kMaxEchoedFieldText, with the final period.
 std::u32string errorBoxText(const CalcError &error);
+
+// Inside a catch: the error box's text for the exception being handled, as
+// the flow shows a failed calculation: a CalcError's errorBoxText, another
+// exception's message with its final period, «Unknown error.» for anything
+// else, and «Out of memory.» where the text itself cannot be made.
+std::u32string currentErrorBoxText();
 
 // A message with a final "." added when its last character's code is above
 // that of "." (a message already ending in "." gets nothing added).

@@ -1,6 +1,7 @@
 #include "form/picker.h"
 
-#include "calc/constants.h"
+#include "form/words.h"
+
 #include "calc/fieldnumber.h"
 #include "calc/text.h"
 
@@ -14,9 +15,6 @@ namespace voltrane::form {
 
 namespace {
 
-std::u32string u(const char *utf8) { return fromUtf8(utf8); }
-
-constexpr char32_t kNoBreak = U'\u00A0';
 // What a cell without a figure shows.
 constexpr char kNoFigure[] = "—";
 constexpr char kNoData[] = "нет данных";
@@ -60,14 +58,23 @@ std::u32string foldedText(std::u32string_view text)
     return out;
 }
 
-std::u32string foldedText(const char *utf8) { return foldedText(u(utf8)); }
-
 bool contains(const std::u32string &folded, const std::u32string &foldedFilter)
 {
     return folded.find(foldedFilter) != std::u32string::npos;
 }
 
-double bareVolume(const Ring &ring) { return kPi * (ring.d1 * ring.d1 - ring.d2 * ring.d2) * ring.h / 4; }
+FilterNames filterNames(const std::u32string &partNumber, const std::u32string &material, const std::u32string &maker)
+{
+    return {foldedText(partNumber), foldedText(material), foldedText(maker)};
+}
+
+// The filter's one rule: a folded filter matches a ring whose part number,
+// material or maker contains it; an empty one every ring.
+bool namesMatch(const FilterNames &names, const std::u32string &foldedFilter)
+{
+    return foldedFilter.empty() || contains(names.partNumber, foldedFilter) ||
+           contains(names.material, foldedFilter) || contains(names.maker, foldedFilter);
+}
 
 double totalLoss(const RingDesign &design)
 {
@@ -146,7 +153,7 @@ void fillCells(PickerRow &row, const Names &names, char32_t sep)
     set(C::Material, textCell(names.material));
     set(C::Size, PickerCell{withSeparator(ring.d1Text, sep) + U" × " + withSeparator(ring.d2Text, sep) + U" × " +
                                 withSeparator(ring.hText, sep),
-                            true, bareVolume(ring)});
+                            true, d.volume});
     set(C::InitialPermeability, PickerCell{withSeparator(ring.material->muIText, sep), true, ring.material->muI});
     const bool computed = d.problem != RingProblem::NoBareDimensions;
     if (!computed) {
@@ -210,16 +217,6 @@ const char *kindWords(PickerKind kind)
 
 }  // namespace
 
-const char *pluralOf(std::size_t n, const char *one, const char *few, const char *many)
-{
-    const std::size_t tens = n % 100, units = n % 10;
-    if (units == 1 && tens != 11)
-        return one;
-    if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        return few;
-    return many;
-}
-
 std::u32string trimmedNumber(double value, int digits, char32_t separator)
 {
     std::u32string text = FormatSignificant(value, digits, separator);
@@ -274,11 +271,7 @@ const char *problemWords(RingProblem problem)
 
 bool filterMatches(const std::u32string &filter, const Ring &ring)
 {
-    if (filter.empty())
-        return true;
-    const std::u32string wanted = foldedText(filter);
-    return contains(foldedText(ring.partNumber), wanted) || contains(foldedText(ring.material->name), wanted) ||
-           contains(foldedText(ring.maker), wanted);
+    return namesMatch(filterNames(u(ring.partNumber), u(ring.material->name), u(ring.maker)), foldedText(filter));
 }
 
 RingPicker::RingPicker(const PickerRequest &request) : request_(request)
@@ -290,7 +283,7 @@ RingPicker::RingPicker(const PickerRequest &request) : request_(request)
         for (std::size_t i = 0; i < stock.ringCount; ++i) {
             const Ring &ring = stock.rings[i];
             designs[i] = designRing(ringInput(ring, request_.inductance, request_.current, request_.carried));
-            keys[i] = {designs[i].problem == RingProblem::None, bareVolume(ring), totalLoss(designs[i]),
+            keys[i] = {designs[i].problem == RingProblem::None, designs[i].volume, totalLoss(designs[i]),
                        ring.partNumber};
         }
         std::vector<std::size_t> ranked(stock.ringCount);
@@ -306,7 +299,7 @@ RingPicker::RingPicker(const PickerRequest &request) : request_(request)
             row.works = keys[ranked[k]].works;
             const Names names{u(row.ring->maker), u(row.ring->partNumber), u(row.ring->material->name)};
             fillCells(row, names, request_.separator);
-            folded_.push_back({foldedText(names.partNumber), foldedText(names.material), foldedText(names.maker)});
+            folded_.push_back(filterNames(names.partNumber, names.material, names.maker));
         }
     }
     reform();
@@ -319,11 +312,7 @@ bool RingPicker::matches(std::size_t judgedIndex) const
         return false;
     if (kind_ == PickerKind::Powder && !isPowder(row.ring->material->kind))
         return false;
-    if (foldedFilter_.empty())
-        return true;
-    const FoldedNames &names = folded_[judgedIndex];
-    return contains(names.partNumber, foldedFilter_) || contains(names.material, foldedFilter_) ||
-           contains(names.maker, foldedFilter_);
+    return namesMatch(folded_[judgedIndex], foldedFilter_);
 }
 
 void RingPicker::reform()

@@ -36,9 +36,6 @@ struct PickerRequest {
 // with the separator: «222,222», «6,9», «15».
 std::u32string trimmedNumber(double value, int digits, char32_t separator);
 
-// The Russian form of a noun after a whole number: 1 кольцо, 3 кольца, 5 колец.
-const char *pluralOf(std::size_t n, const char *one, const char *few, const char *many);
-
 // Whether a request can be judged: L and I both above zero. Otherwise the
 // picker opens with an empty list that says so.
 bool canJudge(const PickerRequest &request);
@@ -75,6 +72,12 @@ const char *problemWords(RingProblem problem);
 // Cyrillic at least), with µ (U+00B5), μ (U+03BC) and u alike and ƒ alike
 // with f. An empty filter matches every ring.
 bool filterMatches(const std::u32string &filter, const Ring &ring);
+
+// A ring's part number, material and maker as the filter compares them
+// (folded as filterMatches folds them).
+struct FilterNames {
+    std::u32string partNumber, material, maker;
+};
 
 // The order the list is shown in: the default ranking (no column), or a
 // column ascending or descending. Sorting by a column is stable over the
@@ -139,18 +142,13 @@ public:
     std::vector<std::pair<RingProblem, std::size_t>> problemCounts() const;
 
 private:
-    // The judged row's names as the filter compares them.
-    struct FoldedNames {
-        std::u32string partNumber, material, maker;
-    };
-
     void reform();
     // Whether a judged row passes the filter and the kind.
     bool matches(std::size_t judgedIndex) const;
 
     PickerRequest request_;
     std::vector<PickerRow> rows_;
-    std::vector<FoldedNames> folded_;  // by judged row
+    std::vector<FilterNames> folded_;  // by judged row
     std::vector<std::size_t> shown_;   // judged rows, in the list's order
     std::u32string filter_;
     std::u32string foldedFilter_;

@@ -2,26 +2,9 @@
 // taking a ring.
 #include "form/flow.h"
 
-#include "calc/calcerror.h"
-#include "calc/fieldnumber.h"
-#include "calc/stepmath.h"
-#include "calc/text.h"
-
-#include <exception>
+#include "calc/calculation.h"
 
 namespace voltrane::form {
-
-namespace {
-
-// An input's field through the grammar in SI units, as its calculation reads
-// it (calc/calculation.cpp): the quantity table's power of ten, one exact
-// step, checked and stored as a double.
-double readInput(Quantity input, const std::u32string &text, char32_t separator)
-{
-    return stepmath::store(stepmath::checked(toSiUnit(input, parseFieldWide(text, separator))));
-}
-
-}  // namespace
 
 void MainFormFlow::click(Control control, char32_t separator, const std::function<void()> &openAbout,
                          const std::function<void(const PickerRequest &)> &openPicker)
@@ -41,27 +24,15 @@ std::optional<PickerRequest> MainFormFlow::pickerRequest(char32_t separator) noe
         PickerRequest request;
         request.separator = separator;
         // L first: the first of them that fails is named.
-        request.inductance = readInput(Quantity::WantedInductance,
+        request.inductance = readField(Quantity::WantedInductance,
                                        fields_.fieldText(fieldOf(Quantity::WantedInductance)), separator);
-        request.current = readInput(Quantity::Current, fields_.fieldText(fieldOf(Quantity::Current)), separator);
+        request.current = readField(Quantity::Current, fields_.fieldText(fieldOf(Quantity::Current)), separator);
 
         // The converter's design, while it is carried into the ring.
         request.carried = checkContext().ring.carried;
         return request;
-    } catch (const CalcError &e) {
-        try {
-            boxText = errorBoxText(e);
-        } catch (...) {
-            boxText = U"Out of memory.";
-        }
-    } catch (const std::exception &e) {
-        try {
-            boxText = withFinalPeriod(fromUtf8(e.what()));
-        } catch (...) {
-            boxText = U"Out of memory.";
-        }
     } catch (...) {
-        boxText = U"Unknown error.";
+        boxText = currentErrorBoxText();
     }
     reporter_.reportError(boxText, ReportTiming::Now);
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "calc/ringdesign.h"
 #include "calc/text.h"
 #include "form/mainformtable.h"
+#include "form/words.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,8 +14,6 @@ namespace voltrane::form {
 
 namespace {
 
-std::u32string u(const char *utf8) { return fromUtf8(utf8); }
-
 // A figure the checks computed: four significant digits.
 constexpr int kFigureDigits = 4;
 // A figure that goes into a material's fit or comes out of a fit or rule of
@@ -23,10 +22,6 @@ constexpr int kFigureDigits = 4;
 constexpr int kFittedDigits = 3;
 // A nominal wire diameter as the wire standard writes it: 1,40, 0,112.
 constexpr int kWireDigits = 3;
-// The caption of the ring picker's button, beside the ring's fields.
-constexpr char kRingPickerCaption[] = "Подбор…";
-// Between a number and its unit, and a symbol and «=»: no line breaks there.
-constexpr char32_t kNoBreak = U'\u00A0';
 
 // How the words name a quantity: its symbol in the quantity table.
 std::u32string sym(Quantity quantity) { return u(symbolOf(quantity)); }
@@ -114,17 +109,6 @@ std::u32string ohms(double value, char32_t sep)
     if (roundedExponent(value, kFigureDigits) >= 0)
         return figure(plain(value, sep), "Ом");
     return figure(plain(value * 1e3, sep), "мОм");
-}
-
-// The Russian form of a noun after a whole number: 1 виток, 3 витка, 5 витков.
-const char *pluralOf(double n, const char *one, const char *few, const char *many)
-{
-    const double tens = std::fmod(n, 100), units = std::fmod(n, 10);
-    if (units == 1 && tens != 11)
-        return one;
-    if (units >= 2 && units <= 4 && (tens < 12 || tens > 14))
-        return few;
-    return many;
 }
 
 // The symbol, a no-break space, «= »: «B = ».
@@ -221,6 +205,15 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                u(": дальше индуктивность круто падает с ростом тока; возьмите кольцо большего размера или "
                  "материал с меньшей ") +
                sym(Q::Permeability);
+    case Check::EnvelopeOnly:
+        return u("у кольца") + (f.material ? u(" (") + materialName(f) + U')' : u("")) +
+               u(" нет размеров сердечника без покрытия: в каталоге лишь его габариты после покрытия, и AL, "
+                 "рассчитанный по ним, на ") +
+               figure(range(kEnvelopeFactorExcessMin * 100, kEnvelopeFactorExcessMax * 100, sep), "%") +
+               u(" выше, чем у сердечника, — витков ") + sym(Q::Turns) +
+               u(" выходит меньше нужного; уточните размеры сердечника у производителя или подберите другое "
+                 "кольцо кнопкой «") +
+               u(controlRow(Control::BtnPickRing).text) + u("»");
     case Check::NoWholeTurns:
         return u("никакое целое число витков не сохраняет ") + sym(Q::WantedInductance) + u(" при токе ") +
                sym(Q::Current) + u(" на этом кольце") + (f.material ? u(" (") + materialName(f) + U')' : u("")) +
@@ -236,28 +229,42 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                figure(bare(kMaxWholeTurnsExcess * 100, sep), "%") +
                u("): возьмите кольцо меньшего размера или с меньшей ") + sym(Q::Permeability);
     case Check::WindingDoesNotFit: {
+        // Several wires in parallel are figured as one bare conductor: their fill is a lower bound.
+        const bool pastLayers = std::fmod(v[3], 2) == 1, parallel = v[3] >= 2;
         // A fill past any double (a ring of countless turns) is not a figure to give.
-        const std::u32string fill =
-            std::isfinite(v[0]) ? percent(v[0], sep) + u(" площади") : u("больше площади");
-        if (v[3] == 1)
+        const std::u32string fill = std::isfinite(v[0])
+                                        ? (parallel ? u("не менее ") : u("")) + percent(v[0], sep) + u(" площади")
+                                        : u("больше площади");
+        const std::u32string takes =
+            parallel ? u("провода в параллель займут ") + fill + u(" отверстия, считая одну медь без изоляции")
+                     : u("провод займёт ") + fill + u(" отверстия");
+        if (pastLayers)
             return u("обмотка не помещается в кольцо: столько витков не уложить и в ") + count(kMaxLayers, sep) +
-                   U' ' + u(pluralOf(kMaxLayers, "слой", "слоя", "слоёв")) + u(" (провод займёт ") + fill +
-                   u(" отверстия)");
-        std::u32string text = u("обмотка не помещается в кольцо: провод займёт ") + fill +
-                              u(" отверстия, а при ручной намотке редко удаётся больше ") +
+                   U' ' + u(pluralOf(kMaxLayers, "слой", "слоя", "слоёв")) + u(" (") + takes + U')';
+        std::u32string text = u("обмотка не помещается в кольцо: ") + takes +
+                              u(", а при ручной намотке редко удаётся больше ") +
                               figure(bare(kMaxWindingFill * 100, sep), "%");
         if (v[1] < v[2])
-            text += v[1] < 1 ? u("; провод не проходит в отверстие")
+            text += v[1] < 1 ? (parallel ? u("; медь такого сечения не проходит в отверстие")
+                                         : u("; провод не проходит в отверстие"))
                              : u("; в отверстие проходит лишь ") + count(v[1], sep) + U' ' +
-                                   u(pluralOf(v[1], "виток", "витка", "витков")) + u(" этого провода");
+                                   u(pluralOf(v[1], "виток", "витка", "витков")) +
+                                   u(parallel ? " такого сечения" : " этого провода");
         return text;
     }
-    case Check::TooHot:
-        return u("перегрев ") + (v[1] == 1 ? u("не менее ") : u("")) + equals(u("ΔT")) +
-               figure(plain(v[0], sep, kFittedDigits), "К") + (v[1] == 1 ? u(" (без потерь в сердечнике)") : u("")) +
+    case Check::TooHot: {
+        const bool noCoreLoss = v[1] == 1, parallel = v[2] == 1;
+        std::u32string why;  // what makes ΔT a lower bound
+        if (noCoreLoss)
+            why = u("без потерь в сердечнике");
+        if (parallel)
+            why += (why.empty() ? u("") : u("; ")) + u("провода в параллель посчитаны одним проводником без изоляции");
+        return u("перегрев ") + (why.empty() ? u("") : u("не менее ")) + equals(u("ΔT")) +
+               figure(plain(v[0], sep, kFittedDigits), "К") + (why.empty() ? u("") : u(" (") + why + U')') +
                u(" выше ") + maxRise +
-               u(": дроссель в неподвижном воздухе нагреется слишком сильно; помогут кольцо большего размера, "
-                 "провод толще или обдув");
+               u(": дроссель в неподвижном воздухе нагреется слишком сильно; помогут кольцо большего размера, ") +
+               u(parallel ? "больше проводов в параллель" : "провод толще") + u(" или обдув");
+    }
     case Check::NonPositiveInput:
         // The inputs not above zero are named together, on one line (notesFor).
         return sym(f.input);
@@ -372,7 +379,9 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
                (v[3] == 1 ? u("потери в меди ") : u("потери ")) + equals(u("P")) + withUnit(v[1], "Вт", sep) + u(" с поверхности ") + equals(u("A")) +
                figure(plain(v[2] * 1e4, sep), "см²") + (v[3] == 1 ? u(", без потерь в сердечнике") : u(""));
     case Check::FieldStrength:
-        return u("Напряжённость поля H") + kNoBreak + u("= N·I/lₑ: ") + fieldFigures(v[0], v[1], sep);
+        // On the mean path, as the window's B: lₑ is the effective path of the material's lines.
+        return u("Напряжённость поля на средней линии H") + kNoBreak + u("= N·I/lср, lср") + kNoBreak +
+               u("= π(D1 + D2)/2: ") + fieldFigures(v[0], v[1], sep);
     case Check::BiasedField:
         return u("При ") + turnsAt(v[3], sep) + u(" на эффективной длине lₑ") + kNoBreak +
                u("= π(D1 − D2)/ln(D1/D2): ") + equals(u("H")) + fieldFigures(v[0], v[1], sep, kFittedDigits) +
@@ -388,7 +397,7 @@ std::u32string wordsOf(Quantity result, const Finding &f, char32_t sep)
         return u("У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: проверьте "
                  "её по кривой материала при ") +
                equals(u("H")) + fieldFigures(v[0], v[1], sep) + u(" или подберите кольцо кнопкой «") +
-               u(kRingPickerCaption) + u("»");
+               u(controlRow(Control::BtnPickRing).text) + u("»");
     }
     return {};  // not reached: every Check has its words above
 }

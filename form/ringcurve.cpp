@@ -1,18 +1,17 @@
 #include "form/ringcurve.h"
 
 #include "calc/fieldnumber.h"
-#include "calc/text.h"
+#include "form/words.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <optional>
 
 namespace voltrane::form {
 
 namespace {
 
-std::u32string u(const char *utf8) { return fromUtf8(utf8); }
-
-constexpr char32_t kNoBreak = U'\u00A0';
 // Digits of the figures the curve's labels and its text alternative give.
 constexpr int kCurveDigits = 4;
 
@@ -28,6 +27,9 @@ std::u32string microhenries(double value, char32_t sep)
 
 std::u32string equals(const char *symbol) { return u(symbol) + kNoBreak + U"= "; }
 
+// The span's end in words, in the locale's numbers: «1,5·I».
+std::u32string spanEnd(char32_t sep) { return trimmedNumber(kCurveCurrentSpan, 6, sep) + U"·I"; }
+
 // L at a current, in µH, on the ring as wound: its material's permeability
 // left at the field N·I/l_e, or flat for a material without a bias fit.
 double inductanceAt(const PickerRow &row, double current)
@@ -39,35 +41,54 @@ double inductanceAt(const PickerRow &row, double current)
 
 }  // namespace
 
+namespace {
+
+// The smallest step of 1, 2 or 5 times a power of ten that spans `high` in
+// at most six intervals, and their count; none for a high no double's axis
+// holds: below the smallest normal double (its decade would be zero), not
+// finite, or whose last tick would be past the largest double.
+struct NiceSteps {
+    double step;
+    long intervals;
+};
+
+std::optional<NiceSteps> niceSteps(double high)
+{
+    if (!(high >= DBL_MIN) || !std::isfinite(high))
+        return std::nullopt;
+    double decade = std::pow(10.0, std::floor(std::log10(high)) - 1);
+    for (int tries = 0; tries < 12; ++tries, decade *= 10) {
+        for (double factor : {1.0, 2.0, 5.0}) {
+            const double candidate = factor * decade;
+            const double ratio = high / candidate;
+            if (!(candidate > 0) || !std::isfinite(ratio))
+                return std::nullopt;
+            // A ratio a hair above a whole number (from the decimal step) is that number.
+            const long n = static_cast<long>(std::ceil(ratio - 1e-9 * ratio));
+            if (n <= 6) {
+                const NiceSteps found{candidate, n < 1 ? 1 : n};
+                if (!std::isfinite(found.step * static_cast<double>(found.intervals)))
+                    return std::nullopt;
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 CurveAxis niceAxis(double high, const char *title, char32_t separator)
 {
     CurveAxis axis;
     axis.title = u(title);
-    if (!(high > 0) || !std::isfinite(high))
-        high = 1;
-    // The smallest step of 1, 2 or 5 times a power of ten that spans `high`
-    // in at most six intervals.
-    double decade = std::pow(10.0, std::floor(std::log10(high)) - 1);
-    double step = 0;
-    long intervals = 0;
-    for (int tries = 0; tries < 12 && step == 0; ++tries, decade *= 10) {
-        for (double factor : {1.0, 2.0, 5.0}) {
-            const double candidate = factor * decade;
-            const double ratio = high / candidate;
-            // A ratio a hair above a whole number (from the decimal step) is that number.
-            const long n = static_cast<long>(std::ceil(ratio - 1e-9 * ratio));
-            if (n <= 6) {
-                step = candidate;
-                intervals = n < 1 ? 1 : n;
-                break;
-            }
-        }
-    }
+    // A high no axis holds gets the axis of 1.
+    const NiceSteps steps = niceSteps(high).value_or(*niceSteps(1));
     axis.low = 0;
-    axis.high = step * static_cast<double>(intervals);
-    for (long k = 0; k <= intervals; ++k) {
-        const double value = step * static_cast<double>(k);
-        axis.ticks.push_back(CurveTick{value, static_cast<double>(k) / static_cast<double>(intervals),
+    axis.high = steps.step * static_cast<double>(steps.intervals);
+    for (long k = 0; k <= steps.intervals; ++k) {
+        const double value = steps.step * static_cast<double>(k);
+        axis.ticks.push_back(CurveTick{value, static_cast<double>(k) / static_cast<double>(steps.intervals),
                                        value == 0 ? std::u32string(U"0") : trimmedNumber(value, 6, separator)});
     }
     return axis;
@@ -129,24 +150,33 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
     // (a powder wound with far more turns than its permeability left at I
     // can use): then it ends there, and the curve enters from the top.
     highest = std::min(highest, kCurveTopShare * std::max({wanted, atCurrent, atOutput}));
+    const double top = highest * 1.05;
+    // An I or an L that no double's axis holds (a current near the smallest
+    // double, an L near the largest): no curve, and the words say why.
+    if (!niceSteps(span) || !niceSteps(top)) {
+        curve = RingCurve{};
+        curve.emptyText = u("Для ") + name + u(" график не построить: I или L не отложить на осях графика.");
+        curve.textAlternative = curve.emptyText;
+        return curve;
+    }
     curve.current = niceAxis(span, "I, А", sep);
-    curve.inductance = niceAxis(highest * 1.05, "L, мкГн", sep);
+    curve.inductance = niceAxis(top, "L, мкГн", sep);
     const auto unit = [&curve](double current, double inductance) {
         return UnitPoint{current / curve.current.high, inductance / curve.inductance.high};
     };
     // L falls with the current: only a start can be above the axis. Where
     // the curve crosses the top is found by halving the step it crosses in.
-    const double top = curve.inductance.high;
+    const double axisTop = curve.inductance.high;
     std::size_t first = 0;
-    while (first < points.size() && points[first].inductance > top)
+    while (first < points.size() && points[first].inductance > axisTop)
         ++first;
     if (first > 0 && first < points.size()) {
         double low = points[first - 1].current, high = points[first].current;
         for (int halving = 0; halving < 60; ++halving) {
             const double middle = (low + high) / 2;
-            (inductanceAt(row, middle) > top ? low : high) = middle;
+            (inductanceAt(row, middle) > axisTop ? low : high) = middle;
         }
-        curve.line.push_back(unit(high, top));
+        curve.line.push_back(unit(high, axisTop));
     }
     for (std::size_t k = first; k < points.size(); ++k)
         curve.line.push_back(unit(points[k].current, points[k].inductance));
@@ -172,18 +202,21 @@ RingCurve ringCurve(const PickerRow &row, const PickerRequest &request)
         if (curve.output)
             text += u(", ") + microhenries(curve.output->inductance, sep) + u(" при ") + equals("Iout") +
                     amperes(curve.output->current, sep);
-        text += u(", ") + microhenries(points.back().inductance, sep) + u(" при 1,5·I") + kNoBreak + U"= " +
+        text += u(", ") + microhenries(points.back().inductance, sep) + u(" при ") + spanEnd(sep) + kNoBreak + U"= " +
                 amperes(span, sep);
         text += u("; при I осталось ") + FormatSignificant(d.permeabilityLeft * 100, 3, sep) + kNoBreak +
                 u("% проницаемости.");
     } else {
         text += microhenries(atZero, sep);
-        if (limit)
+        if (limit) {
             text += u(" до ") + amperes(*limit, sep) + u(", где B достигает 80 % Bsat при 100 °C (") +
                     FormatSignificant(d.fluxLimit, 3, sep) + kNoBreak + u("Тл); дальше сердечник насыщается");
-        else
-            text += u(" во всём диапазоне до 1,5·I") + kNoBreak + U"= " + amperes(span, sep) +
-                    u(" (80 % Bsat при 100 °C — при ") + amperes(d.limitCurrent, sep) + U')';
+        } else {
+            text += u(" во всём диапазоне до ") + spanEnd(sep) + kNoBreak + U"= " + amperes(span, sep);
+            // No limit current where B is too small for a double.
+            if (std::isfinite(d.limitCurrent) && d.limitCurrent > 0)
+                text += u(" (80 % Bsat при 100 °C — при ") + amperes(d.limitCurrent, sep) + U')';
+        }
         text += u("; I") + kNoBreak + U"= " + amperes(request.current, sep);
         if (curve.output)
             text += u(", Iout") + kNoBreak + U"= " + amperes(curve.output->current, sep);

@@ -151,9 +151,11 @@ struct CurveLayout {
 CurveLayout layOutCurve(const RingCurve &curve, Size area, int dpi, const MeasureText &measure, int pixelSize,
                         int lineHeight);
 
-// Nice ticks for a span from 0 to `high` (high > 0): steps of 1, 2 or 5 times
-// a power of ten, 3 to 7 ticks, the last at or above high; the axis ends at
-// the last tick. Labels with `separator`.
+// Nice ticks for a span from 0 to `high`: steps of 1, 2 or 5 times a power
+// of ten, 3 to 7 ticks, the last at or above high; the axis ends at the last
+// tick. Labels with `separator`. A high that no double's axis holds (not a
+// normal double above zero, not finite, or whose last tick would pass the
+// largest double) gets the axis of 1.
 CurveAxis niceAxis(double high, const char *title, char32_t separator);
 
 // `text` broken into lines no wider than `width` as `measure` measures them

@@ -33,7 +33,7 @@ CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DVOLTRANE_CORE_ONLY=ON -DVOLTRANE
 cmake --build build/fuzz --parallel "$jobs"
 corpus=build/fuzz/corpus
 mkdir -p "$corpus"
-build/fuzz/tests/fuzz/calc_fuzz -max_total_time="$fuzz_seconds" -max_len=4096 \
+build/fuzz/tests/fuzz/calc_fuzz -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 \
     -print_final_stats=1 -artifact_prefix=build/fuzz/ "$corpus" tests/fuzz/seeds 2>&1 |
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|INFO: Seed)|ERROR|invariant|SUMMARY' || true
 if ls build/fuzz/crash-* build/fuzz/leak-* build/fuzz/timeout-* >/dev/null 2>&1; then

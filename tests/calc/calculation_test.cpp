@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -261,6 +263,61 @@ TEST(Calculations, ReadAndDeliverTheirPublishedQuantitiesInOrder)
     }
     // Every quantity belongs to exactly one calculation.
     EXPECT_EQ(seen.size(), kQuantityCount);
+}
+
+// readField reads a field as the calculations read their inputs: the value
+// each tells, the error each throws.
+TEST(Calculations, ReadAFieldAsTheyReadTheirInputs)
+{
+    using namespace voltrane;
+    struct Case {
+        Quantity input;
+        const char *text;
+        const char *error;  // empty: it reads
+    } const cases[] = {
+        {Quantity::WantedInductance, "222,222", ""},  // µH
+        {Quantity::Current, "6,9", ""},
+        {Quantity::OuterDiameter, "39,88", ""},      // mm
+        {Quantity::Frequency, "15", ""},             // kHz
+        {Quantity::Ripple, "1E-320", ""},            // mV: a subnormal in volts
+        {Quantity::WantedInductance, "1E308", ""},   // 10^302 H
+        {Quantity::Current, "8 А", "'8 А' is not a valid floating point value"},
+        {Quantity::Current, "1E309", "Floating point overflow"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.input)) + " «" + c.text + "»");
+        const bool converter = std::find(kConverterInputs.begin(), kConverterInputs.end(), c.input) !=
+                               kConverterInputs.end();
+        // The calculation reads the case's text for its input and a default for the others.
+        std::optional<double> told;
+        std::string thrown;
+        const FieldReader in = [&](Quantity q) { return q == c.input ? u32(c.text) : u32("2"); };
+        const ValueSink values = [&](Quantity q, double v) {
+            if (q == c.input)
+                told = v;
+        };
+        try {
+            if (converter)
+                calcConverterWithValues(in, U',', [](Quantity, const std::u32string &) {}, values);
+            else
+                calcToroidWithValues(in, U',', [](Quantity, const std::u32string &) {}, values);
+        } catch (const CalcError &e) {
+            if (!told)
+                thrown = e.message();
+        }
+        if (*c.error) {
+            EXPECT_EQ(thrown, c.error);
+            try {
+                readField(c.input, u32(c.text), U',');
+                ADD_FAILURE() << "no error";
+            } catch (const CalcError &e) {
+                EXPECT_EQ(e.message(), c.error);
+            }
+        } else {
+            ASSERT_TRUE(told.has_value());
+            EXPECT_EQ(readField(c.input, u32(c.text), U','), *told);
+        }
+    }
 }
 
 }  // namespace

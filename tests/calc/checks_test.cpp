@@ -2,6 +2,7 @@
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
 #include "calc/checks.h"
+#include "calc/compare.h"
 #include "calc/constants.h"
 #include "calc/fieldnumber.h"
 #include "calc/ringdesign.h"
@@ -406,9 +407,9 @@ TEST(DesignChecks, StandardValuesAndWholeTurnsCompareAtTwelveDigits)
         {"small", 4.7e-12, 4.7e-12, 4.7e-12, 1},
     };
     for (const Row &row : rows) {
-        EXPECT_EQ(voltrane::e12AtOrBelow(row.value), row.e12Below) << row.name;
-        EXPECT_EQ(voltrane::e12AtOrAbove(row.value), row.e12) << row.name;
-        EXPECT_EQ(voltrane::wholeAtOrAbove(row.value), row.whole) << row.name;
+        EXPECT_EQ(voltrane::e12Down(row.value), row.e12Below) << row.name;
+        EXPECT_EQ(voltrane::e12Up(row.value), row.e12) << row.name;
+        EXPECT_EQ(voltrane::wholeUp(row.value), row.whole) << row.name;
     }
 }
 
@@ -432,7 +433,7 @@ TEST(DesignChecks, WireDiametersAreTheR20NominalsAtOrAbove)
         {"5,00 mm", 5e-3, 5e-3},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(voltrane::r20AtOrAbove(row.diameter), row.nominal) << row.name;
+        EXPECT_EQ(voltrane::r20Up(row.diameter), row.nominal) << row.name;
 }
 
 TEST(DesignChecks, PowderCoresOnlyUpToTheirPermeability)
@@ -517,6 +518,11 @@ TEST(DesignChecks, TheWindingFitsTheRingUpToItsLimits)
         {"the wire as wide as the hole does not pass", 20e-3, 1.67e-3, d16, 9.5, true, 10, 0, 1.6e-3, 0},
         {"copper exactly 5,00 mm", 100e-3, 60e-3, d5, 9.5, false, 10 * o50 * o50 / 3600, 10, 5e-3, 1},
         {"copper above 5,00 mm: several wires", 100e-3, 60e-3, d5 * 1.01, 9.5, false, 0, 0, 0, 0},
+        // 5,50 mm of copper, as one bare conductor: 10 turns fill 10 × 5,5² / 25² of a 25 mm hole.
+        {"several wires past 40 % of the hole", 100e-3, 25e-3, d5 * 1.21, 9.5, true, 10 * 5.5 * 5.5 / 625, 10, 0,
+         0},
+        // Its layers hold 10 + 4 turns (D_2 = 8,5 mm), a third none (D_3 < 0).
+        {"several wires a layer short", 100e-3, 25e-3, d5 * 1.21, 14.5, true, 15 * 5.5 * 5.5 / 625, 14, 0, 0},
     };
     for (const Row &row : rows) {
         Ring ring;
@@ -534,7 +540,7 @@ TEST(DesignChecks, TheWindingFitsTheRingUpToItsLimits)
             EXPECT_NEAR(warning->values[0], row.fill, 1e-12) << row.name;
             EXPECT_EQ(warning->values[1], row.held) << row.name;
             EXPECT_EQ(warning->values[2], std::ceil(row.n)) << row.name;
-            EXPECT_EQ(warning->values[3], 0) << row.name;
+            EXPECT_EQ(warning->values[3], row.copper == 0 ? 2 : 0) << row.name;  // 2: wires in parallel
         }
         if (row.copper == 0) {
             EXPECT_EQ(wire, nullptr) << row.name;
@@ -552,6 +558,58 @@ TEST(DesignChecks, TheWindingFitsTheRingUpToItsLimits)
         EXPECT_EQ(layers ? layers->values[1] : 0, row.layers) << row.name;
         if (layers) {
             EXPECT_NEAR(layers->values[3], row.fill, 1e-12) << row.name;
+        }
+    }
+}
+
+// Past the thickest round wire the winding is several wires in parallel,
+// figured as one bare conductor: the checks warn of its fit and its heat as
+// the picker judges them (ringdesign.h's problem), saying the wires are in
+// parallel.
+TEST(DesignChecks, WiresInParallelAreWarnedOfAsThePickerJudgesThem)
+{
+    using voltrane::RingProblem;
+    const double d5 = currentFor(5e-3);
+    struct Row {
+        const char *name;
+        double d2, i, n;
+        RingProblem problem;
+        bool fits, hot;
+    } const rows[] = {
+        {"fits and keeps cool", 60e-3, d5 * 1.01, 9.5, RingProblem::None, true, false},
+        {"past 40 % of the hole", 25e-3, d5 * 1.21, 9.5, RingProblem::FillTooHigh, false, false},
+        {"a layer short", 25e-3, d5 * 1.21, 14.5, RingProblem::LayersDoNotHold, false, true},
+        {"too hot", 60e-3, d5 * 1.01, 29.5, RingProblem::TooHot, true, true},
+    };
+    for (const Row &row : rows) {
+        Ring ring;
+        ring.d1 = 100e-3;
+        ring.d2 = row.d2;
+        ring.i = row.i;
+        ring.n = row.n;
+        voltrane::RingDesignInput in;
+        in.d1 = ring.d1;
+        in.d2 = ring.d2;
+        in.h = ring.h;
+        in.mu = ring.mu;
+        in.inductance = factorOf(ring) * ring.n * ring.n;
+        in.current = ring.i;
+        const voltrane::RingDesign design = voltrane::designRing(in);
+        EXPECT_EQ(design.wireCopper, 0) << row.name;
+        EXPECT_EQ(design.problem, row.problem) << row.name;
+        const std::vector<Finding> found = ringFindings(ring);
+        ASSERT_NE(findingOf(found, Check::ParallelWires), nullptr) << row.name;
+        const Finding *fit = findingOf(found, Check::WindingDoesNotFit), *hot = findingOf(found, Check::TooHot);
+        EXPECT_EQ(fit == nullptr, row.fits) << row.name;
+        if (fit) {
+            EXPECT_EQ(fit->values[3], 2) << row.name;
+        }
+        ASSERT_EQ(hot != nullptr, row.hot) << row.name;
+        if (hot) {
+            EXPECT_NEAR(hot->values[0], design.temperatureRise, 1e-9) << row.name;
+            EXPECT_GT(hot->values[0], 40) << row.name;
+            EXPECT_EQ(hot->values[1], 1) << row.name;  // no core loss known
+            EXPECT_EQ(hot->values[2], 1) << row.name;  // wires in parallel
         }
     }
 }
@@ -680,6 +738,55 @@ std::set<Check> checksOf(const std::vector<Finding> &found)
 }
 
 bool has(const std::vector<Finding> &found, Check check) { return findingOf(found, check) != nullptr; }
+
+// A ring the table gives by its after-finish envelope only: the picker's
+// first rule, and a warning on N once taken (its AL comes out 20–30 % high);
+// a ring with its bare core gives none.
+TEST(DesignChecks, AKnownRingOfItsEnvelopeOnlyIsWarnedOf)
+{
+    const voltrane::Ring *envelope = voltrane::findRing("C058270A2");
+    const voltrane::Ring *bare = voltrane::findRing("0077083A7");
+    ASSERT_NE(envelope, nullptr);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(envelope->basis, voltrane::DimsBasis::CoatedEnvelope);
+    ASSERT_EQ(bare->basis, voltrane::DimsBasis::BareCoated);
+    voltrane::Ring nominal = *envelope;
+    nominal.basis = voltrane::DimsBasis::Nominal;
+    struct Row {
+        const char *name;
+        const voltrane::Ring *ring;
+        bool warned;
+    } const rows[] = {
+        {"the envelope only", envelope, true},
+        {"the same size given as nominal", &nominal, false},
+        {"a bare core with its coated limits", bare, false},
+        {"no ring known", nullptr, false},
+    };
+    for (const Row &row : rows) {
+        const voltrane::Ring &size = row.ring ? *row.ring : *envelope;
+        Ring r;
+        r.d1 = size.d1;
+        r.d2 = size.d2;
+        r.h = size.h;
+        r.mu = size.material->muI;
+        r.i = 0.5;
+        r.n = 20.5;
+        r.b = meanPathFlux(r);
+        const std::vector<Finding> found = ringFindings(r, {row.ring, std::nullopt});
+        const Finding *warning = findingOf(found, Check::EnvelopeOnly);
+        ASSERT_EQ(warning != nullptr, row.warned) << row.name;
+        if (warning) {
+            EXPECT_EQ(warning->result, Quantity::Turns) << row.name;
+            EXPECT_EQ(warning->material, envelope->material) << row.name;
+        }
+        // A warning of a figure, not of an invalid design: N keeps its derived values.
+        EXPECT_TRUE(has(found, Check::InductanceFactor)) << row.name;
+        EXPECT_EQ(voltrane::designRing(voltrane::ringInput(size, factorOf(r) * 400, 0.5, std::nullopt)).problem ==
+                      voltrane::RingProblem::NoBareDimensions,
+                  row.ring == envelope || !row.ring)
+            << row.name;
+    }
+}
 
 // A ferrite's design limit: B = μ0·μ·N·I/l_e at the whole turns against 80 %
 // of its Bsat at 100 °C, in place of the 0,3 T threshold.

@@ -1,11 +1,12 @@
-// The ring physics' comparisons at 12 significant digits, made on the stack,
-// must decide every case as the design checks' own do.
+// The comparisons at 12 significant digits, made on the stack, that the
+// design checks and the ring physics share.
 #include "calc/checks.h"
 #include "calc/compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace voltrane {
@@ -28,30 +29,52 @@ std::vector<double> edgeValues()
     return values;
 }
 
-TEST(Compare, WholeNumbersAsTheChecksRoundThem)
+// A value far from a whole number is not rounded first; near one it is: the
+// two ways agree on every value where rounding decides.
+TEST(Compare, WholeNumbersAtTwelveDigits)
 {
     for (double v : edgeValues()) {
         SCOPED_TRACE(v);
-        EXPECT_EQ(wholeUp(v), wholeAtOrAbove(v));
-        EXPECT_EQ(wholeDown(v), -wholeAtOrAbove(-v));
+        EXPECT_EQ(wholeUp(v), std::ceil(roundedForCompare(v)));
+        EXPECT_EQ(wholeDown(v), std::floor(roundedForCompare(v)));
     }
     EXPECT_EQ(wholeUp(9.000000000000002), 9);
     EXPECT_EQ(wholeDown(33.99999999999999), 34);
     EXPECT_EQ(wholeUp(9.00000000001), 10);
 }
 
-TEST(Compare, R20DiametersAsTheChecksChoseThem)
+// Over six decades and at the edges: the series' value, at or above (or at
+// or below) the value at 12 digits, within the series' widest step of it,
+// and its own neighbour.
+TEST(Compare, StandardSeriesValuesAtTwelveDigits)
 {
-    for (double v : edgeValues()) {
-        SCOPED_TRACE(v);
-        EXPECT_EQ(r20Up(v), r20AtOrAbove(v));
-    }
-    for (double d = 1e-6; d < 1; d *= 1.0137) {
-        SCOPED_TRACE(d);
-        EXPECT_EQ(r20Up(d), r20AtOrAbove(d));
-    }
+    struct Series {
+        const char *name;
+        double (*neighbour)(double);
+        bool upward;
+        double widestStep;  // E12: 1,2 to 1,5; R20: 1,40 to 1,60
+    } const series[] = {
+        {"R20 up", r20Up, true, 1.6 / 1.4},
+        {"E12 up", e12Up, true, 1.5 / 1.2},
+        {"E12 down", e12Down, false, 1.5 / 1.2},
+    };
+    std::vector<double> values = edgeValues();
+    for (double d = 1e-6; d < 1; d *= 1.0137)
+        values.push_back(d);
+    for (const Series &s : series)
+        for (double v : values) {
+            SCOPED_TRACE(std::string(s.name) + " of " + std::to_string(v));
+            const double n = s.neighbour(v), rounded = roundedForCompare(v);
+            EXPECT_TRUE(s.upward ? n >= rounded : n <= rounded) << n;
+            EXPECT_LE(s.upward ? n / rounded : rounded / n, s.widestStep * (1 + 1e-12)) << n;
+            EXPECT_EQ(s.neighbour(n), n);
+        }
     EXPECT_EQ(r20Up(1.3845e-3), 1.4e-3);
     EXPECT_EQ(r20Up(9.5e-3), 10e-3);  // past the decade's last step
+    EXPECT_EQ(e12Up(8.3), 10);
+    EXPECT_EQ(e12Down(0.9999), 0.82);
+    EXPECT_EQ(e12Up(2.2e-6), 22e-7);  // the nearest double to the decimal
+    EXPECT_EQ(e12Up(1.7e308), HUGE_VAL);  // past the largest double
 }
 
 TEST(Compare, ThresholdsAtTwelveDigits)

@@ -5,6 +5,7 @@
 
 #include "calc/catalogue.h"
 #include "calc/checks.h"
+#include "calc/compare.h"
 #include "calc/constants.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,40 @@ TEST(RingDesign, NoWholeTurnsReachTheLimitOfAFitWithCTwo)
     in.inductance = limit * (1 + 1e-9);  // (within 12 digits of the limit, huge turns would hold it)
     r = designRing(in);
     EXPECT_EQ(r.problem, RingProblem::NoWholeTurns);
-    EXPECT_EQ(r.turns, wholeAtOrAbove(std::sqrt(in.inductance / factor)));  // ⌈N⌉
+    EXPECT_EQ(r.turns, wholeUp(std::sqrt(in.inductance / factor)));  // ⌈N⌉
+}
+
+// Turns past 2^53 are not whole numbers a double tells apart: the search
+// for bias-aware turns stops at them on a fit with c > 2 as on one without
+// a peak, whatever L and I ask (a huge L at a tiny current on a stock ring).
+TEST(RingDesign, TheTurnsSearchEndsPastTheTurnsADoubleCounts)
+{
+    constexpr double kCounted = 9007199254740992.0;  // 2^53
+    struct Case {
+        const char *partNumber;
+        double inductance, current;
+        bool holds;  // else no whole turns a double counts keep L
+    } const cases[] = {
+        {"0059120A2", 1e25, 1e-16, false},  // ⌈N⌉ is past 2^53 already, the peak further
+        {"0059120A2", 1e25, 5e-16, false},
+        {"0059120A2", 1e25, 1e-15, false},
+        {"0059120A2", 2e24, 1e-15, true},  // found below 2^53, the peak past it
+        {"0077083A7", 1e25, 1e-16, false},
+        {"0077083A7", 1e30, 1e-300, false},
+    };
+    for (const Case &k : cases) {
+        const RingDesignInput in = ringInput(stockRing(k.partNumber), k.inductance, k.current, std::nullopt);
+        const RingDesign r = designRing(in);
+        SCOPED_TRACE(std::string(k.partNumber) + " at " + std::to_string(k.inductance) + " H, " +
+                     std::to_string(k.current) + " A");
+        const double first = wholeUp(std::sqrt(k.inductance / r.factor));
+        EXPECT_GE(r.turns, first);
+        EXPECT_EQ(r.problem == RingProblem::NoWholeTurns, !k.holds) << r.problem;
+        if (k.holds) {
+            EXPECT_LE(r.turns, kCounted);
+            EXPECT_GE(r.inductanceAtCurrent, k.inductance * (1 - 1e-12));
+        }
+    }
 }
 
 // Whole turns giving more than 20 % above the wanted L at I overshoot it.
@@ -333,7 +367,7 @@ TEST(RingDesign, EveryWholeTurnsOfNoKnownMaterialAsTheChecksRoundThem)
         in.inductance = factor * n * n;
         const RingDesign r = designRing(in);
         SCOPED_TRACE(n);
-        EXPECT_EQ(r.turns, wholeAtOrAbove(std::sqrt(in.inductance / factor)));
+        EXPECT_EQ(r.turns, wholeUp(std::sqrt(in.inductance / factor)));
         EXPECT_EQ(r.permeabilityLeft, 1);
         EXPECT_EQ(r.fluxLimit, 0);
         EXPECT_NEAR(r.flux, kMu0 * 2200 * r.turns * 8 / r.path, 1e-12);
@@ -625,6 +659,7 @@ TEST(RingDesign, InputsAtTheEndsOfTheDoubleRange)
         {"a tiny current", 40e-3, 24e-3, 15e-3, 60, 1e-4, 1e-300},
         {"a huge current", 40e-3, 24e-3, 15e-3, 60, 1e-4, 1e300},
         {"a huge inductance", 40e-3, 24e-3, 15e-3, 60, 1e300, 1},
+        {"the largest inductance a field holds", 40e-3, 24e-3, 15e-3, 60, 1.7976931348623157e302, 1},
         {"a denormal inductance", 40e-3, 24e-3, 15e-3, 60, 5e-324, 1},
         {"a tiny permeability", 40e-3, 24e-3, 15e-3, 1e-300, 1e-4, 1},
         {"a huge ring", 1e300, 1e299, 1e300, 60, 1e-4, 1},

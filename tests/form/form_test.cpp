@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <map>
 #include <set>
 #include <string>
@@ -564,7 +565,8 @@ TEST(DesignNotes, TheDefaultWindowWarnsOnBAlone)
     flow.firstShow(U',');
     EXPECT_EQ(window.warned(), std::set<Control>{Control::Edit17});
     EXPECT_EQ(window.lines(Control::Edit17),
-              (std::vector<std::string>{kSaturation, "Напряжённость поля H\u00A0= N·I/lₑ: 929,7\u00A0А/м (11,68\u00A0Э)"}));
+              (std::vector<std::string>{kSaturation, "Напряжённость поля на средней линии H\u00A0= N·I/lср, "
+                                                     "lср\u00A0= π(D1 + D2)/2: 929,7\u00A0А/м (11,68\u00A0Э)"}));
     // What the window was told is what the flow keeps.
     for (Control field : {Control::Edit5, Control::Edit17, Control::Edit10})
         EXPECT_EQ(flow.view(field), window.views[field]) << controlName(field);
@@ -716,7 +718,8 @@ TEST(DesignNotes, TheDefaultConverterCarriedIntoAKoolMu60Ring)
     EXPECT_EQ(window.lines(Control::Edit19), kKoolMu60Turns);
     EXPECT_EQ(window.lines(Control::Edit17),
               (std::vector<std::string>{
-                  "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                  "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 3,462\u00A0кА/м "
+                  "(43,51\u00A0Э)",
                   "При 58 витках на эффективной длине lₑ\u00A0= π(D1 − D2)/ln(D1/D2): H\u00A0= 4,06\u00A0кА/м "
                   "(51,1\u00A0Э), B\u00A0= μ0·μ(H)·N·I/lₑ = 232,8\u00A0мТл"}));
     // The design as text names the ring and the carried design's losses.
@@ -735,6 +738,70 @@ TEST(DesignNotes, TheDefaultConverterCarriedIntoAKoolMu60Ring)
     const std::string stale = toUtf8(flow.designSummary());
     EXPECT_EQ(stale.find("Потери с током"), std::string::npos) << stale;
     EXPECT_NE(stale.find("\nКольцо: Magnetics 0077083A7"), std::string::npos) << stale;
+}
+
+// The ring's notes and its losses belong to the converter's design they were
+// checked with: while the ring's results stay current, they follow each
+// change of it — its results stale, calculated again, its L and Ipeak no
+// longer the ring's L and I, one typed over — and each change hands N's view
+// once (B's, which says nothing of the converter, not at all).
+TEST(DesignNotes, TheRingsNotesFollowTheConvertersDesignAsItChanges)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window, findRing);
+    flow.firstShow(U',');
+    takeKoolMu60(window, flow);
+    ASSERT_EQ(window.lines(Control::Edit19), kKoolMu60Turns);
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        bool carried;
+        int handed;  // views handed to N
+    };
+    const Step steps[] = {
+        {"Iout edited: the converter's results stale", [&] { window.type(flow, Control::Edit2, "5"); }, false, 1},
+        {"Iout back, not calculated", [&] { window.type(flow, Control::Edit2, "6"); }, false, 0},
+        {"calculated: its L and Ipeak the ring's again", [&] { flow.calculateConverter(U','); }, true, 1},
+        {"calculated for 5 A: its L and Ipeak no longer the ring's",
+         [&] {
+             window.type(flow, Control::Edit2, "5");
+             flow.calculateConverter(U',');
+         },
+         false, 1},
+        {"calculated for 6 A again", [&] {
+             window.type(flow, Control::Edit2, "6");
+             flow.calculateConverter(U',');
+         },
+         true, 1},
+        {"Ipeak typed over", [&] { window.typeOver(flow, Control::Edit10, "6,9"); }, false, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::size_t before = window.told.size();
+        step.act();
+        int n = 0, b = 0;
+        for (std::size_t k = before; k < window.told.size(); ++k) {
+            n += window.told[k].first == Control::Edit19;
+            b += window.told[k].first == Control::Edit17;
+        }
+        EXPECT_EQ(n, step.handed);
+        EXPECT_EQ(b, 0);  // B's notes do not speak of the converter: its view stays
+        // The ring's results stand as they were written.
+        EXPECT_EQ(flow.result(Control::Edit19).state, ResultState::Current);
+        EXPECT_EQ(window.texts.at(Control::Edit19), "50,453");
+        EXPECT_EQ(flow.checkContext().ring.carried.has_value(), step.carried);
+        const std::vector<std::string> turns = window.lines(Control::Edit19);
+        if (step.carried) {
+            EXPECT_EQ(turns, kKoolMu60Turns);
+        } else {
+            ASSERT_GE(turns.size(), 3u);
+            EXPECT_EQ(turns[2].rfind("Провод — на постоянный ток I\u00A0= 6,900\u00A0А", 0), 0u) << turns[2];
+            for (const std::string &line : turns)
+                EXPECT_EQ(line.find("Потери в сердечнике"), std::string::npos) << line;
+        }
+        const std::string summary = toUtf8(flow.designSummary());
+        EXPECT_EQ(summary.find("Потери с током преобразователя") != std::string::npos, step.carried) << summary;
+    }
 }
 
 TEST(DesignNotes, EditingTheRingsSizeOrPermeabilityForgetsItsMaterial)
@@ -772,7 +839,8 @@ TEST(DesignNotes, EditingTheRingsSizeOrPermeabilityForgetsItsMaterial)
         EXPECT_EQ(window.lines(Control::Edit19), unknownTurns);
         EXPECT_EQ(window.lines(Control::Edit17),
                   (std::vector<std::string>{
-                      "Напряжённость поля H\u00A0= N·I/lₑ: 3,462\u00A0кА/м (43,51\u00A0Э)",
+                      "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 3,462\u00A0кА/м "
+                  "(43,51\u00A0Э)",
                       "У порошкового сердечника проницаемость падает с ростом поля, и витков нужно больше: "
                       "проверьте её по кривой материала при H\u00A0= 3,462\u00A0кА/м (43,51\u00A0Э) или подберите "
                       "кольцо кнопкой «Подбор…»"}));
@@ -798,9 +866,11 @@ TEST(DesignNotes, NumbersTakeTheSeparatorAndAPrefixAfterRounding)
     };
     const Case cases[] = {
         {"the point", {Q::FluxDensity, Check::FieldStrength, {929.66, 11.682, 0}}, U'.',
-         "Напряжённость поля H\u00A0= N·I/lₑ: 929.7\u00A0А/м (11.68\u00A0Э)"},
+         "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 929.7\u00A0А/м "
+         "(11.68\u00A0Э)"},
         {"kA/m", {Q::FluxDensity, Check::FieldStrength, {12345, 155.1, 0}}, U',',
-         "Напряжённость поля H\u00A0= N·I/lₑ: 12,35\u00A0кА/м (155,1\u00A0Э)"},
+         "Напряжённость поля на средней линии H\u00A0= N·I/lср, lср\u00A0= π(D1 + D2)/2: 12,35\u00A0кА/м "
+         "(155,1\u00A0Э)"},
         {"999,96 µH rounds up to mH", {Q::Inductance, Check::PreciseValue, {999.96e-6}}, U',',
          "Точнее: 1,000\u00A0мГн"},
         {"999,96 ns rounds up to µs", {Q::DutyCycle, Check::SwitchingTimes, {999.96e-9, 999.94e-9}}, U',',
@@ -1308,6 +1378,30 @@ TEST(ErrorBoxText, FinalPeriodRule)
     };
     for (const auto &c : cases)
         EXPECT_EQ(toUtf8(withFinalPeriod(c.message)), toUtf8(c.shown));
+}
+
+// What the flow and a front-end's guard show for an exception they catch.
+TEST(ErrorBoxText, OfTheExceptionBeingHandled)
+{
+    const struct {
+        const char *name;
+        std::function<void()> raise;
+        const char *shown;
+    } cases[] = {
+        {"a calculation's", [] { throw CalcError::overflow(); }, "Floating point overflow."},
+        {"a parse's", [] { throw CalcError::invalidNumber(U"8 А"); }, "'8 А' is not a valid floating point value."},
+        {"another exception's", [] { throw std::runtime_error("Out of memory"); }, "Out of memory."},
+        {"anything else", [] { throw 42; }, "Unknown error."},
+    };
+    for (const auto &c : cases) {
+        std::u32string shown;
+        try {
+            c.raise();
+        } catch (...) {
+            shown = currentErrorBoxText();
+        }
+        EXPECT_EQ(toUtf8(shown), c.shown) << c.name;
+    }
 }
 
 TEST(ErrorBoxText, LongFieldTextsAreShortenedInTheMiddle)

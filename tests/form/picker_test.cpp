@@ -6,6 +6,7 @@
 #include "form/picker.h"
 #include "form/pickerformtable.h"
 #include "form/ringcurve.h"
+#include "form/words.h"
 #include "tests/form/fakewindow.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,20 @@ PickerRequest defaultRequest(bool carry)
     flow.firstShow(U',');
     if (carry)
         flow.carryOver(U',');
+    const std::optional<PickerRequest> request = flow.pickerRequest(U',');
+    EXPECT_TRUE(request.has_value());
+    EXPECT_TRUE(window.reports.empty());
+    return request.value_or(PickerRequest{});
+}
+
+// The request the picker's button gives for the ring's L and I as typed
+// (мкГн, А), the rest of the window as it opens.
+PickerRequest typedRequest(const char *l, const char *i)
+{
+    FakeWindow window(U',');
+    MainFormFlow flow(window, window);
+    window.type(flow, Control::Edit15, l);
+    window.type(flow, Control::Edit16, i);
     const std::optional<PickerRequest> request = flow.pickerRequest(U',');
     EXPECT_TRUE(request.has_value());
     EXPECT_TRUE(window.reports.empty());
@@ -339,6 +354,36 @@ TEST(Picker, LOrINotAboveZeroGivesAnEmptyListThatSaysSo)
     }
 }
 
+// Whole turns past what a double counts: the picker judges every ring and a
+// ring taken is calculated, each in its time (no search without an end).
+TEST(Picker, AHugeLAtATinyCurrentIsJudgedAndATakenRingCalculated)
+{
+    struct Case {
+        const char *l, *i;  // мкГн, А
+        const char *partNumber;
+    } const cases[] = {
+        {"1e31", "1e-16", "0059120A2"},
+        {"1e31", "1e-15", "0059120A2"},
+        {"1e31", "1e-16", "0077083A7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.l) + " мкГн, " + c.i + " А on " + c.partNumber);
+        const RingPicker picker(typedRequest(c.l, c.i));
+        EXPECT_EQ(picker.judged().size(), 619u);
+        const PickerRow *row = rowOf(picker, c.partNumber);
+        ASSERT_NE(row, nullptr);
+        // Taken in a window of those L and I.
+        FakeWindow window(U',');
+        MainFormFlow flow(window, window);
+        window.type(flow, Control::Edit15, c.l);
+        window.type(flow, Control::Edit16, c.i);
+        EXPECT_EQ(row->design.problem, RingProblem::NoWholeTurns);
+        EXPECT_TRUE(flow.takeRing(*row->ring, U','));
+        EXPECT_EQ(flow.result(Control::Edit19).state, ResultState::Current);
+        EXPECT_TRUE(window.warned().count(Control::Edit19));
+    }
+}
+
 TEST(Picker, ARingWithoutItsBareSizeIsNotUsableAndNothingElseIsComputed)
 {
     RingPicker picker(defaultRequest(true));
@@ -553,6 +598,13 @@ TEST(RingCurve, NiceTicks)
         {0.075, 0.08, {"0", "0,02", "0,04", "0,06", "0,08"}},
         {3, 3, {"0", "0,5", "1", "1,5", "2", "2,5", "3"}},
         {75, 80, {"0", "20", "40", "60", "80"}},
+        // Highs no double's axis holds: the axis of 1.
+        {1e-323, 1, {"0", "0,2", "0,4", "0,6", "0,8", "1"}},
+        {2e-308, 1, {"0", "0,2", "0,4", "0,6", "0,8", "1"}},  // below the smallest normal double
+        {1.7976931348623157e308, 1, {"0", "0,2", "0,4", "0,6", "0,8", "1"}},
+        {HUGE_VAL, 1, {"0", "0,2", "0,4", "0,6", "0,8", "1"}},
+        {std::nan(""), 1, {"0", "0,2", "0,4", "0,6", "0,8", "1"}},
+        {0, 1, {"0", "0,2", "0,4", "0,6", "0,8", "1"}},
     };
     for (const Case &c : cases) {
         const CurveAxis axis = niceAxis(c.high, "I, А", U',');
@@ -568,6 +620,14 @@ TEST(RingCurve, NiceTicks)
         EXPECT_EQ(s(axis.title), "I, А");
     }
     EXPECT_EQ(s(niceAxis(3, "I, А", U'.').ticks[1].label), "0.5");
+    // Near the ends of the double range, still an axis over the high.
+    for (double high : {2.3e-308, 1e-300, 1e300, 1e307, 1.7e308 / 1.25}) {
+        const CurveAxis axis = niceAxis(high, "I, А", U',');
+        EXPECT_TRUE(std::isfinite(axis.high)) << high;
+        EXPECT_GE(axis.high, high) << high;
+        EXPECT_GE(axis.ticks.size(), 3u) << high;
+        EXPECT_LE(axis.ticks.size(), 7u) << high;
+    }
 }
 
 TEST(RingCurve, APowderRowRollsOffWithTheCurrent)
@@ -646,6 +706,97 @@ TEST(RingCurve, AFerriteRowIsFlatUpToItsLimit)
         ASSERT_EQ(flat.line.size(), 2u);
         EXPECT_FALSE(flat.limit.has_value());
         EXPECT_NEAR(flat.line[1].x * flat.current.high, 10.35, 1e-9);
+    }
+}
+
+// A ferrite whose B at I is too small for a double has no limit current
+// (an infinity): its words leave the limit out.
+// The curve's words take the locale's separator, the span's «1,5·I» too.
+TEST(RingCurve, WordsInTheLocalesNumbers)
+{
+    PickerRequest request = defaultRequest(true);
+    request.separator = U'.';
+    RingPicker picker(request);
+    picker.setShowAll(true);
+    const PickerRow *powder = rowOf(picker, "0077083A7");
+    ASSERT_NE(powder, nullptr);
+    const PickerRow *ferrite = nullptr;  // one flat over the whole span
+    for (const PickerRow &row : picker.judged())
+        if (!ferrite && !isPowder(row.ring->material->kind) && row.design.limitCurrent > 1.5 * 6.9)
+            ferrite = &row;
+    ASSERT_NE(ferrite, nullptr);
+    struct Case {
+        const PickerRow *row;
+        const char *figure;
+    } const cases[] = {
+        {powder, "175.8\u00A0мкГн при 1.5·I\u00A0= 10.35\u00A0А"},
+        {ferrite, "во всём диапазоне до 1.5·I\u00A0= 10.35\u00A0А"},
+    };
+    for (const Case &c : cases) {
+        const std::string said = s(ringCurve(*c.row, picker.request()).textAlternative);
+        EXPECT_NE(said.find(c.figure), std::string::npos) << c.figure << " in " << said;
+        EXPECT_EQ(said.find("1,5"), std::string::npos) << said;
+    }
+}
+
+TEST(RingCurve, AFerriteWithoutALimitCurrentLeavesItOut)
+{
+    RingPicker picker(defaultRequest(true));
+    picker.setShowAll(true);
+    picker.setKind(PickerKind::Ferrite);
+    ASSERT_GT(picker.rowCount(), 0u);
+    PickerRow row = picker.row(0);
+    ASSERT_GT(row.design.turns, 0);
+    for (double limit : {HUGE_VAL, 0.0}) {
+        row.design.limitCurrent = limit;
+        const RingCurve curve = ringCurve(row, picker.request());
+        ASSERT_FALSE(curve.empty) << limit;
+        EXPECT_FALSE(curve.limit.has_value()) << limit;
+        const std::string said = s(curve.textAlternative);
+        EXPECT_NE(said.find("во всём диапазоне до 1,5·I"), std::string::npos) << said;
+        EXPECT_EQ(said.find("80 % Bsat при 100 °C — при"), std::string::npos) << said;
+    }
+}
+
+// An I near the smallest double or an L near the largest: where no axis
+// holds them there is no curve, in words; where one does, the curve lies in
+// its plot — for every ring, none failing.
+TEST(RingCurve, NoCurveWhereNoAxisHoldsIOrL)
+{
+    struct Case {
+        const char *l, *i;  // мкГн, А
+        bool drawn;
+    } const cases[] = {
+        {"220", "1e-323", false},
+        {"220", "1e-309", false},  // 1,5·I below the smallest normal double
+        {"220", "1e-307", true},
+        {"1,7e308", "0,1", false},  // 1,05·L past the largest double
+        {"1e308", "1", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.l) + " мкГн, " + c.i + " А");
+        const RingPicker picker(typedRequest(c.l, c.i));
+        ASSERT_TRUE(canJudge(picker.request()));
+        ASSERT_EQ(picker.judged().size(), 619u);
+        std::size_t said = 0, drawn = 0;
+        for (const PickerRow &row : picker.judged()) {
+            RingCurve curve;
+            ASSERT_NO_THROW(curve = ringCurve(row, picker.request())) << row.ring->partNumber;
+            said += s(curve.emptyText).find("I или L не отложить на осях графика") != std::string::npos;
+            ASSERT_NO_THROW(pickerDetails(&row, curve, picker.request())) << row.ring->partNumber;
+            const CurveLayout layout = layOutCurve(curve, {260, 180}, 96, fake::halfEmWidth, 12, 16);
+            drawn += !curve.empty;
+            EXPECT_EQ(layout.line.empty(), curve.empty) << row.ring->partNumber;
+            for (const PixelPoint &p : layout.line) {
+                EXPECT_GE(p.x, layout.plot.left) << row.ring->partNumber;
+                EXPECT_LE(p.x, layout.plot.right()) << row.ring->partNumber;
+                EXPECT_GE(p.y, layout.plot.top) << row.ring->partNumber;
+                EXPECT_LE(p.y, layout.plot.bottom()) << row.ring->partNumber;
+            }
+        }
+        // Every ring but the 55 without their bare size, which say that instead.
+        EXPECT_EQ(drawn, c.drawn ? 619u - 55u : 0u);
+        EXPECT_EQ(said, c.drawn ? 0u : 619u - 55u);
     }
 }
 

@@ -16,13 +16,17 @@
 //    finite and reads back from its four digits, a standard value lies at or
 //    just above its result and whole turns within one turn above N (both
 //    compared at 12 significant digits), with or without a catalogue ring
-//    and a carried design.
+//    and a carried design;
+//  - the ring picker's design of that catalogue ring, its own size at the L
+//    and I typed, ends and gives figures, never NaN, and whole turns.
+// Run with -timeout: a search that never ends is a failure too.
 
 #include "calc/calcerror.h"
 #include "calc/calculation.h"
 #include "calc/catalogue.h"
 #include "calc/checks.h"
 #include "calc/fieldnumber.h"
+#include "calc/ringdesign.h"
 #include "calc/text.h"
 
 #include <algorithm>
@@ -263,6 +267,28 @@ void checkCalculation(Calc calc, Checks checks, const std::vector<Quantity> &inp
     checkDelivered();
 }
 
+// The picker's design of a stock ring at the L and I texts, where both read
+// (calc/ringdesign.h): as the picker judges every ring for the button's request.
+void checkPickerDesign(const Ring &ring, const std::u32string &inductance, const std::u32string &current,
+                       char32_t sep, const std::optional<CarriedDesign> &carried)
+{
+    double l = 0, i = 0;
+    try {
+        l = readField(Quantity::WantedInductance, inductance, sep);
+        i = readField(Quantity::Current, current, sep);
+    } catch (const CalcError &) {
+        return;
+    }
+    const RingDesign r = designRing(ringInput(ring, l, i, carried));
+    for (double v : {r.path, r.factor, r.turns, r.field, r.permeabilityLeft, r.inductanceAtCurrent,
+                     r.inductanceAtZero, r.flux, r.wireCopper, r.fill, r.length, r.r20, r.r100, r.copperLoss,
+                     r.fluxSwing, r.coreLoss, r.temperatureRise})
+        if (std::isnan(v))
+            broken("a picker's figure is NaN", inductance + U" / " + current);
+    if (r.turns != std::floor(r.turns) || r.turns < 0)
+        broken("a picker's turns are not whole", inductance + U" / " + current);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -308,6 +334,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                          [&](const DesignValues &values) { return checkToroid(values, context); },
                          {kToroidInputs.begin(), kToroidInputs.end()}, fields,
                          {kToroidResults.begin(), kToroidResults.end()}, sep);
+        static_assert(kToroidInputs[4] == Quantity::WantedInductance && kToroidInputs[5] == Quantity::Current);
+        if (context.ring)
+            checkPickerDesign(*context.ring, fields[4], fields[5], sep, context.carried);
         break;
     }
     case 3: {

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -169,6 +170,15 @@ QStringList pickerTexts(const form::RingPicker &picker, PickerColumn column)
     return out;
 }
 
+// 222,222 мкГн at 6,9 А, not carried.
+form::PickerRequest typedDesign()
+{
+    form::PickerRequest request;
+    request.inductance = 222.222e-6;
+    request.current = 6.9;
+    return request;
+}
+
 int selectedRow(const TPickerForm &picker)
 {
     const std::optional<std::size_t> s = picker.picker().selected();
@@ -195,6 +205,8 @@ private slots:
     void listAndCurveTellAssistiveTechnology();
     void curveIsDrawnWhereItsLayoutSays();
     void requestsThatCannotBeJudged();
+    void aCurrentNoAxisHoldsShowsEveryRingInWords();
+    void tornDownWithItsListInUse();
 };
 
 void PickerFormTest::opensOverTheMainWindowForTheCarriedDesign()
@@ -276,9 +288,7 @@ void PickerFormTest::judgesTheRingsJustAfterItsFirstPaint()
 {
     TMainForm window([] { return U','; });
     showAndSettle(window);
-    form::PickerRequest request;
-    request.inductance = 222.222e-6;
-    request.current = 6.9;
+    const form::PickerRequest request = typedDesign();
     const auto unjudged = [](TPickerForm &picker) {
         // Its controls, and nothing in the list, the status line or the
         // curve, nothing to take.
@@ -884,6 +894,70 @@ void PickerFormTest::requestsThatCannotBeJudged()
     QCOMPARE(catcher.seen.front().className, QStringLiteral("QMessageBox"));
     QCOMPARE(catcher.seen.front().title, qt(voltrane::identity::kAppTitle));
     QCOMPARE(catcher.seen.front().text, QStringLiteral("'2,2,0' is not a valid floating point value."));
+}
+
+// I «1e-323»: every ferrite's B is too small for a double and no axis holds
+// 1,5·I; each row selected says so in its curve, and nothing fails (no
+// error box, no end of the program).
+void PickerFormTest::aCurrentNoAxisHoldsShowsEveryRingInWords()
+{
+    ModalCatcher catcher;
+    TMainForm window([] { return U','; });
+    showAndSettle(window);
+    field(window, Quantity::Current)->setText(QStringLiteral("1e-323"));
+    int rows = 0, selected = 0;
+    QStringList said, boxes;
+    BoxAnswer answer([&](QMessageBox &box) { boxes << box.text(); });
+    const bool shown = withPicker(window, catcher, [&](TPickerForm &picker) {
+        control<QCheckBox>(picker, PickerControl::ChkPickerShowAll)->setChecked(true);
+        control<QComboBox>(picker, PickerControl::CmbPickerKind)->setCurrentIndex(1);  // ferrite
+        rows = list(picker)->model()->rowCount();
+        list(picker)->setFocus();
+        for (int k = 0; k < rows; ++k) {
+            if (k > 0)
+                QTest::keyClick(list(picker), Qt::Key_Down);
+            selected += list(picker)->currentIndex().row() == k;
+            said << control<CurveWidget>(picker, PickerControl::PbPickerCurve)->accessibleDescription();
+        }
+        QTest::keyClick(list(picker), Qt::Key_Escape);
+    });
+    QVERIFY(shown);
+    QVERIFY(rows > 100);
+    QCOMPARE(selected, rows);
+    for (const QString &words : said)
+        QVERIFY2(words.contains(QStringLiteral("I или L не отложить на осях графика")), qPrintable(words));
+    QCOMPARE(boxes, QStringList());
+    QCOMPARE(catcher.seen.size(), 1);  // the picker alone
+}
+
+// The window goes while its list is in use: a row selected and read by
+// assistive technology, the kind chosen, every ring listed. Its children go
+// after its own members: the list lets go of the rings before they go, and
+// nothing the children still signal reaches the window (the sanitizers'
+// build traps a use after free).
+void PickerFormTest::tornDownWithItsListInUse()
+{
+    TMainForm window([] { return U','; });
+    showAndSettle(window);
+    auto *picker = new TPickerForm(typedDesign(), &window);
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QTRY_VERIFY(picker->judged());
+    control<QCheckBox>(*picker, PickerControl::ChkPickerShowAll)->setChecked(true);
+    control<QComboBox>(*picker, PickerControl::CmbPickerKind)->setCurrentIndex(2);  // powder
+    list(*picker)->setFocus();
+    QTest::keyClick(list(*picker), Qt::Key_Down);
+    QTest::keyClick(list(*picker), Qt::Key_Down);
+    QCOMPARE(list(*picker)->currentIndex().row(), 2);
+    // What a screen reader asks of the row, so that its cells' interfaces exist.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list(*picker));
+    QVERIFY(table && table->tableInterface());
+    QAccessibleInterface *cell = table->tableInterface()->cellAt(2, 0);
+    QVERIFY(cell);
+    QVERIFY(cell->text(QAccessible::Name).contains(QStringLiteral("Обозначение: ")));
+    delete picker;
+    QCOMPARE(window.findChildren<TPickerForm *>().size(), 0);
+    QVERIFY(window.isVisible());
 }
 
 QTEST_MAIN(PickerFormTest)

@@ -236,13 +236,14 @@ void TMainForm::BtnAboutClick()
 void TMainForm::BtnPickRingClick(const form::PickerRequest &request)
 {
     // The picker closes first; then the ring taken goes into the ring group
-    // and its calculation runs, its error box over this window.
+    // and its calculation runs, its error box over this window. Nothing of
+    // the picker reaches the event loop: a failure shows its error box.
     const Ring *taken = nullptr;
-    {
+    ReportingErrors(this, [&] {
         TPickerForm picker(request, this);
         if (picker.exec() == QDialog::Accepted)
             taken = picker.takenRing();
-    }
+    });
     if (taken)
         flow_.takeRing(*taken, separator_);
 }

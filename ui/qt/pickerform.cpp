@@ -3,6 +3,7 @@
 #include "form/ringcurve.h"
 #include "ui/qt/curvewidget.h"
 #include "ui/qt/lookandfeel.h"
+#include "ui/qt/reporterror.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -247,6 +248,20 @@ TPickerForm::TPickerForm(const form::PickerRequest &request, QWidget *parent)
     control(order.front())->setFocus();
 }
 
+TPickerForm::~TPickerForm()
+{
+    for (QWidget *widget : widgets_)
+        if (widget)
+            widget->disconnect(this);
+    if (list_) {
+        list_->selectionModel()->disconnect(this);
+        list_->header()->disconnect(this);
+        list_->setModel(nullptr);
+    }
+    if (model_)
+        model_->setPicker(nullptr);
+}
+
 void TPickerForm::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
@@ -254,7 +269,8 @@ void TPickerForm::paintEvent(QPaintEvent *event)
     // are painted after this, then flushed in one), the rings.
     if (!picker_ && !judgePosted_) {
         judgePosted_ = true;
-        QMetaObject::invokeMethod(this, &TPickerForm::judge, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ReportingErrors(this, [this] { judge(); }); }, Qt::QueuedConnection);
     }
 }
 
@@ -301,8 +317,10 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
     case PickerControlKind::Edit: {
         auto *edit = new QLineEdit(this);
         connect(edit, &QLineEdit::textChanged, this, [this](const QString &filter) {
-            judgedPicker().setFilter(filter.toStdU32String());
-            reform();
+            ReportingErrors(this, [&] {
+                judgedPicker().setFilter(filter.toStdU32String());
+                reform();
+            });
         });
         // The arrows and pages move in the list while the filter is typed.
         edit->installEventFilter(this);
@@ -314,8 +332,10 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
         for (const char *caption : form::kPickerKindCaptions)
             choice->addItem(qtText(caption));
         connect(choice, &QComboBox::currentIndexChanged, this, [this](int index) {
-            judgedPicker().setKind(static_cast<form::PickerKind>(index));
-            reform();
+            ReportingErrors(this, [&] {
+                judgedPicker().setKind(static_cast<form::PickerKind>(index));
+                reform();
+            });
         });
         widget = choice;
         break;
@@ -323,8 +343,10 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
     case PickerControlKind::CheckBox: {
         auto *check = new QCheckBox(text, this);
         connect(check, &QCheckBox::toggled, this, [this](bool on) {
-            judgedPicker().setShowAll(on);
-            reform();
+            ReportingErrors(this, [&] {
+                judgedPicker().setShowAll(on);
+                reform();
+            });
         });
         widget = check;
         break;
@@ -339,17 +361,19 @@ QWidget *TPickerForm::createControl(const PickerControlRow &row)
                 [this](const QModelIndex &current) {
                     if (selecting_)
                         return;
-                    if (current.isValid()) {
-                        judgedPicker().select(static_cast<std::size_t>(current.row()));
-                        if (current.column() != 0) {
-                            // The row's first cell holds the focus: it reads the whole row.
-                            selecting_ = true;
-                            list_->selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
-                                                                     QItemSelectionModel::NoUpdate);
-                            selecting_ = false;
+                    ReportingErrors(this, [&] {
+                        if (current.isValid()) {
+                            judgedPicker().select(static_cast<std::size_t>(current.row()));
+                            if (current.column() != 0) {
+                                // The row's first cell holds the focus: it reads the whole row.
+                                selecting_ = true;
+                                list_->selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
+                                                                         QItemSelectionModel::NoUpdate);
+                                selecting_ = false;
+                            }
                         }
-                    }
-                    showSelection();
+                        showSelection();
+                    });
                 });
         connect(list_->header(), &QHeaderView::sectionClicked, this, &TPickerForm::sortByColumn);
         connect(list_, &RingList::sortMenuRequested, this, &TPickerForm::showSortMenu);
@@ -411,8 +435,10 @@ void TPickerForm::placeControls()
 void TPickerForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    placeControls();
-    showStatus();
+    ReportingErrors(this, [this] {
+        placeControls();
+        showStatus();
+    });
 }
 
 bool TPickerForm::eventFilter(QObject *watched, QEvent *event)
@@ -506,11 +532,18 @@ void TPickerForm::sortByColumn(int column)
 {
     if (column < 0 || column >= static_cast<int>(form::kPickerColumnCount))
         return;
-    judgedPicker().sortByColumn(static_cast<PickerColumn>(column));
-    reform();
+    ReportingErrors(this, [&] {
+        judgedPicker().sortByColumn(static_cast<PickerColumn>(column));
+        reform();
+    });
 }
 
 void TPickerForm::showSortMenu(const QPoint &globalPos)
+{
+    ReportingErrors(this, [&] { sortMenu(globalPos); });
+}
+
+void TPickerForm::sortMenu(const QPoint &globalPos)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("MnuPickerSort"));
@@ -521,8 +554,10 @@ void TPickerForm::showSortMenu(const QPoint &globalPos)
     ranking->setChecked(!sort.column);
     ranking->setActionGroup(group);
     connect(ranking, &QAction::triggered, this, [this] {
-        picker_->setSort(form::PickerSort{});
-        reform();
+        ReportingErrors(this, [this] {
+            picker_->setSort(form::PickerSort{});
+            reform();
+        });
     });
     menu.addSeparator();
     for (const form::PickerColumnRow &column : form::pickerColumns()) {
@@ -536,6 +571,11 @@ void TPickerForm::showSortMenu(const QPoint &globalPos)
 }
 
 void TPickerForm::BtnPickerTakeClick()
+{
+    ReportingErrors(this, [this] { take(); });
+}
+
+void TPickerForm::take()
 {
     const form::PickerRow *row = judgedPicker().selectedRow();
     if (!row)

@@ -79,7 +79,8 @@ private:
 // presses «Выбрать» (in the list it takes the selected row), Escape and the
 // close button «Отмена». A ring that does not work is taken after a
 // confirmation naming its reason. The window takes nothing itself: the ring
-// taken is the caller's to hand to the flow once it has closed.
+// taken is the caller's to hand to the flow once it has closed. No exception
+// leaves its handlers: one is shown in the error box (ReportingErrors).
 //
 // The window is first painted with its controls and nothing in its list,
 // status line, curve and note; the rings are judged, the list filled and
@@ -90,6 +91,10 @@ class TPickerForm : public QDialog {
 
 public:
     TPickerForm(const form::PickerRequest &request, QWidget *parent);
+    // Its children go after its members (QWidget deletes them): the list
+    // lets go of the model and the model of the rings first, and the
+    // children's signals no longer reach the window.
+    ~TPickerForm() override;
 
     QWidget *control(form::PickerControl control) const { return widgets_[static_cast<std::size_t>(control)]; }
     // Whether the rings are judged and shown yet.
@@ -124,6 +129,9 @@ private:
     void selectInView();
     void sortByColumn(int column);
     void showSortMenu(const QPoint &globalPos);
+    void sortMenu(const QPoint &globalPos);
+    // BtnPickerTakeClick's work, which ReportingErrors runs.
+    void take();
     void showStatus();
 
     form::PickerRequest request_;
