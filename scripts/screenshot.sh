@@ -58,6 +58,9 @@ shot() {
     id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Voltrane$' | head -n 1) || { echo "no window" >&2; exit 1; }
     sleep 0.5
     xdotool windowactivate --sync "$id"
+    # The pointer out of the way, in the screen's far corner: a tooltip
+    # that opens under it is taken for one the pointer left, and goes.
+    xdotool mousemove 4000 4000
     [ -z "$steps" ] || "$steps"
     sleep 0.5
     if [ -n "$title" ]; then
