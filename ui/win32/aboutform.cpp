@@ -214,18 +214,6 @@ INT_PTR handle(HWND dialog, AboutState &state, UINT message, WPARAM wParam, LPAR
     }
 }
 
-INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    try {
-        if (message == WM_INITDIALOG)
-            return onInitDialog(dialog, *reinterpret_cast<AboutState *>(lParam));
-        auto *state = reinterpret_cast<AboutState *>(GetWindowLongPtrW(dialog, DWLP_USER));
-        return state ? handle(dialog, *state, message, wParam, lParam) : FALSE;
-    } catch (...) {
-        return FALSE;
-    }
-}
-
 }  // namespace
 
 void showAboutForm(HWND owner, HINSTANCE instance)
@@ -234,8 +222,8 @@ void showAboutForm(HWND owner, HINSTANCE instance)
     AboutState state;
     state.owner = owner;
     const std::vector<WORD> words = dialogTemplate();
-    DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), owner, dialogProc,
-                            reinterpret_cast<LPARAM>(&state));
+    DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), owner,
+                            stateDialogProc<AboutState, onInitDialog, handle>, reinterpret_cast<LPARAM>(&state));
 }
 
 }  // namespace voltrane::win32

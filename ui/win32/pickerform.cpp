@@ -836,18 +836,6 @@ INT_PTR handle(HWND dialog, PickerState &state, UINT message, WPARAM wParam, LPA
     }
 }
 
-INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    try {
-        if (message == WM_INITDIALOG)
-            return onInitDialog(dialog, *reinterpret_cast<PickerState *>(lParam));
-        auto *state = reinterpret_cast<PickerState *>(GetWindowLongPtrW(dialog, DWLP_USER));
-        return state ? handle(dialog, *state, message, wParam, lParam) : FALSE;
-    } catch (...) {
-        return FALSE;
-    }
-}
-
 }  // namespace
 
 const Ring *showPickerForm(HWND owner, HINSTANCE instance, const form::PickerRequest &request)
@@ -858,7 +846,7 @@ const Ring *showPickerForm(HWND owner, HINSTANCE instance, const form::PickerReq
     state.owner = owner;
     const std::vector<WORD> words = dialogTemplate();
     const INT_PTR result = DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), owner,
-                                                   dialogProc, reinterpret_cast<LPARAM>(&state));
+                                                   stateDialogProc<PickerState, onInitDialog, handle>, reinterpret_cast<LPARAM>(&state));
     return result == IDOK ? state.taken : nullptr;
 }
 

@@ -73,4 +73,22 @@ void centreOverOwner(HWND dialog, HWND owner);
 // The user's decimal separator from the regional settings ("." if unset).
 char32_t userDecimalSeparator();
 
+// The procedure of a modal dialog made over a state of its own (the lParam
+// of its creation): WM_INITDIALOG goes to `init`, which keeps the state in
+// DWLP_USER; every later message with that state to `handle`; nothing
+// thrown leaves it (a message that throws is left to the dialog manager).
+template <typename State, INT_PTR (*init)(HWND, State &),
+          INT_PTR (*handle)(HWND, State &, UINT, WPARAM, LPARAM)>
+INT_PTR CALLBACK stateDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        if (message == WM_INITDIALOG)
+            return init(dialog, *reinterpret_cast<State *>(lParam));
+        auto *state = reinterpret_cast<State *>(GetWindowLongPtrW(dialog, DWLP_USER));
+        return state ? handle(dialog, *state, message, wParam, lParam) : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
 }  // namespace voltrane::win32
